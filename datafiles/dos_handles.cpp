@@ -1,0 +1,1 @@
+// dos_handles.cpp - DOS-style file handles over POSIX calls.

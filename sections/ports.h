@@ -1,0 +1,18 @@
+// ports.h - the port section: port records, modem blocks and the default port.
+#pragma once
+
+#include <cstdint>
+
+struct setup_run;
+
+inline constexpr std::size_t port_record_bytes = 11;
+inline constexpr std::size_t modem_block_bytes = 15;
+
+// Compiles the ports up to the end mark and the default-port line after it.
+void parse_ports(setup_run& run);
+
+// Appends a modem block and fills it from the next seven lines.
+void read_modem_block(setup_run& run);
+
+// Baud code 0 to 7 from a token's first two characters; -1 when none matches.
+int baud_code(const char* token);

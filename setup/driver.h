@@ -1,0 +1,26 @@
+// driver.h - one run of zqksetup, from the command line to the closing lines.
+#pragma once
+
+struct setup_run;
+
+// The whole run: arguments are argv[1] (source) and argv[2] (output), both optional.
+// Returns the exit status: 0 after the closing lines, 1 after any failure.
+int run_zqksetup(setup_run& run, int argc, char** argv);
+
+// Allocates the two zero-filled buffers and sets the run's starting values.
+// Never returns on failure.
+void start_run(setup_run& run);
+
+// Closes what is still open and releases the buffers; safe to call twice.
+void finish_run(setup_run& run);
+
+// Opens the source, runs every section and reserves the working tables.
+// Never returns unless the whole source compiled.
+void compile_source(setup_run& run, char* source_name);
+
+// Appends the five zero-filled working tables and records their offsets.
+void reserve_working_tables(setup_run& run);
+
+// Writes the header and the used area to the output name, replacing it only once
+// every byte is on disk. Never returns on failure.
+void write_config_file(setup_run& run);

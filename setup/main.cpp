@@ -1,0 +1,12 @@
+// main.cpp - zqksetup: compiles ZQK.CNF into ZQKCNF.BIN and makes the board's data files.
+#include <cstdio>
+#include <memory>
+
+#include "setup/driver.h"
+#include "setup/setup_run.h"
+
+int main(int argc, char** argv) {
+  auto run = std::make_unique<setup_run>();
+  run->out = stdout;
+  return run_zqksetup(*run, argc, argv);
+}

@@ -1,0 +1,96 @@
+// field_readers.cpp - reads one-line values into the string area.
+#include "source/field_readers.h"
+
+#include <cstring>
+
+#include "setup/setup_run.h"
+#include "source/string_area.h"
+#include "source/tokenizer.h"
+
+// Signed-byte compare: bytes 128-255 count as blanks and control bytes here.
+static bool signed_at_most(char c, int limit) { return static_cast<signed char>(c) <= limit; }
+
+// Clears section_end and reads a line; false when the line was an end mark.
+static bool take_value_line(setup_run& run) {
+  run.section_end = false;
+  next_line(run);
+  return !run.section_end;
+}
+
+std::uint16_t read_text(setup_run& run) {
+  if (!take_value_line(run)) return 0;
+  bar_to_cr(run.line_buffer);
+  return area_append(run, run.line_buffer);
+}
+
+std::uint16_t read_line_text(setup_run& run) {
+  if (!take_value_line(run)) return 0;
+  char* p = run.line_buffer;
+  while (*p != '\0' && !signed_at_most(*p, 13)) ++p;
+  *p = '\0';
+  bar_to_cr(run.line_buffer);  // after the cut, so the CRs made from bars stay
+  return area_append(run, run.line_buffer);
+}
+
+std::uint16_t read_word(setup_run& run) {
+  if (!take_value_line(run)) return 0;
+  char* p = run.line_buffer;
+  while (*p != '\0' && *p != ';' && !signed_at_most(*p, ' ')) ++p;
+  *p = '\0';
+  return area_append(run, run.line_buffer);
+}
+
+std::uint16_t store_token(setup_run& run, std::uint8_t n) {
+  const char* text = n < max_tokens ? run.token_list.token[n] : "";
+  return area_append(run, text);
+}
+
+std::int16_t decimal_value(const char* text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p == ' ' || (*p >= 9 && *p <= 13)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  std::uint16_t value = 0;  // wraps modulo 65536, as the board's own reader does
+  for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<std::uint16_t>(value * 10u + (*p - '0'));
+  if (negative) value = static_cast<std::uint16_t>(0u - value);
+  return static_cast<std::int16_t>(value);
+}
+
+std::int16_t read_number(setup_run& run) {
+  next_line(run);
+  tokenize_line(run, run.line_buffer);
+  return decimal_value(run.token_list.token[0]);
+}
+
+bool read_flag(setup_run& run) {
+  next_line(run);
+  return run.line_buffer[0] == 'Y';
+}
+
+bool read_numbered_text(setup_run& run, std::int16_t& number, std::uint16_t& offset) {
+  if (!next_line(run)) return false;
+  char* line = run.line_buffer;
+  char* space = std::strchr(line, ' ');
+  const char* text = "";
+  if (space != nullptr) {
+    *space = '\0';
+    text = space + 1;
+  }
+  number = decimal_value(line);
+  // The text is copied as written: no bar conversion, its closing LF left out.
+  const std::size_t length = std::strcspn(text, "\n");
+  const std::uint16_t at = area_reserve(run, length + 1);
+  std::memcpy(area_at(run, at), text, length);
+  offset = at;
+  return true;
+}
+
+void bar_to_cr(char* text) {
+  for (; *text != '\0'; ++text) {
+    if (*text == '|') *text = '\r';
+  }
+}
+
+void fill_bytes(void* buffer, unsigned char value, std::uint16_t count) {
+  std::memset(buffer, value, count);
+}

@@ -1,0 +1,106 @@
+// tokenizer_test.cpp - the tokenizer's rules, one row per line.
+#include "source/tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace {
+
+std::string render(setup_run& run) {
+  std::string all;
+  for (int i = 0; i < run.token_list.token_count; ++i) {
+    if (i > 0) all += ' ';
+    all += '[' + std::string(run.token_list.token[i]) + ']';
+  }
+  return all;
+}
+
+std::string tokens_of(const std::string& line, char comment_char = ';') {
+  run_holder run;
+  run->comment_char = static_cast<unsigned char>(comment_char);
+  tokenize_line(*run, line.c_str());
+  return render(*run);
+}
+
+struct row {
+  const char* line;
+  char comment_char;
+  const char* expected;
+};
+
+TEST(TokenizeLine, ExamplesTable) {
+  const row rows[] = {
+      {"A 1 H 9600 8 N 1\n", ';', "[A] [1] [H] [9600] [8] [N] [1]"},
+      {"port=b, speed=1200", ';', "[PORT] [=] [B] [,] [SPEED] [=] [1200]"},
+      {"say \"Back at 1800, QRT\" now", ';', "[SAY] [BACK AT 1800, QRT] [NOW]"},
+      {"x-ray.dat ?who a;b", ';', "[X-RAY.DAT] [?WHO] [A;B]"},
+      {"D:\\DIR\\FILE.TXT", ';', "[D] [:] [\\DIR\\FILE.TXT]"},
+      {"Mon 08:30 \"news\"", ';', "[MON] [08] [:] [30] [NEWS]"},
+      {"(1+2)*3", ';', "[(] [1] [+] [2] [)] [*] [3]"},
+      {"a\"b c\"d", ';', "[AB CD]"},
+      {"a,,b", ';', "[A] [,] [,] [B]"},
+      {"+5 -5", ';', "[+] [5] [-5]"},
+      {"a#b", ';', "[A] [#] [B]"},
+      {"a#b", '#', "[A#B]"},
+      {"a,b", ',', "[A] [B]"},
+      {"name \"open end\n", ';', "[NAME] [OPEN END\n]"},
+      // Edges: nothing but separators, quotes around nothing, tab and high bytes.
+      {"", ';', ""},
+      {" \t, \n", ';', "[,]"},
+      {"\"\"", ';', ""},
+      {"a\tb\xe9" "c", ';', "[A] [B] [C]"},
+      {"\"a\xe9 b\"", ';', "[A\xe9 B]"},
+      {"!#$%&'()*+,/:;<=>@", ';', "[!] [#] [$] [%] [&] ['] [(] [)] [*] [+] [,] [/] [:] [;] [<] [=] [>] [@]"},
+      {"!#$%&'()*+,/:;<=>@", ',', "[!] [#] [$] [%] [&] ['] [(] [)] [*] [+] [/] [:] [;] [<] [=] [>] [@]"},
+      {"-_.?[]^{|}~`\x7f", ';', "[-_.?[]^{|}~`\x7f]"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ(tokens_of(r.line, r.comment_char), r.expected);
+  }
+}
+
+TEST(TokenizeLine, TwentiethWordKeepsOnlyItsFirstCharacter) {
+  std::string line;
+  for (int i = 0; i < 25; ++i) line += "w" + std::to_string(i + 10) + " ";
+  run_holder run;
+  run->comment_char = ';';
+  tokenize_line(*run, line.c_str());
+  ASSERT_EQ(run->token_list.token_count, 20);
+  EXPECT_STREQ(run->token_list.token[18], "W28");
+  EXPECT_STREQ(run->token_list.token[19], "W");
+}
+
+TEST(TokenizeLine, LongWordStopsAt253Bytes) {
+  const std::string line(254, 'q');
+  run_holder run;
+  tokenize_line(*run, line.c_str());
+  ASSERT_EQ(run->token_list.token_count, 1);
+  EXPECT_EQ(std::string(run->token_list.token[0]), std::string(253, 'Q'));
+}
+
+TEST(TokenizeLine, SinglesNearTheLimitStayInsideTheBuffer) {
+  // Each single costs two bytes and may close a word first; the buffer must hold them all.
+  std::string line(251, 'x');
+  line += "(((((";
+  run_holder run;
+  tokenize_line(*run, line.c_str());
+  ASSERT_EQ(run->token_list.token_count, 2);
+  EXPECT_EQ(std::string(run->token_list.token[0]).size(), 251u);
+  EXPECT_STREQ(run->token_list.token[1], "(");
+}
+
+TEST(TokenizeLine, MissingTokensReadEmptyAndFirstCharIsZero) {
+  run_holder run;
+  tokenize_line(*run, "abc def");
+  EXPECT_EQ(run->first_token_char, 'A');
+  tokenize_line(*run, "  \n");
+  EXPECT_EQ(run->token_list.token_count, 0);
+  EXPECT_EQ(run->first_token_char, 0);
+  for (const char* token : run->token_list.token) EXPECT_STREQ(token, "");
+}
+
+}  // namespace
