@@ -158,6 +158,16 @@ std::string run_holder::output() {
   return all;
 }
 
+int run_holder::compile(const std::string& main_name) {
+  std::snprintf(run->source_name, sizeof run->source_name, "%s", main_name.c_str());
+  try {
+    compile_source(*run, run->source_name);
+  } catch (const fatal_stop& stop) {
+    return stop.status;
+  }
+  return 0;
+}
+
 std::string compiled_file::text(unsigned area_offset) const {
   const std::size_t at = 1078 + area_offset;
   const std::size_t end = bytes.find('\0', at);

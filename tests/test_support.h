@@ -64,6 +64,8 @@ struct run_holder {
   setup_run& operator*() { return *run; }
   setup_run* operator->() { return run.get(); }
   std::string output();  // everything printed so far
+  // Compiles main_name from the current folder; 0, or the status of the fatal stop.
+  int compile(const std::string& main_name);
   std::unique_ptr<setup_run> run;
 };
 
