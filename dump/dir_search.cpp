@@ -1,0 +1,111 @@
+// dir_search.cpp - DOS-style find first / find next over a POSIX directory.
+#include "dump/dir_search.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+// Only a to z fold, so names compare the same under any locale.
+static unsigned char fold_letter(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+static bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool name_matches(const char* pattern, const char* name) {
+  const auto* p = reinterpret_cast<const unsigned char*>(pattern);
+  const auto* n = reinterpret_cast<const unsigned char*>(name);
+  // Backtracking to the last '*' is enough: a later star never needs an earlier one to
+  // take more than the shortest run that lets the rest match.
+  const unsigned char* star = nullptr;
+  const unsigned char* star_name = nullptr;
+  while (*n != 0) {
+    if (*p == '*') {
+      star = ++p;
+      star_name = n;
+    } else if (*p == '?' || (*p != 0 && fold_letter(*p) == fold_letter(*n))) {
+      ++p;
+      ++n;
+    } else if (star != nullptr) {
+      p = star;
+      n = ++star_name;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  if (*p == 0) return true;
+  // DOS reads "README" as "README." with an empty extension, so "*.*" finds it.
+  return p[0] == '.' && p[1] == '*' && std::strchr(name, '.') == nullptr &&
+         std::strspn(reinterpret_cast<const char*>(p + 2), "*") ==
+             std::strlen(reinterpret_cast<const char*>(p + 2));
+}
+
+int natural_compare(const char* a, const char* b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  while (*x != 0 && *y != 0) {
+    if (is_digit(*x) && is_digit(*y)) {
+      while (*x == '0') ++x;  // 007 and 7 have one value
+      while (*y == '0') ++y;
+      std::size_t lx = 0, ly = 0;
+      while (is_digit(x[lx])) ++lx;
+      while (is_digit(y[ly])) ++ly;
+      if (lx != ly) return lx < ly ? -1 : 1;
+      for (std::size_t i = 0; i < lx; ++i)
+        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+      x += lx;
+      y += ly;
+      continue;
+    }
+    const unsigned char fx = fold_letter(*x), fy = fold_letter(*y);
+    if (fx != fy) return fx < fy ? -1 : 1;
+    ++x;
+    ++y;
+  }
+  if (*x != *y) return *x == 0 ? -1 : 1;
+  // Equal by value and case: fall back to the bytes so the order is total.
+  return std::strcmp(a, b);
+}
+
+// A plain file, or a link that ends at one; d_type saves a stat on most file systems.
+static bool is_plain_file(DIR* dir, const dirent* entry) {
+  if (entry->d_type == DT_REG) return true;
+  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
+  struct stat st;
+  return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+const char* find_first(dir_search& search, const char* pattern) {
+  search.folder.clear();
+  search.names.clear();
+  search.next = 0;
+  const char* slash = std::strrchr(pattern, '/');
+  const char* name_pattern = pattern;
+  if (slash != nullptr) {
+    search.folder.assign(pattern, static_cast<std::size_t>(slash - pattern) + 1);
+    name_pattern = slash + 1;
+  }
+  DIR* dir = opendir(search.folder.empty() ? "." : search.folder.c_str());
+  if (dir == nullptr) return nullptr;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+    if (!name_matches(name_pattern, entry->d_name)) continue;
+    if (!is_plain_file(dir, entry)) continue;
+    search.names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(search.names.begin(), search.names.end(),
+            [](const std::string& a, const std::string& b) {
+              return natural_compare(a.c_str(), b.c_str()) < 0;
+            });
+  return find_next(search);
+}
+
+const char* find_next(dir_search& search) {
+  if (search.next >= search.names.size()) return nullptr;
+  return search.names[search.next++].c_str();
+}

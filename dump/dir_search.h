@@ -1,0 +1,31 @@
+// dir_search.h - DOS-style find first / find next over a POSIX directory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// One search: the folder part of the pattern and the names it matched, in natural order.
+// The name list grows with the number of matches, never with the size of a file.
+struct dir_search {
+  std::string folder;  // the pattern's folder with its closing '/', or empty for the current one
+  std::vector<std::string> names;
+  std::size_t next = 0;
+};
+
+// True when name matches pattern: '*' any run of bytes, '?' one byte, letters without
+// regard to case, and a closing ".*" also matching a name that has no dot, as DOS did.
+bool name_matches(const char* pattern, const char* name);
+
+// Natural order: runs of digits compare by value, letters without regard to case.
+// Returns <0, 0 or >0; 0 only for identical names.
+int natural_compare(const char* a, const char* b);
+
+// Starts a search with a pattern such as "msgs/*.MSG": wild cards only in its last part.
+// Finds plain files (a link to one counts) and passes over names beginning with '.'.
+// Returns the first name, without its folder, or nullptr when nothing matches or the
+// folder cannot be read.
+const char* find_first(dir_search& search, const char* pattern);
+
+// The next name of the search, or nullptr after the last.
+const char* find_next(dir_search& search);

@@ -1,0 +1,133 @@
+// dir_search_test.cpp - wild cards, order and the kinds of names a search finds.
+#include "dump/dir_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(NameMatches, WildCardsAndCase) {
+  struct row {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const row rows[] = {
+      {"*.MSG", "1.msg", true},
+      {"*.msg", "1.MSG", true},
+      {"*.MSG", "1.MSGX", false},
+      {"*.MSG", "1.MS", false},
+      {"?.MSG", "1.MSG", true},
+      {"?.MSG", "12.MSG", false},
+      {"1?.MSG", "1.MSG", false},
+      {"*", "anything.at.all", true},
+      {"A*B*C", "AxxBxxBxC", true},
+      {"A*B*C", "AxxBxxCx", false},
+      {"*1*", "a1b", true},
+      {"1.MSG", "1.MSG", true},
+      {"1.MSG", "10.MSG", false},
+      {"*.*", "README", true},  // DOS: no dot is an empty extension
+      {"READ*.*", "README", true},
+      {"*.*", "a.b", true},
+      {"*.M*", "README", false},
+      {"\xc4.MSG", "\xe4.MSG", false},  // only a to z fold
+      {"[1].MSG", "1.MSG", false},  // brackets are plain bytes
+      {"[1].MSG", "[1].msg", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.pattern) + " / " + r.name);
+    EXPECT_EQ(name_matches(r.pattern, r.name), r.matches);
+  }
+}
+
+TEST(NaturalCompare, DigitRunsByValue) {
+  std::vector<std::string> names = {"10.MSG", "b.MSG", "2.msg", "100.MSG", "A.MSG",
+                                    "02.MSG", "1.MSG", "a.MSG", "9z.MSG", "9.MSG"};
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return natural_compare(a.c_str(), b.c_str()) < 0;
+  });
+  const std::vector<std::string> expected = {"1.MSG",   "02.MSG", "2.msg", "9.MSG", "9z.MSG",
+                                             "10.MSG", "100.MSG", "A.MSG", "a.MSG", "b.MSG"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(natural_compare("7.MSG", "7.MSG"), 0);
+}
+
+class DirSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dir_search_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+  void touch(const std::string& name) {
+    std::FILE* f = std::fopen((dir_ + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  std::vector<std::string> find_all(dir_search& search, const std::string& pattern) {
+    std::vector<std::string> names;
+    for (const char* n = find_first(search, pattern.c_str()); n != nullptr; n = find_next(search))
+      names.emplace_back(n);
+    return names;
+  }
+  std::string dir_;
+};
+
+TEST_F(DirSearch, FindsPlainFilesOnlyInNaturalOrder) {
+  touch("10.MSG");
+  touch("2.msg");
+  touch("1.MSG");
+  touch("notes.txt");
+  touch(".hidden.MSG");
+  ASSERT_EQ(mkdir((dir_ + "/folder.MSG").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir_ + "/.folder.MSG").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir_ + "/fifo.MSG").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("1.MSG", (dir_ + "/link.MSG").c_str()), 0);
+  ASSERT_EQ(symlink("folder.MSG", (dir_ + "/dirlink.MSG").c_str()), 0);
+  ASSERT_EQ(symlink("gone", (dir_ + "/dangling.MSG").c_str()), 0);
+
+  dir_search search;
+  EXPECT_EQ(find_all(search, dir_ + "/*.MSG"),
+            (std::vector<std::string>{"1.MSG", "2.msg", "10.MSG", "link.MSG"}));
+  EXPECT_EQ(search.folder, dir_ + "/");
+  EXPECT_EQ(find_next(search), nullptr);  // stays at the end
+}
+
+TEST_F(DirSearch, FolderOfThePattern) {
+  touch("1.MSG");
+  ASSERT_EQ(mkdir((dir_ + "/.sub").c_str(), 0755), 0);
+  std::FILE* f = std::fopen((dir_ + "/.sub/2.MSG").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+
+  dir_search search;
+  // A hidden folder named by the pattern is searched; it is only never found.
+  EXPECT_EQ(find_all(search, dir_ + "/.sub/*.MSG"), std::vector<std::string>{"2.MSG"});
+  EXPECT_EQ(search.folder, dir_ + "/.sub/");
+  EXPECT_TRUE(find_all(search, dir_ + "/nowhere/*.MSG").empty());
+  EXPECT_TRUE(find_all(search, dir_ + "/*.TXT").empty());
+  EXPECT_TRUE(find_all(search, dir_ + "/").empty());  // an empty name pattern finds nothing
+
+  // Without a folder the search reads the current one and the folder stays empty.
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  std::vector<std::string> here = find_all(search, "*.msg");
+  std::string folder = search.folder;
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(here, std::vector<std::string>{"1.MSG"});
+  EXPECT_EQ(folder, "");
+}
+
+}  // namespace
