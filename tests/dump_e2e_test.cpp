@@ -1,0 +1,276 @@
+// dump_e2e_test.cpp - runs the built zqkdump in a fresh folder and compares its output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t header_bytes = 190;
+
+// A stored message: a zeroed 190-byte header with texts placed at offsets (no
+// terminator added), then the text.
+std::string message(const std::vector<std::pair<std::size_t, std::string>>& fields,
+                    const std::string& text = "") {
+  std::string bytes(header_bytes, '\0');
+  for (const auto& [offset, value] : fields) bytes.replace(offset, value.size(), value);
+  return bytes + text;
+}
+
+// Header offsets, named as a tosser's author would know them.
+constexpr std::size_t from = 0, dollar = 23, to = 36, subj = 72, at = 122, type = 130;
+
+std::string make_temp_dir() {
+  char tmpl[] = "/tmp/dump_e2e.XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) return "";
+  return tmpl;
+}
+
+void remove_tree(const std::string& dir) {
+  if (dir.empty()) return;
+  std::string cmd = "rm -rf '" + dir + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+bool read_file(const std::string& path, std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  bytes.clear();
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  return true;
+}
+
+struct result {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+};
+
+// Runs program in cwd with args, standard output to out_path; as user uid when it is
+// not the current one (needs root).
+result run_program(const std::string& program, const std::string& cwd,
+                   const std::vector<std::string>& args, const std::string& out_path,
+                   uid_t uid = geteuid()) {
+  result r;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return r;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (dup2(fd, 1) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    if (uid != geteuid() && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fd);
+  int ws = 0;
+  if (pid < 0 || waitpid(pid, &ws, 0) != pid) return r;
+  if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+  if (out_path != "/dev/full") read_file(out_path, r.out);
+  return r;
+}
+
+struct file_entry {
+  std::string path;  // relative to the run's folder
+  std::string bytes;
+};
+
+struct dump_case {
+  const char* name;
+  std::vector<std::string> folders;  // made first, in order
+  std::vector<file_entry> files;
+  std::vector<std::string> args;
+  std::string expected;
+  std::vector<std::pair<std::string, std::string>> links = {};  // target, link name
+};
+
+const std::string meeting = message({{type, "P"},
+                                     {to, "ALL"},
+                                     {from, "sysop"},
+                                     {at, "HOMEBB"},
+                                     {dollar, "MSG0001"},
+                                     {subj, "Meeting on Friday"}},
+                                    "Hello all,\nsee you there.\n");
+
+std::string line_of(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}
+
+const dump_case cases[] = {
+    {"no argument prints the usage",
+     {},
+     {},
+     {},
+     "Use to convert 1 or more OPUS/FIDO messages to text\n"
+     "usage ZQKDUMP *.MSG >> outfile.txt\n"
+     "or    ZQKDUMP *.MSG\n"
+     "Note MUST be in same directory as messages\n"},
+    {"full send line with at and dollar fields",
+     {},
+     {{"1.MSG", meeting}},
+     {"*.MSG"},
+     "SP ALL < SYSOP @ HOMEBB $ MSG0001 \nMeeting on Friday\nHello all,\nsee you there.\n\n/EX\n"},
+    {"zero type byte, at field and dollar field",
+     {},
+     {{"1.MSG", message({{to, "ALL"}, {from, "sysop"}, {subj, "Meeting on Friday"}}, "Hi\n")}},
+     {"1.MSG"},
+     "S  ALL < SYSOP \nMeeting on Friday\nHi\n\n/EX\n"},
+    {"names cut to 6 and subject to 47",
+     {},
+     {{"1.MSG", message({{type, "B"},
+                         {to, "Everybody"},
+                         {from, "Operator"},
+                         {subj, "A subject line of forty-eight bytes, cut at 47!!"}},
+                        "x")}},
+     {"1.MSG"},
+     "SB EVERYB < OPERAT \nA subject line of forty-eight bytes, cut at 47!\nx\n/EX\n"},
+    {"a file of exactly 190 bytes has an empty text",
+     {},
+     {{"1.MSG", message({{to, "ALL"}, {from, "A"}, {subj, "Empty"}})}},
+     {"1.MSG"},
+     "S  ALL < A \nEmpty\n\n/EX\n"},
+    {"a text without a final line feed ends on the /EX line",
+     {},
+     {{"1.MSG", message({{to, "B"}, {from, "A"}}, "one\ntwo")}},
+     {"1.MSG"},
+     "S  B < A \n\none\ntwo\n/EX\n"},
+    {"a 300-byte line is copied whole",
+     {},
+     {{"1.MSG", message({{to, "B"}, {from, "A"}}, line_of(300) + "\nend\n")}},
+     {"1.MSG"},
+     "S  B < A \n\n" + line_of(300) + "\nend\n\n/EX\n"},
+    {"a zero byte hides the rest of its line, and the stored text's end",
+     {},
+     {{"1.MSG", message({{to, "B"}, {from, "A"}},
+                        std::string("shown\0hidden\nnext\r\0leftover", 26))}},
+     {"1.MSG"},
+     "S  B < A \n\nshownnext\r\n/EX\n"},
+    {"short and empty files are bad; the others are still converted",
+     {},
+     {{"1.MSG", message({{to, "B"}, {from, "A"}}, "first\n")},
+      {"2.MSG", std::string(189, 'x')},
+      {"3.MSG", ""},
+      {"4.MSG", message({{to, "D"}, {from, "C"}}, "last\n")}},
+     {"*.MSG"},
+     "S  B < A \n\nfirst\n\n/EX\nBad message 2.MSG\nBad message 3.MSG\n"
+     "S  D < C \n\nlast\n\n/EX\n"},
+    {"natural order, letters without regard to case",
+     {},
+     {{"10.msg", message({{to, "TEN"}})},
+      {"2.MSG", message({{to, "TWO"}})},
+      {"1.Msg", message({{to, "ONE"}})}},
+     {"*.MSG"},
+     "S  ONE <  \n\n\n/EX\nS  TWO <  \n\n\n/EX\nS  TEN <  \n\n\n/EX\n"},
+    {"hidden files and folders passed over; a link counts only when it ends at a file",
+     {".2.MSG", "3.MSG"},
+     {{".1.MSG", message({{to, "HIDDEN"}})},
+      {".2.MSG/5.MSG", message({{to, "INSIDE"}})},
+      {"4.MSG", message({{to, "SHOWN"}})}},
+     {"*.MSG"},
+     "S  SHOWN <  \n\n\n/EX\nS  SHOWN <  \n\n\n/EX\n",
+     {{"4.MSG", "6.MSG"}, {"3.MSG", "7.MSG"}, {"gone", "8.MSG"}}},
+    {"a pattern naming another folder opens the files there",
+     {"msgs"},
+     {{"1.MSG", message({{to, "WRONG"}})},
+      {"msgs/1.MSG", message({{to, "RIGHT"}})},
+      {"msgs/2.MSG", "short"}},
+     {"msgs/*.MSG"},
+     "S  RIGHT <  \n\n\n/EX\nBad message msgs/2.MSG\n"},
+    {"several arguments converted in order, one matching nothing",
+     {},
+     {{"a.MSG", message({{to, "A"}})}, {"b.MSG", message({{to, "B"}})}},
+     {"b.MSG", "*.TXT", "a*.msg", "b.MSG"},
+     "S  B <  \n\n\n/EX\nNone found\nS  A <  \n\n\n/EX\nS  B <  \n\n\n/EX\n"},
+    {"no match", {}, {{"1.TXT", message({{to, "A"}})}}, {"*.MSG"}, "None found\n"},
+};
+
+class DumpE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_temp_dir();
+    out_dir_ = make_temp_dir();
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_FALSE(out_dir_.empty());
+  }
+  void TearDown() override {
+    remove_tree(dir_);
+    remove_tree(out_dir_);
+  }
+  std::string dir_, out_dir_;
+};
+
+TEST_F(DumpE2e, Cases) {
+  for (const dump_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_tree(dir_);
+    ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
+    for (const std::string& f : c.folders) ASSERT_EQ(mkdir((dir_ + "/" + f).c_str(), 0755), 0);
+    for (const file_entry& f : c.files) ASSERT_TRUE(write_file(dir_ + "/" + f.path, f.bytes));
+    for (const auto& [target, link] : c.links)
+      ASSERT_EQ(symlink(target.c_str(), (dir_ + "/" + link).c_str()), 0);
+
+    result r = run_program(ZQKDUMP_PATH, dir_, c.args, out_dir_ + "/out.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.expected);
+    for (const file_entry& f : c.files) {  // messages are only read
+      std::string after;
+      ASSERT_TRUE(read_file(dir_ + "/" + f.path, after));
+      EXPECT_EQ(after, f.bytes) << f.path;
+    }
+  }
+}
+
+// Permission bits do not bind root, so as root the run drops to the nobody user.
+TEST_F(DumpE2e, ReadOnlyConvertedUnreadableBad) {
+  const uid_t nobody = 65534;
+  const uid_t uid = geteuid() == 0 ? nobody : geteuid();
+  // The build folder may be closed to nobody: run a copy from a folder it can enter.
+  const std::string program = out_dir_ + "/zqkdump";
+  std::string binary;
+  ASSERT_TRUE(read_file(ZQKDUMP_PATH, binary));
+  ASSERT_TRUE(write_file(program, binary));
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(out_dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+
+  ASSERT_TRUE(write_file(dir_ + "/1.MSG", message({{to, "RO"}}, "kept\n")));
+  ASSERT_TRUE(write_file(dir_ + "/2.MSG", message({{to, "NONE"}}, "secret\n")));
+  ASSERT_EQ(chmod((dir_ + "/1.MSG").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((dir_ + "/2.MSG").c_str(), 0000), 0);
+
+  result r = run_program(program, dir_, {"*.MSG"}, out_dir_ + "/out.txt", uid);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "S  RO <  \n\nkept\n\n/EX\nBad message 2.MSG\n");
+}
+
+// A full output device must not make the tool loop: it finishes with status 0.
+TEST_F(DumpE2e, FullOutputEnds) {
+  for (int i = 0; i < 50; ++i)
+    ASSERT_TRUE(write_file(dir_ + "/" + std::to_string(i) + ".MSG",
+                           message({{to, "B"}}, line_of(5000) + "\n")));
+  result r = run_program(ZQKDUMP_PATH, dir_, {"*.MSG"}, "/dev/full");
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
