@@ -100,7 +100,7 @@ void reserve_working_tables(setup_run& run) {
   h.mail_mat_offset = area_reserve(run, table_bytes(h.mail_mat_size, 2));
 }
 
-static void complete_header(setup_run& run) {
+void complete_header(setup_run& run) {
   config_header& h = run.header;
   h.format_version = format_version_value;
   h.preset_byte = 1;

@@ -21,6 +21,9 @@ void compile_source(setup_run& run, char* source_name);
 // Appends the five zero-filled working tables and records their offsets.
 void reserve_working_tables(setup_run& run);
 
+// Sets the fixed header values and the area size once the source has compiled.
+void complete_header(setup_run& run);
+
 // Writes the header and the used area to the output name, replacing it only once
 // every byte is on disk. Never returns on failure.
 void write_config_file(setup_run& run);
