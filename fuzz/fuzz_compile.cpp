@@ -1,0 +1,85 @@
+// fuzz_compile.cpp - the whole compile of a source and its includes, in-process.
+//
+// The input is the main file ZQK.CNF, optionally followed by included files: each
+// "\n#file\n" starts the next of INC1.CNF, INC2.CNF, ... so the fuzzer can nest includes.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "setup/driver.h"
+#include "setup/setup_run.h"
+#include "source/string_area.h"
+
+static constexpr char file_mark[] = "\n#file\n";
+
+static void write_whole(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, size, 1, file) != 1) std::abort();
+  std::fclose(file);
+}
+
+// The scratch folder of this fuzzing process, removed when it exits.
+static char* scratch_folder() {
+  static char folder[] = "/tmp/zqk-fuzz-compile-XXXXXX";
+  return folder;
+}
+
+static void remove_scratch_folder() {
+  std::string folder = scratch_folder();
+  for (int index = 0; index < 8; ++index) {
+    const std::string name = index == 0 ? "ZQK.CNF" : "INC" + std::to_string(index) + ".CNF";
+    unlink((folder + "/" + name).c_str());
+  }
+  rmdir(scratch_folder());
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (mkdtemp(scratch_folder()) == nullptr || chdir(scratch_folder()) != 0) std::abort();
+  std::atexit(remove_scratch_folder);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::uint8_t* end = data + size;
+  const std::uint8_t* start = data;
+  const std::size_t mark_length = sizeof file_mark - 1;
+  for (int index = 0; index < 8; ++index) {
+    const std::uint8_t* cut = end;
+    for (const std::uint8_t* p = start; p + mark_length <= end; ++p) {
+      if (std::memcmp(p, file_mark, mark_length) == 0) {
+        cut = p;
+        break;
+      }
+    }
+    const std::string name = index == 0 ? "ZQK.CNF" : "INC" + std::to_string(index) + ".CNF";
+    write_whole(name, start, static_cast<std::size_t>(cut - start));
+    if (cut == end) break;
+    start = cut + mark_length;
+  }
+
+  auto run = std::make_unique<setup_run>();
+  run->out = std::fopen("/dev/null", "w");
+  if (run->out == nullptr) std::abort();
+  int status = 0;
+  try {
+    start_run(*run);
+    compile_source(*run, run->source_name);
+    complete_header(*run);
+    unsigned char record[config_header_bytes];
+    encode_config_header(run->header, record);
+  } catch (const fatal_stop& stop) {
+    status = stop.status;
+  }
+  if (status != 0 && status != 1) std::abort();
+  if (run->area_used > string_area_bytes) std::abort();
+  if (status == 0 && run->header.area_size != run->area_used) std::abort();
+  finish_run(*run);
+  std::fclose(run->out);
+  return 0;
+}
