@@ -1,8 +1,135 @@
 // data_files.cpp - creates the temp, ident and user files when they are missing.
 #include "datafiles/data_files.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "datafiles/dos_handles.h"
+#include "datafiles/user_record.h"
 #include "setup/setup_run.h"
+#include "source/string_area.h"
 
-void make_data_files(setup_run&) {}
+// Entries of the file table that name the three files made here.
+static constexpr std::size_t user_file_entry = 0;
+static constexpr std::size_t temp_file_entry = 5;
+static constexpr std::size_t ident_file_entry = 10;
 
-void abandon_data_files(setup_run&) {}
+static const char* file_name(setup_run& run, std::size_t entry) {
+  const std::uint16_t offset = run.header.file_table[entry].name_offset;
+  if (offset == 0 || offset >= string_area_bytes) return "";
+  const char* name = reinterpret_cast<const char*>(area_at(run, offset));
+  // A name that runs to the end of the area without its NUL names nothing.
+  if (strnlen(name, string_area_bytes - offset) == string_area_bytes - offset) return "";
+  return name;
+}
+
+// Opens a missing file that this run creates, remembering it until it is complete.
+// False if the file exists; prints the failure line and stops if it cannot be opened.
+static bool open_new_file(setup_run& run, const char* name, const char* failure_format) {
+  const int existing = dos_open(name, dos_read_write);
+  if (existing >= 0) {
+    dos_close(existing);
+    return false;
+  }
+  data_file_state& state = run.data_files;
+  const std::size_t length = std::strlen(name);
+  bool created = false;
+  if (length < sizeof state.created_name) {
+    const int fresh = dos_create(name, dos_normal_file);
+    if (fresh >= 0) {
+      std::memcpy(state.created_name, name, length + 1);
+      dos_close(fresh);
+      created = true;
+    }
+  }
+  const int handle = dos_open(name, dos_read_write);
+  if (handle < 0) {
+    std::fprintf(run.out, failure_format, name);
+    throw fatal_stop{1};
+  }
+  if (!created) {
+    // Someone else's file after all (it appeared between the tests): leave it alone.
+    dos_close(handle);
+    return false;
+  }
+  state.handle = handle;
+  return true;
+}
+
+// Closes the file being made; once closed whole it is no longer taken back on failure.
+static bool close_new_file(setup_run& run) {
+  data_file_state& state = run.data_files;
+  const bool closed = dos_close(state.handle);
+  state.handle = -1;
+  if (closed) state.created_name[0] = '\0';
+  return closed;
+}
+
+static bool write_user_record(setup_run& run, const unsigned char* record) {
+  return dos_write(run.data_files.handle, record, user_record_bytes) == user_record_bytes;
+}
+
+static void make_temp_file(setup_run& run) {
+  const char* name = file_name(run, temp_file_entry);
+  if (!open_new_file(run, name, "failed to open file %s\n")) return;
+  std::fprintf(run.out, "Creating a NEW temp file..%s\n", name);
+  if (!close_new_file(run)) {
+    abandon_data_files(run);
+    fatal_error(run, "Cannot write temp file");
+  }
+}
+
+static void make_ident_file(setup_run& run) {
+  const char* name = file_name(run, ident_file_entry);
+  if (!open_new_file(run, name, "failed to open ident %s\n")) return;
+  std::fprintf(run.out, "Creating a NEW ident file. (AND FILLING PLEASE WAIT).%s\n", name);
+  std::fflush(run.out);
+  // kilobytes x 8 records of 125 zero bytes is kilobytes x 1000 bytes, written at once.
+  const std::int16_t kilobytes = run.header.ident_file_kilobytes;
+  const std::uint64_t bytes = kilobytes > 0 ? static_cast<std::uint64_t>(kilobytes) * 1000u : 0u;
+  if (!dos_write_zeros(run.data_files.handle, bytes) || !close_new_file(run)) {
+    // A short ident file would be kept by every later run; take it back instead.
+    abandon_data_files(run);
+    fatal_error(run, "Sorry couldnt fill ident file");
+  }
+  // The parenthesis after the newline is what the board's users have always seen.
+  std::fputs("..OK filled ident\n)", run.out);
+}
+
+static void make_user_file(setup_run& run) {
+  const char* name = file_name(run, user_file_entry);
+  if (!open_new_file(run, name, "failed to open file %s\n")) return;
+  std::fprintf(run.out, "\nCreating a NEW user file..%s\n", name);
+  unsigned char header[user_record_bytes];
+  make_user_file_header(header);
+  bool whole = write_user_record(run, header);
+  make_user_record(run, "SYSOP", 10);
+  whole = whole && write_user_record(run, run.user_record);
+  make_user_record(run, "TMPUSR", 0);
+  whole = whole && write_user_record(run, run.user_record);
+  make_user_record(run, "ZQKSYS", 0);
+  whole = whole && write_user_record(run, run.user_record);
+  if (!whole || !close_new_file(run)) {
+    // The board must never see a short user file.
+    abandon_data_files(run);
+    fatal_error(run, "Cannot write user file");
+  }
+}
+
+void make_data_files(setup_run& run) {
+  make_temp_file(run);
+  make_ident_file(run);
+  make_user_file(run);
+}
+
+void abandon_data_files(setup_run& run) {
+  data_file_state& state = run.data_files;
+  if (state.handle >= 0) {
+    dos_close(state.handle);
+    state.handle = -1;
+  }
+  if (state.created_name[0] != '\0') {
+    dos_delete(state.created_name);
+    state.created_name[0] = '\0';
+  }
+}

@@ -1,1 +1,78 @@
 // dos_handles.cpp - DOS-style file handles over POSIX calls.
+#include "datafiles/dos_handles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+static constexpr std::size_t zero_block_bytes = std::size_t{1} << 20;
+
+int dos_open(const char* name, int access_mode) {
+  int flags = O_RDWR;
+  if (access_mode == dos_read_only) flags = O_RDONLY;
+  if (access_mode == dos_write_only) flags = O_WRONLY;
+  return open(name, flags | O_CLOEXEC | O_NOCTTY);
+}
+
+int dos_create(const char* name, int attribute) {
+  // O_EXCL also refuses a symbolic link, dangling or not, so nothing is made elsewhere.
+  const mode_t mode = (attribute & dos_read_only_file) != 0 ? 0444 : 0666;
+  return open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+}
+
+std::size_t dos_write(int handle, const void* buffer, std::size_t count) {
+  const char* from = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t wrote = write(handle, from + done, count - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return done;
+}
+
+bool dos_write_zeros(int handle, std::uint64_t count) {
+  const off_t start = lseek(handle, 0, SEEK_CUR);
+  if (start < 0) return false;
+  if (count == 0) return true;
+  constexpr std::uint64_t largest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (count > largest - static_cast<std::uint64_t>(start)) return false;
+  const off_t length = static_cast<off_t>(count);
+#ifdef __linux__
+  int error = fallocate(handle, 0, start, length) == 0 ? 0 : errno;
+  while (error == EINTR) error = fallocate(handle, 0, start, length) == 0 ? 0 : errno;
+#else
+  int error = posix_fallocate(handle, start, length);
+  while (error == EINTR) error = posix_fallocate(handle, start, length);
+#endif
+  if (error == 0) return lseek(handle, start + length, SEEK_SET) == start + length;
+  // Only a file system that cannot reserve space gets the slow path; a full disk or
+  // a file size limit (ENOSPC, EFBIG) is a failure like a short write.
+  if (error != EOPNOTSUPP && error != EINVAL && error != ENOSYS) return false;
+  return dos_write_zero_blocks(handle, count);
+}
+
+bool dos_write_zero_blocks(int handle, std::uint64_t count) {
+  void* zeros = std::calloc(zero_block_bytes, 1);
+  if (zeros == nullptr) return false;
+  bool whole = true;
+  while (whole && count > 0) {
+    const std::size_t piece = count < zero_block_bytes ? static_cast<std::size_t>(count)
+                                                       : zero_block_bytes;
+    whole = dos_write(handle, zeros, piece) == piece;
+    count -= piece;
+  }
+  std::free(zeros);
+  return whole;
+}
+
+bool dos_close(int handle) { return close(handle) == 0; }
+
+bool dos_delete(const char* name) { return unlink(name) == 0; }

@@ -1,0 +1,34 @@
+// dos_handles.h - DOS-style file handles (open, create, write, close) over POSIX calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int dos_read_only = 0;
+inline constexpr int dos_write_only = 1;
+inline constexpr int dos_read_write = 2;
+inline constexpr int dos_normal_file = 0;     // attribute of a plain file
+inline constexpr int dos_read_only_file = 1;  // attribute bit: the new file is read-only
+
+// Opens an existing file with a DOS access mode; never creates. Returns the handle, or -1.
+int dos_open(const char* name, int access_mode);
+
+// Creates name as a new, empty file open for reading and writing. Never truncates or
+// replaces an existing file (or follows a link): returns -1 if name exists or cannot be made.
+int dos_create(const char* name, int attribute);
+
+// Writes count bytes from buffer; returns the count written, which is less on failure.
+std::size_t dos_write(int handle, const void* buffer, std::size_t count);
+
+// Appends count zero bytes with their disk space reserved, in one call where the file
+// system can, else in large blocks. False if they could not all be written (a full disk).
+bool dos_write_zeros(int handle, std::uint64_t count);
+
+// The fallback of dos_write_zeros: plain writes of large zero blocks.
+bool dos_write_zero_blocks(int handle, std::uint64_t count);
+
+// Closes the handle; false if the system reports an error (data may not have reached disk).
+bool dos_close(int handle);
+
+// Removes the named file; false if it could not be removed.
+bool dos_delete(const char* name);
