@@ -1,6 +1,23 @@
-// messages.cpp - placeholder until the section parser lands.
+// messages.cpp - compiles the numbered messages, the last section.
 #include "sections/messages.h"
 
-#include "setup/setup_run.h"
+#include <cstdint>
 
-void parse_messages(setup_run&) {}
+#include "setup/setup_run.h"
+#include "source/field_readers.h"
+#include "source/line_reader.h"
+
+void parse_messages(setup_run& run) {
+  std::int16_t number = 0;
+  std::uint16_t offset = 0;
+  // Ends at the end mark or at the end of the input; nothing after the end mark is read.
+  while (read_numbered_text(run, number, offset)) {
+    if (number < 1 || number >= static_cast<std::int16_t>(message_slots)) {
+      fatal_error(run, "Error in messages");
+    }
+    if (number >= run.header.message_count) {
+      run.header.message_count = static_cast<std::uint8_t>(number + 1);
+    }
+    run.header.message_offsets[number] = offset;  // a number given twice keeps the later text
+  }
+}

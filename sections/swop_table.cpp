@@ -1,6 +1,68 @@
-// swop_table.cpp - placeholder until the section parser lands.
+// swop_table.cpp - compiles the swop table: a flag byte and one or two six-byte fields per line.
 #include "sections/swop_table.h"
 
-#include "setup/setup_run.h"
+#include <cstdint>
+#include <cstdio>
 
-void parse_swop_table(setup_run&) {}
+#include "setup/setup_run.h"
+#include "source/line_reader.h"
+#include "source/string_area.h"
+#include "source/tokenizer.h"
+
+static constexpr std::size_t swop_field_bytes = 6;
+
+// First six characters of text, NUL-padded; no NUL when the text has six or more.
+static void put_swop_field(unsigned char* out, const char* text) {
+  std::size_t i = 0;
+  for (; i < swop_field_bytes && text[i] != '\0'; ++i) out[i] = static_cast<unsigned char>(text[i]);
+  for (; i < swop_field_bytes; ++i) out[i] = 0;
+}
+
+static void compile_swop_line(setup_run& run) {
+  tokenize_line(run, run.line_buffer);
+  const token_list& list = run.token_list;
+  unsigned flags = 0x60;
+  const char* fields[2] = {nullptr, nullptr};
+  std::size_t field_count = 0;
+
+  for (std::uint8_t t = 0; t < list.token_count; ++t) {
+    const char* token = list.token[t];
+    switch (token[0]) {
+      case '@': flags |= 0x01; break;
+      case '>': flags |= 0x02; break;
+      case '<': flags |= 0x04; break;
+      case '-': flags |= 0x08; break;  // any token starting with a minus is the mark
+      case '&': flags &= ~0x20u; break;
+      case '$': flags &= ~0x40u; break;
+      default:
+        if (field_count == 2) {
+          std::fprintf(run.out, "bad field %s\n", token);
+          fatal_error(run, "bad fields on swop");
+        }
+        fields[field_count++] = token;
+    }
+  }
+  // Bit 0 also stands for "no direction given", so no entry starts with the table's zero byte.
+  if ((flags & 0x06) == 0) flags |= 0x01;
+  if (field_count == 2) flags |= 0x10;
+  if (field_count == 0) fields[0] = list.token[0];  // a line of marks only uses its first mark
+
+  const std::size_t bytes = 1 + swop_field_bytes * (field_count == 2 ? 2 : 1);
+  unsigned char* entry = area_at(run, area_reserve(run, bytes));
+  put_u8(entry, static_cast<std::uint8_t>(flags));
+  put_swop_field(entry + 1, fields[0]);
+  if (field_count == 2) put_swop_field(entry + 1 + swop_field_bytes, fields[1]);
+}
+
+void parse_swop_table(setup_run& run) {
+  bool got = next_line(run);
+  run.header.swop_table_offset = run.area_used;
+  while (!run.section_end) {
+    // At the end of the input next_line keeps giving an empty line, which would be
+    // compiled as an entry again and again until the area overflowed.
+    if (!got) fatal_error(run, "Swop table has no end mark");
+    compile_swop_line(run);
+    got = next_line(run);
+  }
+  area_reserve(run, 1);  // the zero byte that ends the table
+}
