@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(NameMatches, WildCardsAndCase) {
+TEST(DumpNameMatches, WildCardsAndCase) {
   struct row {
     const char* pattern;
     const char* name;
@@ -47,7 +47,7 @@ TEST(NameMatches, WildCardsAndCase) {
   }
 }
 
-TEST(NaturalCompare, DigitRunsByValue) {
+TEST(DumpNaturalCompare, DigitRunsByValue) {
   std::vector<std::string> names = {"10.MSG", "b.MSG", "2.msg", "100.MSG", "A.MSG",
                                     "02.MSG", "1.MSG", "a.MSG", "9z.MSG", "9.MSG"};
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -59,7 +59,7 @@ TEST(NaturalCompare, DigitRunsByValue) {
   EXPECT_EQ(natural_compare("7.MSG", "7.MSG"), 0);
 }
 
-class DirSearch : public ::testing::Test {
+class DumpDirSearch : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/dir_search_test.XXXXXX";
@@ -84,7 +84,7 @@ class DirSearch : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(DirSearch, FindsPlainFilesOnlyInNaturalOrder) {
+TEST_F(DumpDirSearch, FindsPlainFilesOnlyInNaturalOrder) {
   touch("10.MSG");
   touch("2.msg");
   touch("1.MSG");
@@ -104,7 +104,7 @@ TEST_F(DirSearch, FindsPlainFilesOnlyInNaturalOrder) {
   EXPECT_EQ(find_next(search), nullptr);  // stays at the end
 }
 
-TEST_F(DirSearch, FolderOfThePattern) {
+TEST_F(DumpDirSearch, FolderOfThePattern) {
   touch("1.MSG");
   ASSERT_EQ(mkdir((dir_ + "/.sub").c_str(), 0755), 0);
   std::FILE* f = std::fopen((dir_ + "/.sub/2.MSG").c_str(), "wb");

@@ -33,7 +33,7 @@ std::string read_all(std::FILE* f) {
 }
 
 // A fresh run writing to a temporary file, and a fresh folder for message files.
-class MsgExport : public ::testing::Test {
+class DumpMsgExport : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/msg_export_test.XXXXXX";
@@ -67,7 +67,7 @@ class MsgExport : public ::testing::Test {
   std::unique_ptr<dump_run> run_;
 };
 
-TEST_F(MsgExport, PresenceTestsTheFirstByteAsSigned) {
+TEST_F(DumpMsgExport, PresenceTestsTheFirstByteAsSigned) {
   struct row {
     unsigned char first;
     bool present;
@@ -90,7 +90,7 @@ TEST_F(MsgExport, PresenceTestsTheFirstByteAsSigned) {
   }
 }
 
-TEST_F(MsgExport, UpperCasingRunsToTheFirstZeroByte) {
+TEST_F(DumpMsgExport, UpperCasingRunsToTheFirstZeroByte) {
   struct row {
     const char* what;
     std::string bytes;
@@ -124,7 +124,7 @@ TEST_F(MsgExport, UpperCasingRunsToTheFirstZeroByte) {
   }
 }
 
-TEST_F(MsgExport, ZeroByteHidesOnlyTheRestOfItsPiece) {
+TEST_F(DumpMsgExport, ZeroByteHidesOnlyTheRestOfItsPiece) {
   // One 300-byte line: the first piece is bytes 0 to 253, so a zero at byte 10 hides
   // 11 to 253 and printing starts again at byte 254.
   std::string line;
@@ -135,13 +135,13 @@ TEST_F(MsgExport, ZeroByteHidesOnlyTheRestOfItsPiece) {
   EXPECT_EQ(got, "S  B < A \n\n" + line.substr(0, 10) + line.substr(254) + "\n\n/EX\n");
 }
 
-TEST_F(MsgExport, TextBytesPassUnchanged) {
+TEST_F(DumpMsgExport, TextBytesPassUnchanged) {
   // Binary copy: CR and Ctrl-Z are data, only the end of the file ends the text.
   const std::string text = "one\r\ntwo\x1a\rthree\x01kludge\x7f\xff";
   EXPECT_EQ(export_bytes(message({{to_user, "B"}}, text)), "S  B <  \n\n" + text + "\n/EX\n");
 }
 
-TEST_F(MsgExport, UnopenableOrShortFileIsBad) {
+TEST_F(DumpMsgExport, UnopenableOrShortFileIsBad) {
   // A folder in place of a file opens on Linux but cannot be read, even by root.
   ASSERT_EQ(mkdir((dir_ + "/dir.MSG").c_str(), 0755), 0);
   const std::string folder = dir_ + "/dir.MSG";
@@ -177,7 +177,7 @@ ssize_t failing_read(void* cookie, char* buf, std::size_t size) {
   return static_cast<ssize_t>(n);
 }
 
-TEST_F(MsgExport, ReadErrorEndsTheCopyOnce) {
+TEST_F(DumpMsgExport, ReadErrorEndsTheCopyOnce) {
   failing_source src;
   src.bytes = message({{from_user, "A"}, {to_user, "B"}}, "first line\nsecond");
   cookie_io_functions_t io{};

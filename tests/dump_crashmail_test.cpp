@@ -1,0 +1,234 @@
+// dump_crashmail_test.cpp - zqkdump over *.MSG files written by a real tosser, crashmail.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool on_path(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+bool read_file(const std::string& path, std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  bytes.clear();
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  return true;
+}
+
+// Runs args[0] (looked up on PATH) in cwd, standard output to out_path, standard
+// error to /dev/null; returns its exit status, or -1.
+int run(const std::vector<std::string>& args, const std::string& cwd,
+        const std::string& out_path) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    if (dup2(fd, 1) < 0 || dup2(null_fd, 2) < 0 || dup2(null_fd, 0) < 0) _exit(126);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fd);
+  int ws = 0;
+  if (pid < 0 || waitpid(pid, &ws, 0) != pid || !WIFEXITED(ws)) return -1;
+  return WEXITSTATUS(ws);
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// What crashwrite is given for one message.
+struct given {
+  std::string from, to, subject, body;  // body lines end with LF
+};
+
+// The text of a header field in the tosser's file: up to width bytes or its zero.
+std::string field_text(const std::string& file, std::size_t offset, std::size_t width) {
+  std::string s = file.substr(offset, width);
+  return s.substr(0, s.find('\0'));
+}
+
+bool present(const std::string& file, std::size_t offset) {
+  return static_cast<signed char>(file[offset]) > 32;
+}
+
+// The send line and title expected for a message. Names and subject come from what the
+// tosser was given; where a field ended short, the at field, dollar field and type byte
+// lie in bytes past its zero, which the tosser leaves as they were, so those are read
+// from its file.
+std::string expected_head(const given& g, const std::string& file) {
+  std::string head = "S";
+  const char type = g.subject.size() > 58 ? g.subject[58] : file[130];
+  head += type == 0 ? ' ' : type;
+  head += " " + upper(g.to).substr(0, 6) + " < " + upper(g.from).substr(0, 6) + " ";
+  if (g.subject.size() > 50) {
+    if (g.subject[50] > 32) head += "@ " + g.subject.substr(50, 6) + " ";
+  } else if (present(file, 122)) {
+    head += "@ " + field_text(file, 122, 6) + " ";
+  }
+  if (g.from.size() > 23) {  // inside the name, so upper-cased with it
+    head += "$ " + upper(g.from).substr(23, 13) + " ";
+  } else if (present(file, 23)) {
+    head += "$ " + field_text(file, 23, 13) + " ";
+  }
+  return head + "\n" + g.subject.substr(0, 47) + "\n";
+}
+
+class DumpCrashmail : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!on_path("crashmail") || !on_path("crashwrite"))
+      GTEST_SKIP() << "crashmail and crashwrite are not installed (Debian package crashmail): "
+                      "the real-tosser test is skipped";
+    char tmpl[] = "/tmp/dump_crashmail.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    for (const char* sub : {"/pkt", "/inb", "/outb", "/tmp", "/net", "/bad"})
+      ASSERT_EQ(mkdir((dir_ + sub).c_str(), 0755), 0);
+    // crashmail wants absolute paths; netmail to our address is tossed into net/.
+    const std::string prefs = "SYSOP \"Test Sysop\"\n"
+                              "LOGFILE \"" + dir_ + "/crashmail.log\"\n"
+                              "DUPEFILE \"" + dir_ + "/dupes\" 200\n"
+                              "DUPEMODE IGNORE\n"
+                              "INBOUND \"" + dir_ + "/inb\"\n"
+                              "OUTBOUND \"" + dir_ + "/outb\"\n"
+                              "TEMPDIR \"" + dir_ + "/tmp\"\n"
+                              "CREATEPKTDIR \"" + dir_ + "/tmp\"\n"
+                              "PACKETDIR \"" + dir_ + "/outb\"\n"
+                              "STATSFILE \"" + dir_ + "/stats\"\n"
+                              "AKA 2:200/108.7\n"
+                              "NODE 2:200/100.0 \"\" \"\" AUTOADD\n"
+                              "NETMAIL \"NETMAIL\" 2:200/108.7 MSG \"" + dir_ + "/net\"\n"
+                              "AREA \"BAD\" 2:200/108.7 MSG \"" + dir_ + "/bad\"\n";
+    ASSERT_TRUE(write_file(dir_ + "/crashmail.prefs", prefs));
+  }
+  void TearDown() override {
+    if (dir_.empty()) return;
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+
+  // Writes one message into a packet and tosses it, so messages are numbered in order.
+  void post(const given& g) {
+    ASSERT_TRUE(write_file(dir_ + "/text.txt", g.body));
+    ASSERT_EQ(run({"crashwrite", "DIR", dir_ + "/pkt", "FROMNAME", g.from, "FROMADDR",
+                   "2:200/100", "TONAME", g.to, "TOADDR", "2:200/108.7", "SUBJECT", g.subject,
+                   "TEXT", dir_ + "/text.txt", "NOMSGID"},
+                  dir_, dir_ + "/log.txt"),
+              0);
+    ASSERT_EQ(run({"crashmail", "SETTINGS", dir_ + "/crashmail.prefs", "TOSSDIR", dir_ + "/pkt",
+                   "NOSECURITY"},
+                  dir_, dir_ + "/log.txt"),
+              0);
+  }
+
+  // The tosser's message files in the order it numbered them.
+  std::vector<std::string> tossed() {
+    std::vector<std::string> names;
+    DIR* d = opendir((dir_ + "/net").c_str());
+    if (d == nullptr) return names;
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      return std::atoi(a.c_str()) < std::atoi(b.c_str());
+    });
+    return names;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(DumpCrashmail, TossedMessagesExport) {
+  const std::string long_line(320, 'w');
+  const std::vector<given> messages = {
+      {"sysop", "All", "Meeting on Friday", "Hello all,\nsee you there.\n"},
+      {"Bartholomew Featherstonehaugh-Smith", "Maximilian Montgomery-Wolfenbuette",
+       "A subject well over forty-seven characters: 0123456789abcdefghijklm", "Short.\n"},
+      {"Ann", "Bob", "Fifty bytes of subject text, no more than that!!", "One\n" + long_line +
+       "\nthree lines\n"},
+      {"Carol Smith", "everybody", "Plain", "Only line without a final feed"},
+  };
+  for (const given& g : messages) post(g);
+  const std::vector<std::string> names = tossed();
+  ASSERT_EQ(names.size(), messages.size());
+
+  // Real tossers write lower-case names: the upper-case pattern must still find them.
+  const std::string out_path = dir_ + "/export.txt";
+  ASSERT_EQ(run({ZQKDUMP_PATH, "net/*.MSG"}, dir_, out_path), 0);
+  std::string out;
+  ASSERT_TRUE(read_file(out_path, out));
+
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const given& g = messages[i];
+    SCOPED_TRACE(names[i] + ": " + g.subject);
+    EXPECT_NE(names[i], upper(names[i]));
+    std::string file;
+    ASSERT_TRUE(read_file(dir_ + "/net/" + names[i], file));
+    ASSERT_GT(file.size(), 190u);
+
+    const std::string head = expected_head(g, file);
+    ASSERT_EQ(out.substr(pos, head.size()), head);
+    pos += head.size();
+
+    // The text: kludge lines (byte 1 to CR), then the body with each line ended by CR
+    // alone; the zero ending the stored text is not printed, so /EX follows directly.
+    std::string body = g.body;
+    if (body.empty() || body.back() != '\n') body += '\n';
+    std::replace(body.begin(), body.end(), '\n', '\r');
+    const std::string tail = body + "\n/EX\n";
+    const std::size_t end = out.find(tail, pos);
+    ASSERT_NE(end, std::string::npos) << "body not found";
+    std::string kludges = out.substr(pos, end - pos);
+    for (std::size_t k = 0; k < kludges.size();) {
+      EXPECT_EQ(kludges[k], '\x01') << "not a kludge line at " << k;
+      std::size_t cr = kludges.find('\r', k);
+      ASSERT_NE(cr, std::string::npos);
+      k = cr + 1;
+    }
+    pos = end + tail.size();
+  }
+  EXPECT_EQ(pos, out.size());
+}
+
+}  // namespace
