@@ -19,6 +19,7 @@ TEST(DumpNameMatches, WildCardsAndCase) {
     const char* name;
     bool matches;
   };
+  // clang-format off
   const row rows[] = {
       {"*.MSG", "1.msg", true},
       {"*.msg", "1.MSG", true},
@@ -41,6 +42,7 @@ TEST(DumpNameMatches, WildCardsAndCase) {
       {"[1].MSG", "1.MSG", false},  // brackets are plain bytes
       {"[1].MSG", "[1].msg", true},
   };
+  // clang-format on
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.pattern) + " / " + r.name);
     EXPECT_EQ(name_matches(r.pattern, r.name), r.matches);
@@ -49,11 +51,11 @@ TEST(DumpNameMatches, WildCardsAndCase) {
 
 TEST(DumpNaturalCompare, DigitRunsByValue) {
   std::vector<std::string> names = {"10.MSG", "b.MSG", "2.msg", "100.MSG", "A.MSG",
-                                    "02.MSG", "1.MSG", "a.MSG", "9z.MSG", "9.MSG"};
+                                    "02.MSG", "1.MSG", "a.MSG", "9z.MSG",  "9.MSG"};
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return natural_compare(a.c_str(), b.c_str()) < 0;
   });
-  const std::vector<std::string> expected = {"1.MSG",   "02.MSG", "2.msg", "9.MSG", "9z.MSG",
+  const std::vector<std::string> expected = {"1.MSG",  "02.MSG",  "2.msg", "9.MSG", "9z.MSG",
                                              "10.MSG", "100.MSG", "A.MSG", "a.MSG", "b.MSG"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(natural_compare("7.MSG", "7.MSG"), 0);

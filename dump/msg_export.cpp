@@ -55,8 +55,7 @@ void convert_message(dump_run& run, std::FILE* in, const char* name) {
   std::fprintf(run.out, "S%c %.6s < %.6s ", run.header[type_byte], field(run, to_user),
                field(run, from_user));
   if (field_present(run, at_field)) std::fprintf(run.out, "@ %.6s ", field(run, at_field));
-  if (field_present(run, dollar_field))
-    std::fprintf(run.out, "$ %.13s ", field(run, dollar_field));
+  if (field_present(run, dollar_field)) std::fprintf(run.out, "$ %.13s ", field(run, dollar_field));
   std::fprintf(run.out, "\n%.47s\n", field(run, subject));
 
   // Each piece prints up to its first zero byte: the zero ending a stored text, and

@@ -6,12 +6,12 @@
 
 // The stored message header; offsets and widths of the bytes the export uses.
 constexpr std::size_t message_header_bytes = 190;
-constexpr std::size_t from_user = 0;  // 36 bytes, upper-cased, 6 printed
+constexpr std::size_t from_user = 0;      // 36 bytes, upper-cased, 6 printed
 constexpr std::size_t dollar_field = 23;  // last 13 bytes of the from-user name
-constexpr std::size_t to_user = 36;  // 36 bytes, upper-cased, 6 printed
-constexpr std::size_t subject = 72;  // 72 bytes, 47 printed
-constexpr std::size_t at_field = 122;  // subject bytes 50 to 55
-constexpr std::size_t type_byte = 130;  // subject byte 58
+constexpr std::size_t to_user = 36;       // 36 bytes, upper-cased, 6 printed
+constexpr std::size_t subject = 72;       // 72 bytes, 47 printed
+constexpr std::size_t at_field = 122;     // subject bytes 50 to 55
+constexpr std::size_t type_byte = 130;    // subject byte 58
 
 // One piece of text holds at most 254 bytes; the buffer keeps room for the terminator.
 constexpr std::size_t piece_bytes = 256;
@@ -36,5 +36,7 @@ void convert_message(dump_run& run, std::FILE* in, const char* name);
 void export_message(dump_run& run, const char* path, const char* name);
 
 // Converts every file each pattern finds, pattern by pattern; "None found" for a
-// pattern that finds nothing, the usage when there is none. Returns the exit status: 0.
+// pattern that finds nothing, the usage when there is none. A file is opened, and named
+// in "Bad message", by the pattern's folder and the name found ("msgs/2.MSG"), so the
+// line says which file failed. Returns the exit status: 0.
 int dump_patterns(dump_run& run, int pattern_count, const char* const* patterns);

@@ -73,15 +73,17 @@ TEST_F(DumpMsgExport, PresenceTestsTheFirstByteAsSigned) {
     bool present;
   };
   const row rows[] = {
-      {0, false},    {' ', false}, {'\t', false}, {1, false},   {'!', true},
-      {'~', true},   {127, true},  {128, false},  {0xC8, false}, {255, false},
+      {0, false},  {' ', false}, {'\t', false}, {1, false},    {'!', true},
+      {'~', true}, {127, true},  {128, false},  {0xC8, false}, {255, false},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(static_cast<int>(r.first));
     // The same leading byte in the at field and in the dollar field; "X1" follows it.
     const std::string lead(1, static_cast<char>(r.first));
-    std::string got = export_bytes(message(
-        {{from_user, "AB"}, {dollar_field, lead + "X1"}, {to_user, "CD"}, {at_field, lead + "X1"}}));
+    std::string got = export_bytes(message({{from_user, "AB"},
+                                            {dollar_field, lead + "X1"},
+                                            {to_user, "CD"},
+                                            {at_field, lead + "X1"}}));
     std::fclose(run_->out);
     run_->out = std::tmpfile();
     ASSERT_NE(run_->out, nullptr);
@@ -109,10 +111,13 @@ TEST_F(DumpMsgExport, UpperCasingRunsToTheFirstZeroByte) {
        message({{from_user, full_from}, {to_user, "all"}, {subject, "low"}}),
        "S  ALL < ABCDEF $ XYZABCDEFGHIJ \nlow\n\n/EX\n"},
       {"a full to-user name carries the run into the subject, up to its zero",
-       message({{from_user, "x"}, {to_user, full_to}, {subject, "subject in small letters"},
+       message({{from_user, "x"},
+                {to_user, full_to},
+                {subject, "subject in small letters"},
                 {type_byte, "p"}}),
        "Sp ZYXWVU < X \nSUBJECT IN SMALL LETTERS\n\n/EX\n"},
-      {"with no zero the run reaches the type byte and stops at the end of the header", no_zero_at_all + "text\n",
+      {"with no zero the run reaches the type byte and stops at the end of the header",
+       no_zero_at_all + "text\n",
        "SQ QQQQQQ < QQQQQQ @ QQQQQQ $ QQQQQQQQQQQQQ \n" + std::string(47, 'Q') + "\ntext\n\n/EX\n"},
   };
   for (const row& r : rows) {

@@ -49,8 +49,7 @@ bool read_file(const std::string& path, std::string& bytes) {
 
 // Runs args[0] (looked up on PATH) in cwd, standard output to out_path, standard
 // error to /dev/null; returns its exit status, or -1.
-int run(const std::vector<std::string>& args, const std::string& cwd,
-        const std::string& out_path) {
+int run(const std::vector<std::string>& args, const std::string& cwd, const std::string& out_path) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -125,20 +124,27 @@ class DumpCrashmail : public ::testing::Test {
     for (const char* sub : {"/pkt", "/inb", "/outb", "/tmp", "/net", "/bad"})
       ASSERT_EQ(mkdir((dir_ + sub).c_str(), 0755), 0);
     // crashmail wants absolute paths; netmail to our address is tossed into net/.
-    const std::string prefs = "SYSOP \"Test Sysop\"\n"
-                              "LOGFILE \"" + dir_ + "/crashmail.log\"\n"
-                              "DUPEFILE \"" + dir_ + "/dupes\" 200\n"
-                              "DUPEMODE IGNORE\n"
-                              "INBOUND \"" + dir_ + "/inb\"\n"
-                              "OUTBOUND \"" + dir_ + "/outb\"\n"
-                              "TEMPDIR \"" + dir_ + "/tmp\"\n"
-                              "CREATEPKTDIR \"" + dir_ + "/tmp\"\n"
-                              "PACKETDIR \"" + dir_ + "/outb\"\n"
-                              "STATSFILE \"" + dir_ + "/stats\"\n"
-                              "AKA 2:200/108.7\n"
-                              "NODE 2:200/100.0 \"\" \"\" AUTOADD\n"
-                              "NETMAIL \"NETMAIL\" 2:200/108.7 MSG \"" + dir_ + "/net\"\n"
-                              "AREA \"BAD\" 2:200/108.7 MSG \"" + dir_ + "/bad\"\n";
+    const char* const lines[] = {
+        "SYSOP \"Test Sysop\"",
+        "LOGFILE \"@/crashmail.log\"",
+        "DUPEFILE \"@/dupes\" 200",
+        "DUPEMODE IGNORE",
+        "INBOUND \"@/inb\"",
+        "OUTBOUND \"@/outb\"",
+        "TEMPDIR \"@/tmp\"",
+        "CREATEPKTDIR \"@/tmp\"",
+        "PACKETDIR \"@/outb\"",
+        "STATSFILE \"@/stats\"",
+        "AKA 2:200/108.7",
+        "NODE 2:200/100.0 \"\" \"\" AUTOADD",
+        "NETMAIL \"NETMAIL\" 2:200/108.7 MSG \"@/net\"",
+        "AREA \"BAD\" 2:200/108.7 MSG \"@/bad\"",
+    };
+    std::string prefs;  // '@' stands for the folder
+    for (const char* line : lines) {
+      for (const char* c = line; *c != 0; ++c) prefs += *c == '@' ? dir_ : std::string(1, *c);
+      prefs += '\n';
+    }
     ASSERT_TRUE(write_file(dir_ + "/crashmail.prefs", prefs));
   }
   void TearDown() override {
@@ -150,9 +156,9 @@ class DumpCrashmail : public ::testing::Test {
   // Writes one message into a packet and tosses it, so messages are numbered in order.
   void post(const given& g) {
     ASSERT_TRUE(write_file(dir_ + "/text.txt", g.body));
-    ASSERT_EQ(run({"crashwrite", "DIR", dir_ + "/pkt", "FROMNAME", g.from, "FROMADDR",
-                   "2:200/100", "TONAME", g.to, "TOADDR", "2:200/108.7", "SUBJECT", g.subject,
-                   "TEXT", dir_ + "/text.txt", "NOMSGID"},
+    ASSERT_EQ(run({"crashwrite", "DIR", dir_ + "/pkt", "FROMNAME", g.from, "FROMADDR", "2:200/100",
+                   "TONAME", g.to, "TOADDR", "2:200/108.7", "SUBJECT", g.subject, "TEXT",
+                   dir_ + "/text.txt", "NOMSGID"},
                   dir_, dir_ + "/log.txt"),
               0);
     ASSERT_EQ(run({"crashmail", "SETTINGS", dir_ + "/crashmail.prefs", "TOSSDIR", dir_ + "/pkt",
@@ -184,8 +190,8 @@ TEST_F(DumpCrashmail, TossedMessagesExport) {
       {"sysop", "All", "Meeting on Friday", "Hello all,\nsee you there.\n"},
       {"Bartholomew Featherstonehaugh-Smith", "Maximilian Montgomery-Wolfenbuette",
        "A subject well over forty-seven characters: 0123456789abcdefghijklm", "Short.\n"},
-      {"Ann", "Bob", "Fifty bytes of subject text, no more than that!!", "One\n" + long_line +
-       "\nthree lines\n"},
+      {"Ann", "Bob", "Fifty bytes of subject text, no more than that!!",
+       "One\n" + long_line + "\nthree lines\n"},
       {"Carol Smith", "everybody", "Plain", "Only line without a final feed"},
   };
   for (const given& g : messages) post(g);

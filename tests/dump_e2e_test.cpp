@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 constexpr std::size_t header_bytes = 190;
 
 // A stored message: a zeroed 190-byte header with texts placed at offsets (no
@@ -162,8 +164,7 @@ const dump_case cases[] = {
      "S  B < A \n\n" + line_of(300) + "\nend\n\n/EX\n"},
     {"a zero byte hides the rest of its line, and the stored text's end",
      {},
-     {{"1.MSG", message({{to, "B"}, {from, "A"}},
-                        std::string("shown\0hidden\nnext\r\0leftover", 26))}},
+     {{"1.MSG", message({{to, "B"}, {from, "A"}}, "shown\0hidden\nnext\r\0leftover"s)}},
      {"1.MSG"},
      "S  B < A \n\nshownnext\r\n/EX\n"},
     {"short and empty files are bad; the others are still converted",
