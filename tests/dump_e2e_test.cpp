@@ -1,5 +1,6 @@
 // dump_e2e_test.cpp - runs the built zqkdump in a fresh folder and compares its output.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,7 +80,8 @@ result run_program(const std::string& program, const std::string& cwd,
   pid_t pid = fork();
   if (pid == 0) {
     if (dup2(fd, 1) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-    if (uid != geteuid() && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
+    if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
+      _exit(126);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
