@@ -1,7 +1,6 @@
 // msg_export.cpp - converts FidoNet stored messages (*.MSG) to the board's import text.
 #include "dump/msg_export.h"
 
-#include <cstring>
 #include <string>
 
 #include "dump/dir_search.h"
