@@ -1,0 +1,161 @@
+// datafiles_e2e_test.cpp - the built zqksetup making the temp, ident and user files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace {
+
+const std::string zqksetup = ZQKSETUP_PATH;
+
+// The smallest complete source; entries 0, 5 and 10 name the user, temp and ident files.
+std::string source(int ident_kilobytes = 100) {
+  std::string s = ";;\n1 1 9600 N 0 A 0\nConsole\n------\nA\n";
+  s += "w1\nw2\nw3\n";
+  for (int i = 1; i <= 6; ++i) s += "text " + std::to_string(i) + "\n";
+  s += "USERS.DAT\nF1.DAT\nF2.DAT\nF3.DAT\nF4.DAT\nTEMP.DAT\n";
+  s += "F6.DAT\nF7.DAT\nF8.DAT\nF9.DAT\nIDENT.DAT\n";
+  s += std::to_string(ident_kilobytes) + "\n2\n2\n2\n0\n300\n300\n300\n0\nafter numbers\nGBR\n";
+  s += "------\n------\n------\n------\n------\n";
+  return s;
+}
+
+const std::string temp_line = "Creating a NEW temp file..TEMP.DAT\n";
+const std::string ident_lines =
+    "Creating a NEW ident file. (AND FILLING PLEASE WAIT).IDENT.DAT\n..OK filled ident\n)";
+const std::string user_line = "\nCreating a NEW user file..USERS.DAT\n";
+const std::string closing_lines =
+    "\nFile successfully converted to be used with ZQKNET BBS\n"
+    "Remember this project will only succeed with your support/comments\n"
+    "\nBest 73's Tamsel\n";
+
+unsigned long u32_at(const std::string& bytes, std::size_t at) {
+  unsigned long value = 0;
+  for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+  return value;
+}
+
+class DataFilesRun : public ::testing::Test {
+ protected:
+  void SetUp() override { write_file(dir_ / "ZQK.CNF", source()); }
+  program_result run(const std::function<void()>& before_exec = {}) {
+    return run_program(zqksetup, {}, dir_.path(), before_exec);
+  }
+  scratch_dir dir_;
+};
+
+TEST_F(DataFilesRun, FirstRunMakesAllThreeAndASecondChangesNone) {
+  const unsigned long before = static_cast<unsigned long>(std::time(nullptr));
+  const program_result first = run();
+  const unsigned long after = static_cast<unsigned long>(std::time(nullptr));
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_TRUE(first.output.ends_with(temp_line + ident_lines + user_line + closing_lines))
+      << first.output;
+
+  EXPECT_EQ(read_file(dir_ / "TEMP.DAT"), "");
+  EXPECT_EQ(read_file(dir_ / "IDENT.DAT"), std::string(100000, '\0'));
+  const std::string users = read_file(dir_ / "USERS.DAT");
+  ASSERT_EQ(users.size(), 512u);
+  std::string expected(512, '\0');
+  expected[0] = 3;  // u16 user count
+  expected[2] = 6;
+  const struct {
+    std::size_t at;
+    std::string call;
+    char level;
+  } records[] = {{128, std::string("SYSOP\0", 6), 10}, {256, "TMPUSR", 0}, {384, "ZQKSYS", 0}};
+  for (const auto& r : records) {
+    expected.replace(r.at + 4, 6, r.call);
+    expected.replace(r.at + 10, 6, "?_name");
+    expected.replace(r.at + 32, 4, users.substr(r.at + 32, 4));  // created_time, checked below
+    expected[r.at + 75] = r.level;
+    EXPECT_GE(u32_at(users, r.at + 32), before);
+    EXPECT_LE(u32_at(users, r.at + 32), after);
+  }
+  EXPECT_EQ(users, expected);
+
+  const program_result second = run();
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(second.output.find("Creating"), std::string::npos) << second.output;
+  EXPECT_EQ(read_file(dir_ / "USERS.DAT"), users);
+  EXPECT_EQ(read_file(dir_ / "IDENT.DAT"), std::string(100000, '\0'));
+}
+
+TEST_F(DataFilesRun, FailedIdentFillLeavesNoIdentAndTheNextRunMakesItWhole) {
+  // The compiled file fits under the limit; the ident file does not.
+  const program_result limited = run(limit_file_size(50000));
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_TRUE(limited.output.ends_with(
+      temp_line +
+      "Creating a NEW ident file. (AND FILLING PLEASE WAIT).IDENT.DAT\n"
+      "Major error in line 41.of file ZQK.CNF.Sorry couldnt fill ident file\n"))
+      << limited.output;
+  EXPECT_FALSE(file_exists(dir_ / "IDENT.DAT"));
+  EXPECT_FALSE(file_exists(dir_ / "USERS.DAT"));
+  EXPECT_EQ(read_file(dir_ / "TEMP.DAT"), "");
+
+  const program_result next = run();
+  ASSERT_EQ(next.status, 0) << next.output;
+  EXPECT_TRUE(next.output.ends_with(ident_lines + user_line + closing_lines)) << next.output;
+  EXPECT_EQ(read_file(dir_ / "IDENT.DAT"), std::string(100000, '\0'));
+  EXPECT_EQ(read_file(dir_ / "USERS.DAT").size(), 512u);
+}
+
+TEST_F(DataFilesRun, LargestIdentFileUnderALimitIsTakenBack) {
+  write_file(dir_ / "ZQK.CNF", source(32767));
+  const program_result limited = run(limit_file_size(32766999));  // one byte short
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_TRUE(limited.output.ends_with("Sorry couldnt fill ident file\n")) << limited.output;
+  EXPECT_FALSE(file_exists(dir_ / "IDENT.DAT"));
+}
+
+// A data file that exists but cannot be opened for reading and writing stops the run
+// with its own line, and is left as it was.
+TEST_F(DataFilesRun, DataFileThatCannotBeOpened) {
+  const struct {
+    const char* name;
+    bool directory;  // else a read-only file, opened by an unprivileged run
+    std::string failure;
+    std::vector<std::string> after;  // the folder once the run has stopped
+  } rows[] = {
+      {"TEMP.DAT", true, "failed to open file TEMP.DAT\n", {"TEMP.DAT", "ZQK.CNF", "ZQKCNF.BIN"}},
+      {"IDENT.DAT", true, "failed to open ident IDENT.DAT\n",
+       {"IDENT.DAT", "TEMP.DAT", "ZQK.CNF", "ZQKCNF.BIN"}},
+      {"USERS.DAT", false, "failed to open file USERS.DAT\n",
+       {"IDENT.DAT", "TEMP.DAT", "USERS.DAT", "ZQK.CNF", "ZQKCNF.BIN"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch_dir dir;
+    write_file(dir / "ZQK.CNF", source());
+    const std::string path = dir / row.name;
+    if (row.directory) {
+      mkdir(path.c_str(), 0755);
+      write_file(path + "/inside", "keep");
+    } else {
+      write_file(path, "old users");
+      chmod(path.c_str(), 0444);
+    }
+    chmod(dir.path().c_str(), 0777);  // the unprivileged run must reach its folder
+    const program_result result = run_program(zqksetup, {}, dir.path(), [] {
+      // Permission bits do not bind root, so the run gives root up first.
+      if (geteuid() == 0 && setuid(65534) != 0) _exit(99);
+    });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.ends_with(row.failure)) << result.output;
+    EXPECT_EQ(result.output.find("File successfully"), std::string::npos);
+    if (row.directory) {
+      EXPECT_EQ(list_dir(path), std::vector<std::string>{"inside"});
+    } else {
+      EXPECT_EQ(read_file(path), "old users");
+    }
+    EXPECT_EQ(list_dir(dir.path()), row.after);
+  }
+}
+
+}  // namespace
