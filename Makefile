@@ -15,11 +15,13 @@ build: $(BUILD)/CMakeCache.txt
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# Compile the example configuration in a scratch board folder under build/.
+# Compile the example configuration in a scratch board folder under build/,
+# then export the sample messages as import text.
 demo: build
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	cp -r examples/. $(BUILD)/demo/
 	cd $(BUILD)/demo && ../zqksetup ZQK.CNF ZQKCNF.BIN
+	cd $(BUILD)/demo && ../zqkdump 'messages/*.MSG'
 
 clean:
 	rm -rf $(BUILD)
