@@ -48,7 +48,7 @@ static bool open_new_file(setup_run& run, const char* name, const char* failure_
     throw fatal_stop{1};
   }
   if (!created) {
-    // Someone else's file after all (it appeared between the tests): leave it alone.
+    // Made by someone else between our open and create: not ours to fill.
     dos_close(handle);
     return false;
   }
