@@ -1,8 +1,173 @@
-// ports.cpp - placeholder until the section parser lands.
+// ports.cpp - the port section: port records, modem blocks and the default port.
 #include "sections/ports.h"
 
-#include "setup/setup_run.h"
+#include <cstdio>
 
-void parse_ports(setup_run&) {}
-void read_modem_block(setup_run&) {}
-int baud_code(const char*) { return -1; }
+#include "setup/setup_run.h"
+#include "source/field_readers.h"
+#include "source/string_area.h"
+#include "source/tokenizer.h"
+
+// Field offsets of a port_record in the string area.
+namespace port_field {
+constexpr std::size_t type_word = 0;
+constexpr std::size_t reference_letter = 2;
+constexpr std::size_t comms_port = 3;
+constexpr std::size_t coms_setting = 4;
+constexpr std::size_t port_type = 6;
+constexpr std::size_t type_byte = 7;
+constexpr std::size_t seventh_value = 8;
+constexpr std::size_t modem_block_offset = 9;
+}  // namespace port_field
+
+// Field offsets of a modem_block; the first word is reserved and stays 0.
+namespace modem_field {
+constexpr std::size_t first_text = 2;
+constexpr std::size_t modem_number = 14;
+}  // namespace modem_field
+constexpr int modem_texts = 6;
+
+constexpr std::uint8_t no_comms_port = 99;
+constexpr int max_comms_port = 26;
+constexpr std::uint8_t channels_per_port = 16;
+
+// Rows of the BIOS baud table, known by the first two characters of the rate.
+constexpr char baud_rows[8][3] = {"11", "15", "30", "60", "12", "24", "48", "96"};
+
+// Parity letters in BIOS code order; code 2 ("mark") has no letter of its own,
+// so the second N is never the first match.
+constexpr char parity_letters[] = "NONE";
+
+struct port_type_entry {
+  const char* name;
+  std::uint16_t type_word;
+  std::uint8_t type_byte;
+};
+
+constexpr port_type_entry port_types[] = {
+    {"consol", 300, 7},
+    {"host mode TNC", 300, 8},
+    {"tnc2 type tnc", 300, 1},
+    {"Hayes or Serial type", 1024, 1},
+    {"Memory resident PIPE", 1024, 15},
+    {"kiss mode TNC", 300, 0},
+    {"WA8DED type TNC", 270, 4},
+};
+constexpr std::uint8_t hayes_port_type = 3;
+constexpr std::uint8_t last_port_type = 6;
+
+int baud_code(const char* token) {
+  for (int row = 0; row < 8; ++row) {
+    if (token[0] == baud_rows[row][0] && token[1] == baud_rows[row][1]) return row;
+  }
+  return -1;
+}
+
+// Parity code 0, 1 or 3 of the letter c; -1 when it is none of N, O, E.
+static int parity_code(char c) {
+  for (int code = 0; parity_letters[code] != '\0'; ++code) {
+    if (c == parity_letters[code]) return code;
+  }
+  return -1;
+}
+
+void read_modem_block(setup_run& run) {
+  const std::uint16_t block = area_reserve(run, modem_block_bytes);
+  for (int k = 0; k < modem_texts; ++k) {
+    const std::uint16_t text = read_line_text(run);
+    put_u16(area_at(run, block) + modem_field::first_text + 2 * k, text);
+  }
+  const std::int16_t number = read_number(run);
+  put_u8(area_at(run, block) + modem_field::modem_number, static_cast<std::uint8_t>(number));
+}
+
+// Refuses a letter or comm port that a port compiled before this one already has.
+static void check_earlier_ports(setup_run& run, std::size_t count, std::uint8_t letter,
+                                std::uint8_t comms) {
+  for (std::size_t j = 0; j < count; ++j) {
+    const unsigned char* earlier = area_at(run, run.header.port_record_offsets[j]);
+    if (get_u8(earlier + port_field::reference_letter) == letter) {
+      fatal_error(run, "Port reference letter allready used");
+    }
+    const std::uint8_t earlier_comms = get_u8(earlier + port_field::comms_port);
+    if (earlier_comms != no_comms_port && earlier_comms == comms) {
+      fatal_error(run, "Comms port allready used");
+    }
+  }
+}
+
+void parse_ports(setup_run& run) {
+  config_header& h = run.header;
+  std::size_t i = 0;
+  for (;;) {
+    next_line(run);
+    if (run.section_end) break;
+    if (i == max_ports) fatal_error(run, "Too many ports");
+    tokenize_line(run, run.line_buffer);
+    const char* const* token = run.token_list.token;
+
+    const std::uint16_t record = area_reserve(run, port_record_bytes);
+    h.port_record_offsets[i] = record;
+    // The description is read before the port line is tested, so a bad field is
+    // reported with the description's line number.
+    const std::uint16_t description = read_line_text(run);
+    h.port_description_offsets[i] = description;
+    put_u16(area_at(run, record) + port_field::modem_block_offset, run.area_used);
+
+    const std::int16_t n = decimal_value(token[0]);
+    if (n > max_comms_port) fatal_error(run, "max comm port 26");
+    const std::uint8_t comms = n >= 1 ? static_cast<std::uint8_t>(n - 1) : no_comms_port;
+
+    const int s = decimal_value(token[1]) - 1;
+    if (s != 0 && s != 1) fatal_error(run, "Invalid number of stop bits");
+    const int b = baud_code(token[2]);
+    if (b == -1) fatal_error(run, "Bad baud rate");
+    const int p = parity_code(token[3][0]);
+    if (p == -1) fatal_error(run, "Parity not N, E, or O");
+    const std::uint16_t coms_setting = static_cast<std::uint16_t>(b * 32 + p * 8 + s * 4 + 3);
+
+    const std::uint8_t port_type = static_cast<std::uint8_t>(decimal_value(token[4]));
+    const std::uint8_t letter = static_cast<std::uint8_t>(token[5][0]);
+    const std::uint8_t seventh = static_cast<std::uint8_t>(decimal_value(token[6]));
+    if (letter < 'A' || letter > 'L') fatal_error(run, "Bad reference letter for port");
+    check_earlier_ports(run, i, letter, comms);
+
+    unsigned char* fields = area_at(run, record);
+    put_u8(fields + port_field::reference_letter, letter);
+    put_u8(fields + port_field::comms_port, comms);
+    put_u16(fields + port_field::coms_setting, coms_setting);
+    put_u8(fields + port_field::port_type, port_type);
+    put_u8(fields + port_field::seventh_value, seventh);
+
+    std::fprintf(run.out, "Port %2u Coms %2.2X Type ",
+                 static_cast<unsigned>(static_cast<std::uint16_t>(n)),
+                 static_cast<unsigned>(coms_setting));
+    // Tested after the print, so a bad type leaves the report line unfinished.
+    if (port_type > last_port_type) fatal_error(run, "Bad type in init");
+    const port_type_entry& type = port_types[port_type];
+    put_u16(fields + port_field::type_word, type.type_word);
+    put_u8(fields + port_field::type_byte, type.type_byte);
+    if (port_type == hayes_port_type) read_modem_block(run);
+    std::fputs(type.name, run.out);
+
+    std::fprintf(run.out, " describe..%s\n",
+                 reinterpret_cast<const char*>(area_at(run, description)));
+    ++i;
+  }
+
+  h.port_count = static_cast<std::uint8_t>(i);
+  h.channel_count = static_cast<std::uint8_t>(channels_per_port * i);
+  std::fprintf(run.out, "maximum Channels %u, maximum devices %u\n",
+               static_cast<unsigned>(h.channel_count), static_cast<unsigned>(h.port_count));
+
+  next_line(run);
+  tokenize_line(run, run.line_buffer);
+  h.default_port_letter = run.first_token_char;
+  for (std::size_t j = 0; j < i; ++j) {
+    if (get_u8(area_at(run, h.port_record_offsets[j]) + port_field::reference_letter) ==
+        h.default_port_letter) {
+      return;
+    }
+  }
+  fatal_error(run, "Default connection PORT not in list");
+}

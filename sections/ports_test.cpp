@@ -1,0 +1,312 @@
+// ports_test.cpp - port records, modem blocks, report lines and every refusal of the port section.
+#include "sections/ports.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "setup/setup_run.h"
+#include "source/string_area.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// Writes P.CNF into the current folder with ";" as its first byte (line 1 is the rest
+// of that first line) and opens it as the driver would.
+void open_ports_source(run_holder& run, const std::string& lines) {
+  write_file("P.CNF", ";;\n" + lines);
+  std::snprintf(run->source_name, sizeof run->source_name, "P.CNF");
+  open_source(*run, run->source_name);
+  run->comment_char = static_cast<unsigned char>(dos_text_getc(run->include_stack[0].file));
+}
+
+// 0 when parse_ports returned, else the status of the fatal stop.
+int parse(run_holder& run) {
+  try {
+    parse_ports(*run);
+  } catch (const fatal_stop& stop) {
+    return stop.status;
+  }
+  return 0;
+}
+
+// A fresh folder and run per test; the port section is parsed alone.
+class PortSection : public ::testing::Test {
+ protected:
+  PortSection() : enter_(dir_.path()) {}
+
+  void source(const std::string& lines) { open_ports_source(run_, lines); }
+  int parse() { return ::parse(run_); }
+  const unsigned char* record(std::size_t port) {
+    return area_at(*run_, run_->header.port_record_offsets[port]);
+  }
+  std::string text(std::uint16_t offset) {
+    return reinterpret_cast<const char*>(area_at(*run_, offset));
+  }
+
+  scratch_dir dir_;
+  enter_dir enter_;
+  run_holder run_;
+};
+
+TEST(BaudCode, FirstTwoCharactersPickTheRow) {
+  const struct {
+    const char* token;
+    int code;
+  } rows[] = {
+      {"110", 0},  {"150", 1},  {"300", 2},    {"600", 3},    {"1200", 4}, {"2400", 5},
+      {"4800", 6}, {"9600", 7}, {"12", 4},     {"1234", 4},   {"96XY", 7}, {"19200", -1},
+      {"1", -1},   {"", -1},    {"38400", -1}, {"57600", -1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.token);
+    EXPECT_EQ(baud_code(row.token), row.code);
+  }
+}
+
+// One port line with the description "Desc" and the default port A; the record
+// fields and the printed report line.
+TEST(PortLine, RecordFieldsAndReportLine) {
+  const struct {
+    const char* line;
+    unsigned comms_port;
+    unsigned coms_setting;
+    unsigned port_type;
+    unsigned type_word;
+    unsigned type_byte;
+    unsigned seventh;
+    const char* report;
+  } rows[] = {
+      {"1 1 9600 N 0 A 0", 0, 0xE3, 0, 300, 7, 0, "Port  1 Coms E3 Type consol describe..Desc\n"},
+      {"2 2 2400 E 1 A 5", 1, 0xBF, 1, 300, 8, 5,
+       "Port  2 Coms BF Type host mode TNC describe..Desc\n"},
+      {"3 1 110 O 2 A", 2, 0x0B, 2, 300, 1, 0,
+       "Port  3 Coms 0B Type tnc2 type tnc describe..Desc\n"},
+      {"4 1 12 none 4 a 300", 3, 0x83, 4, 1024, 15, 44,
+       "Port  4 Coms 83 Type Memory resident PIPE describe..Desc\n"},
+      {"5 1 1200 n 5 A 0", 4, 0x83, 5, 300, 0, 0,
+       "Port  5 Coms 83 Type kiss mode TNC describe..Desc\n"},
+      {"6 1 1234 ODD 6 A 0", 5, 0x8B, 6, 270, 4, 0,
+       "Port  6 Coms 8B Type WA8DED type TNC describe..Desc\n"},
+      {"26 2 4800 EVEN 0 A 0 extra tokens", 25, 0xDF, 0, 300, 7, 0,
+       "Port 26 Coms DF Type consol describe..Desc\n"},
+      {"0 1 300 N 0 A 0", 99, 0x43, 0, 300, 7, 0, "Port  0 Coms 43 Type consol describe..Desc\n"},
+      // A negative comm port means none; it is printed as an unsigned 16-bit number.
+      {"-1 1 150 N 0 A 0", 99, 0x23, 0, 300, 7, 0,
+       "Port 65535 Coms 23 Type consol describe..Desc\n"},
+      // The port type is stored in 8 bits before it is tested: 256 is a console.
+      {"1 1 600 N 256 A -1", 0, 0x63, 0, 300, 7, 255,
+       "Port  1 Coms 63 Type consol describe..Desc\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    scratch_dir dir;
+    enter_dir enter(dir.path());
+    run_holder run;
+    open_ports_source(run, std::string(row.line) + "\nDesc\n------\nA\n");
+    ASSERT_EQ(parse(run), 0) << run.output();
+
+    EXPECT_EQ(run->header.port_record_offsets[0], 1);  // the first record opens the area
+    const unsigned char* r = area_at(*run, 1);
+    EXPECT_EQ(get_u16(r + 0), row.type_word);
+    EXPECT_EQ(get_u8(r + 2), 'A');  // reference_letter, a small a taken as its capital
+    EXPECT_EQ(get_u8(r + 3), row.comms_port);
+    EXPECT_EQ(get_u16(r + 4), row.coms_setting);  // high byte 0
+    EXPECT_EQ(get_u8(r + 6), row.port_type);
+    EXPECT_EQ(get_u8(r + 7), row.type_byte);
+    EXPECT_EQ(get_u8(r + 8), row.seventh);
+    EXPECT_EQ(get_u16(r + 9), 17);  // the offset just past "Desc" at 12
+    EXPECT_EQ(run->header.port_description_offsets[0], 12);
+    EXPECT_EQ(run->area_used, 17);
+    EXPECT_EQ(run->header.port_count, 1);
+    EXPECT_EQ(run->header.channel_count, 16);
+    EXPECT_EQ(run->header.default_port_letter, 'A');
+    EXPECT_EQ(run.output(), std::string(row.report) + "maximum Channels 16, maximum devices 1\n");
+  }
+}
+
+// Every refusal of the section with the whole report it prints. The port line's fields
+// are tested after the description is read, so their errors name the description's line.
+TEST(PortLine, RefusalsWithTheirWholeReport) {
+  const std::string desc = "1 1 9600 N 0 A 0\nfirst\n";
+  const struct {
+    const char* name;
+    std::string lines;
+    std::string report;
+  } rows[] = {
+      {"baud", "1 1 19200 N 0 A 0\nDesc\n------\nA\n",
+       "Major error in line 3.of file P.CNF.Bad baud rate\n"},
+      {"baud missing", "1 1\nDesc\n------\nA\n",
+       "Major error in line 3.of file P.CNF.Bad baud rate\n"},
+      {"parity", "1 1 9600 X 0 A 0\nDesc\n",
+       "Major error in line 3.of file P.CNF.Parity not N, E, or O\n"},
+      {"parity missing", "1 1 9600\nDesc\n",
+       "Major error in line 3.of file P.CNF.Parity not N, E, or O\n"},
+      {"comm port 27", "27 1 9600 N 0 A 0\nDesc\n",
+       "Major error in line 3.of file P.CNF.max comm port 26\n"},
+      // Tested before the stop bits: the first failing test names the error.
+      {"comm port before stop bits", "27 3 19200 X 9 Z 0\nDesc\n",
+       "Major error in line 3.of file P.CNF.max comm port 26\n"},
+      {"no stop bits", "1 0 9600 N 0 A 0\nDesc\n",
+       "Major error in line 3.of file P.CNF.Invalid number of stop bits\n"},
+      {"three stop bits", "1 3 9600 N 0 A 0\nDesc\n",
+       "Major error in line 3.of file P.CNF.Invalid number of stop bits\n"},
+      {"letter M", "1 1 9600 N 0 M 0\nDesc\n",
+       "Major error in line 3.of file P.CNF.Bad reference letter for port\n"},
+      {"letter missing", "1 1 9600 N 0\nDesc\n",
+       "Major error in line 3.of file P.CNF.Bad reference letter for port\n"},
+      {"letter used", desc + "2 1 9600 N 0 a 0\nsecond\n",
+       "Port  1 Coms E3 Type consol describe..first\n"
+       "Major error in line 5.of file P.CNF.Port reference letter allready used\n"},
+      // Same letter and same comm port: the letter is tested first.
+      {"letter before comm port", desc + "1 1 9600 N 0 A 0\nsecond\n",
+       "Port  1 Coms E3 Type consol describe..first\n"
+       "Major error in line 5.of file P.CNF.Port reference letter allready used\n"},
+      {"comm port used", "3 1 9600 N 0 A 0\nfirst\n3 1 9600 N 0 B 0\nsecond\n",
+       "Port  3 Coms E3 Type consol describe..first\n"
+       "Major error in line 5.of file P.CNF.Comms port allready used\n"},
+      // The type is tested after its report line has begun, which stays unfinished.
+      {"type 7", "1 1 9600 N 7 A 0\nDesc\n",
+       "Port  1 Coms E3 Type Major error in line 3.of file P.CNF.Bad type in init\n"},
+      {"type -1 stored as 255", "1 1 9600 N -1 A 0\nDesc\n",
+       "Port  1 Coms E3 Type Major error in line 3.of file P.CNF.Bad type in init\n"},
+      {"fifth port",
+       "1 1 9600 N 0 A 0\na\n2 1 9600 N 0 B 0\nb\n3 1 9600 N 0 C 0\nc\n4 1 9600 N 0 D 0\nd\n"
+       "5 1 9600 N 0 E 0\ne\n------\nA\n",
+       "Port  1 Coms E3 Type consol describe..a\nPort  2 Coms E3 Type consol describe..b\n"
+       "Port  3 Coms E3 Type consol describe..c\nPort  4 Coms E3 Type consol describe..d\n"
+       "Major error in line 10.of file P.CNF.Too many ports\n"},
+      {"no port", "------\nA\n",
+       "maximum Channels 0, maximum devices 0\n"
+       "Major error in line 3.of file P.CNF.Default connection PORT not in list\n"},
+      {"default not a port", desc + "------\nB\n",
+       "Port  1 Coms E3 Type consol describe..first\nmaximum Channels 16, maximum devices 1\n"
+       "Major error in line 5.of file P.CNF.Default connection PORT not in list\n"},
+      // The input ends inside the section: the empty line fails as a port line,
+      // reported with the main file's last line.
+      {"end of input", desc,
+       "Port  1 Coms E3 Type consol describe..first\n"
+       "Major error in line 3.of file P.CNF.Invalid number of stop bits\n"},
+      {"end of input after four ports",
+       "1 1 9600 N 0 A 0\na\n2 1 9600 N 0 B 0\nb\n3 1 9600 N 0 C 0\nc\n4 1 9600 N 0 D 0\nd\n",
+       "Port  1 Coms E3 Type consol describe..a\nPort  2 Coms E3 Type consol describe..b\n"
+       "Port  3 Coms E3 Type consol describe..c\nPort  4 Coms E3 Type consol describe..d\n"
+       "Major error in line 9.of file P.CNF.Too many ports\n"},
+      {"end of input before the default port", desc + "------\n",
+       "Port  1 Coms E3 Type consol describe..first\nmaximum Channels 16, maximum devices 1\n"
+       "Major error in line 4.of file P.CNF.Default connection PORT not in list\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch_dir dir;
+    enter_dir enter(dir.path());
+    run_holder run;
+    open_ports_source(run, row.lines);
+    EXPECT_EQ(parse(run), 1);
+    EXPECT_EQ(run.output(), row.report);
+  }
+}
+
+TEST_F(PortSection, ErrorInAnIncludedFileNamesThatFile) {
+  write_file(dir_ / "PORTS.CNF",
+             "; ports of the board\n1 1 9600 N 0 A 0\nConsole\n\n2 1 1200 n 2 B 0\nTNC on COM2\n"
+             "3 1 19200 N 2 C 0\nToo fast\n------\nA\n");
+  source("#include PORTS.CNF\n");
+  EXPECT_EQ(parse(), 1);
+  EXPECT_EQ(run_.output(),
+            "Port  1 Coms E3 Type consol describe..Console\n"
+            "Port  2 Coms 83 Type tnc2 type tnc describe..TNC on COM2\n"
+            "Major error in line 8.of file PORTS.CNF.Bad baud rate\n");
+}
+
+TEST_F(PortSection, FourPortsWithAModemBlockAndTheDefaultPort) {
+  source(
+      "1 1 9600 N 0 A 0\n"
+      "Console\n"
+      "2 2 2400 E 3 B 7\n"
+      "Phone line\n"
+      "ATZ|\n"
+      "ATDT\n"
+      "CONNECT\tcut at the tab\n"
+      "NO CARRIER\n"
+      "RING\n"
+      "ATA\n"
+      "300 the number line, low 8 bits kept\n"
+      "0 1 9600 N 4 C 0\n"
+      "Pipe\n"
+      "-3 1 1200 N 5 L 1\n"
+      "KISS\n"
+      "------ end of the ports\n"
+      "b default port\n"
+      "next section\n");
+  ASSERT_EQ(parse(), 0) << run_.output();
+  EXPECT_EQ(run_.output(),
+            "Port  1 Coms E3 Type consol describe..Console\n"
+            "Port  2 Coms BF Type Hayes or Serial type describe..Phone line\n"
+            "Port  0 Coms E3 Type Memory resident PIPE describe..Pipe\n"
+            "Port 65533 Coms 83 Type kiss mode TNC describe..KISS\n"
+            "maximum Channels 64, maximum devices 4\n");
+  const config_header& h = run_->header;
+  EXPECT_EQ(h.port_count, 4);
+  EXPECT_EQ(h.channel_count, 64);
+  EXPECT_EQ(h.default_port_letter, 'B');
+
+  // The area in order: record, description; for type 3 the modem block, then its texts.
+  EXPECT_EQ(h.port_record_offsets[0], 1);
+  EXPECT_EQ(h.port_description_offsets[0], 12);  // "Console" to 19
+  EXPECT_EQ(get_u16(record(0) + 9), 20);         // where the next item starts
+  EXPECT_EQ(h.port_record_offsets[1], 20);
+  EXPECT_EQ(h.port_description_offsets[1], 31);  // "Phone line" to 41
+  const std::uint16_t block = get_u16(record(1) + 9);
+  EXPECT_EQ(block, 42);  // the modem block follows the description
+  const unsigned char* m = area_at(*run_, block);
+  EXPECT_EQ(get_u16(m + 0), 0);  // reserved
+  const char* texts[] = {"ATZ\r", "ATDT", "CONNECT", "NO CARRIER", "RING", "ATA"};
+  std::uint16_t expected_at = 57;  // the six texts follow the block's 15 bytes
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(get_u16(m + 2 + 2 * k), expected_at);
+    EXPECT_EQ(text(get_u16(m + 2 + 2 * k)), texts[k]);
+    expected_at = static_cast<std::uint16_t>(expected_at + std::string(texts[k]).size() + 1);
+  }
+  EXPECT_EQ(get_u8(m + 14), 300 & 0xFF);  // modem_number
+  EXPECT_EQ(get_u16(record(1) + 0), 1024);
+  EXPECT_EQ(get_u8(record(1) + 7), 1);
+  EXPECT_EQ(get_u8(record(1) + 8), 7);
+  EXPECT_EQ(h.port_record_offsets[2], expected_at);  // the number line appends nothing
+  EXPECT_EQ(get_u8(record(2) + 3), 99);
+  EXPECT_EQ(get_u8(record(3) + 3), 99);  // any number of ports may have no comm port
+  EXPECT_EQ(get_u8(record(3) + 2), 'L');
+  EXPECT_EQ(get_u16(record(3) + 9), run_->area_used);
+
+  // The section leaves the source at the line after the default port.
+  ASSERT_TRUE(next_line(*run_));
+  EXPECT_STREQ(run_->line_buffer, "next section\n");
+}
+
+TEST_F(PortSection, EndMarkWhereADescriptionIsDueGivesNoTextAndGoesOn) {
+  source("1 1 9600 N 0 A 0\n------\n------\nA\n");
+  ASSERT_EQ(parse(), 0) << run_.output();
+  EXPECT_EQ(run_->header.port_description_offsets[0], 0);
+  EXPECT_EQ(run_->header.port_count, 1);
+  EXPECT_EQ(run_.output(),
+            "Port  1 Coms E3 Type consol describe..\nmaximum Channels 16, maximum devices 1\n");
+}
+
+TEST_F(PortSection, ModemBlockOfSixLinesTakesTheNextPortLineAsItsNumber) {
+  source(
+      "1 1 9600 N 3 A 0\nModem\nt1\nt2\nt3\nt4\nt5\nt6\n"
+      "2 1 9600 N 0 B 0\n"
+      "Console\n"
+      "------\n"
+      "A\n");
+  // "Console" is then taken as a port line, whose missing stop bits stop the section.
+  EXPECT_EQ(parse(), 1);
+  EXPECT_EQ(get_u8(area_at(*run_, get_u16(record(0) + 9)) + 14), 2);
+  EXPECT_EQ(run_.output(),
+            "Port  1 Coms E3 Type Hayes or Serial type describe..Modem\n"
+            "Major error in line 12.of file P.CNF.Invalid number of stop bits\n");
+}
+
+}  // namespace
