@@ -28,12 +28,24 @@ static void compile_swop_line(setup_run& run) {
   for (std::uint8_t t = 0; t < list.token_count; ++t) {
     const char* token = list.token[t];
     switch (token[0]) {
-      case '@': flags |= 0x01; break;
-      case '>': flags |= 0x02; break;
-      case '<': flags |= 0x04; break;
-      case '-': flags |= 0x08; break;  // any token starting with a minus is the mark
-      case '&': flags &= ~0x20u; break;
-      case '$': flags &= ~0x40u; break;
+      case '@':
+        flags |= 0x01;
+        break;
+      case '>':
+        flags |= 0x02;
+        break;
+      case '<':
+        flags |= 0x04;
+        break;
+      case '-':  // any token that starts with a minus is the mark, never a field
+        flags |= 0x08;
+        break;
+      case '&':
+        flags &= ~0x20u;
+        break;
+      case '$':
+        flags &= ~0x40u;
+        break;
       default:
         if (field_count == 2) {
           std::fprintf(run.out, "bad field %s\n", token);

@@ -53,14 +53,14 @@ TEST(SwopTable, EntryPerLine) {
       {"- north", "\x69NORTH\0"s},
       {"< north @", "\x65NORTH\0"s},
       {"& $ north south", "\x11NORTH\0SOUTH\0"s},
-      {"@north", "\x61NORTH\0"s},  // the mark is a token of its own
-      {"abcdefgh", "\x61" "ABCDEF"s},  // six characters, no NUL
-      {"abcdef ghijklm", "\x71" "ABCDEFGHIJKL"s},
+      {"@north", "\x61NORTH\0"s},        // the mark is a token of its own
+      {"abcdefgh", "\x61"s + "ABCDEF"},  // six characters, no NUL
+      {"abcdef ghijklm", "\x71"s + "ABCDEFGHIJKL"},
       {"-x north", "\x69NORTH\0"s},  // any token that begins with a minus is the mark
       {"> > < north", "\x66NORTH\0"s},
       {"& &", "\x41&\0\0\0\0\0"s},  // no field: token 0 stands in
-      {"a\tb", "\x71" "A\0\0\0\0\0B\0\0\0\0\0"s},
-      {"\"a b\" c", "\x71" "A B\0\0\0C\0\0\0\0\0"s},
+      {"a\tb", "\x71"s + "A\0\0\0\0\0B\0\0\0\0\0"s},
+      {"\"a b\" c", "\x71"s + "A B\0\0\0C\0\0\0\0\0"s},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.line);
@@ -93,7 +93,8 @@ TEST(SwopTable, EndMarkFirstGivesTheZeroByteAlone) {
 TEST(SwopTable, ThirdFieldRefused) {
   swop_source s;
   EXPECT_EQ(s.parse("north\nx y z\n------\n"), 1);
-  EXPECT_EQ(s.run.output(), "bad field Z\nMajor error in line 2.of file S.CNF.bad fields on swop\n");
+  EXPECT_EQ(s.run.output(),
+            "bad field Z\nMajor error in line 2.of file S.CNF.bad fields on swop\n");
 }
 
 TEST(SwopTable, EndOfInputWithoutEndMarkRefused) {

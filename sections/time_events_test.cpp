@@ -63,8 +63,8 @@ TEST(TimeEvents, FieldsAndArguments) {
   const struct {
     const char* line;
     unsigned day, hour, minute, action;
-    int argument;       // a character code, or -1 when the argument is a stored text
-    const char* text;   // the stored text when argument is -1
+    int argument;      // a character code, or -1 when the argument is a stored text
+    const char* text;  // the stored text when argument is -1
   } rows[] = {
       {"1 12 30 10 x\n", 1, 12, 30, 10, 'X', nullptr},
       {"9 24 59 63 \"hello world\"\n", 9, 24, 59, 63, 'H', nullptr},

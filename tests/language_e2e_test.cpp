@@ -43,8 +43,8 @@ struct language_source {
 std::string source_text(const language_source& s) {
   const std::string end = "------\n";
   std::string text = ";;\n" + s.ports + end + s.default_port + s.words + s.texts + s.files +
-                     s.numbers + s.after_numbers + s.at_bulletin + s.flags + end + s.events +
-                     end + s.swop;
+                     s.numbers + s.after_numbers + s.at_bulletin + s.flags + end + s.events + end +
+                     s.swop;
   if (s.ends_after == "swop") return text;
   text += end + s.devices;
   if (s.ends_after == "devices") return text;
@@ -101,10 +101,10 @@ class LanguageRun : public ::testing::Test {
 TEST_F(LanguageRun, MinimalCompleteSource) {
   const compiled_file file = compile({}, report);
   ASSERT_FALSE(file.bytes.empty());
-  EXPECT_EQ(file.u8(10), 1u);    // port_count
-  EXPECT_EQ(file.u8(11), 16u);   // channel_count
-  EXPECT_EQ(file.u8(351), 0u);   // time_event_count
-  EXPECT_EQ(file.u8(47), 0u);    // message_count
+  EXPECT_EQ(file.u8(10), 1u);   // port_count
+  EXPECT_EQ(file.u8(11), 16u);  // channel_count
+  EXPECT_EQ(file.u8(351), 0u);  // time_event_count
+  EXPECT_EQ(file.u8(47), 0u);   // message_count
   for (unsigned n = 0; n < 120; ++n) EXPECT_EQ(file.u16(358 + 2 * n), 0u) << n;
   // The swop table is its zero byte alone, and the working tables follow it at once.
   EXPECT_EQ(file.u8(1078 + file.u16(32)), 0u);
@@ -125,9 +125,9 @@ TEST_F(LanguageRun, ComsSettingByte) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.port_line);
-    const compiled_file file = compile(
-        {.ports = row.port_line + "\nConsole port\n"s},
-        row.printed + " describe..Console port\n"s + summary_line + flags_line);
+    const compiled_file file =
+        compile({.ports = row.port_line + "\nConsole port\n"s},
+                row.printed + " describe..Console port\n"s + summary_line + flags_line);
     ASSERT_FALSE(file.bytes.empty());
     const unsigned record = file.u16(598);
     EXPECT_EQ(record, 1u);  // the first item of the area
@@ -147,7 +147,7 @@ TEST_F(LanguageRun, SwopEntries) {
       {"< north @\n", "\x65NORTH\0\0"s},
       {"& $ north south\n", "\x11NORTH\0SOUTH\0\0"s},
       {"@north\n", "\x61NORTH\0\0"s},
-      {"abcdefgh\n", "\x61" "ABCDEF\0"s},
+      {"abcdefgh\n", "\x61"s + "ABCDEF\0"s},
       {"north\n> south east\n", "\x61NORTH\0\x72SOUTH\0EAST\0\0\0"s},
   };
   for (const auto& row : rows) {
@@ -161,10 +161,10 @@ TEST_F(LanguageRun, SwopEntries) {
 }
 
 TEST_F(LanguageRun, DeviceTypesWithCrosswiseTexts) {
-  const compiled_file file = compile(
-      {.devices = "3 y\none\ntwo|2\nthree\nfour\nfifth line\n1 CONNECTED\n2 BUSY\n------\n"
-                  "7 n\na\nb\nc\nd\ne\n------\n"},
-      report);
+  const compiled_file file =
+      compile({.devices = "3 y\none\ntwo|2\nthree\nfour\nfifth line\n1 CONNECTED\n2 BUSY\n------\n"
+                          "7 n\na\nb\nc\nd\ne\n------\n"},
+              report);
   ASSERT_FALSE(file.bytes.empty());
   const std::size_t d = 48;
   EXPECT_EQ(file.u8(d + 0), 3u);  // device_number
@@ -233,7 +233,7 @@ TEST_F(LanguageRun, MasterFlags) {
   std::string thirty_two;
   for (int i = 0; i < 32; ++i) thirty_two += i % 3 == 0 ? "N\n" : "Y\n";
   const struct {
-    std::string flags = "";
+    std::string flags;
     unsigned long value;
     const char* printed;
   } rows[] = {
@@ -243,7 +243,8 @@ TEST_F(LanguageRun, MasterFlags) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.printed);
-    const compiled_file file = compile({.flags = row.flags}, console_line + summary_line + row.printed);
+    const compiled_file file =
+        compile({.flags = row.flags}, console_line + summary_line + row.printed);
     ASSERT_FALSE(file.bytes.empty());
     EXPECT_EQ(file.u32(43), row.value);
     EXPECT_EQ(file.u8(351), 0u);
@@ -260,7 +261,8 @@ TEST_F(LanguageRun, StringAreaFollowsTheSourceOrder) {
        .messages = "1 hello\n"},
       "Port  1 Coms E3 Type Hayes or Serial type describe..Modem\n"
       "Port  0 Coms 83 Type consol describe..Console\n"
-      "maximum Channels 32, maximum devices 2\n" + flags_line);
+      "maximum Channels 32, maximum devices 2\n" +
+          flags_line);
   ASSERT_FALSE(file.bytes.empty());
   EXPECT_EQ(file.u8(1077), 'B');
   const unsigned modem_record = file.u16(598);
@@ -269,10 +271,9 @@ TEST_F(LanguageRun, StringAreaFollowsTheSourceOrder) {
   EXPECT_EQ(file.u8(1078 + modem_block + 14), 9u);
   // Each item starts after the one the source gives before it.
   const unsigned order[] = {
-      modem_record,         file.u16(606),  file.u16(598 + 2), file.u16(616),
-      file.u16(634),        file.u16(628),  file.u16(651),     file.u16(614),
-      file.u16(183 + 4),    file.u16(32),   file.u16(48 + 2),  file.u16(48 + 12),
-      file.u16(358 + 2),    file.u16(14),
+      modem_record,     file.u16(606),     file.u16(598 + 2), file.u16(616),     file.u16(634),
+      file.u16(628),    file.u16(651),     file.u16(614),     file.u16(183 + 4), file.u16(32),
+      file.u16(48 + 2), file.u16(48 + 12), file.u16(358 + 2), file.u16(14),
   };
   for (std::size_t i = 1; i < std::size(order); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
 }
@@ -289,7 +290,6 @@ struct error_row {
   const char* reported_file = "ZQK.CNF";
 };
 
-const std::string gbr = "GBR\n";
 const std::string after_ports = console_line + summary_line;
 
 std::vector<error_row> error_rows() {
@@ -297,6 +297,7 @@ std::vector<error_row> error_rows() {
   for (int i = 0; i < 29; ++i) events_29 += "1 2 3 4 X" + std::to_string(i) + "\n";
   std::string five_devices;
   for (int d = 1; d <= 5; ++d) five_devices += std::to_string(d) + " y\na\nb\nc\nd\ne\n------\n";
+  // clang-format off
   return {
       {"TooManyPorts",
        {.ports = "1 1 96 N 0 A 0\nd\n2 1 96 N 0 B 0\nd\n3 1 96 N 0 C 0\nd\n4 1 96 N 0 D 0\nd\n"
@@ -369,6 +370,7 @@ std::vector<error_row> error_rows() {
        "bad fields on swop",
        {{"sub/A.CNF", "#include sub/B.CNF\n"}, {"sub/B.CNF", "south\na b c\n"}}, "sub/B.CNF"},
   };
+  // clang-format on
 }
 
 // Rows print as their names when a case fails.
