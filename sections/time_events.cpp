@@ -34,7 +34,7 @@ void parse_time_events(setup_run& run) {
 
     event.event_action = low_byte_of(tokens[3]);
     if (event.event_action < 64) {
-      // The board reads a signed char here: a byte from 128 up carries a high byte of 255.
+      // Widened with its sign: a byte from 128 up gives a high byte of 255.
       const signed char first = static_cast<signed char>(tokens[4][0]);
       event.event_argument = static_cast<std::uint16_t>(static_cast<std::int16_t>(first));
     } else {
