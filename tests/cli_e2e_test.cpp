@@ -1,0 +1,110 @@
+// cli_e2e_test.cpp - --help and --version of the built programs, and arguments that only look like them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+const std::string zqksetup = ZQKSETUP_PATH;
+const std::string zqkdump = ZQKDUMP_PATH;
+
+// A board folder holding the sample configuration, so a run that wrongly compiles shows.
+void lay_down_example(const scratch_dir& dir, const std::string& main_name = "ZQK.CNF") {
+  const std::string examples = std::string(ZQK_SOURCE_DIR) + "/examples/";
+  write_file(dir / main_name, read_file(examples + "ZQK.CNF"));
+  write_file(dir / "PORTS.CNF", read_file(examples + "PORTS.CNF"));
+}
+
+// Standard output on /dev/full: every write fails with ENOSPC.
+void stdout_to_full() {
+  const int fd = open("/dev/full", O_WRONLY);
+  if (fd >= 0) dup2(fd, 1);
+}
+
+TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
+  struct row {
+    std::string program, arg, first_line;
+  };
+  const std::vector<row> rows = {
+      {zqksetup, "--help", "Usage: zqksetup [SOURCE [OUTPUT]]\n"},
+      {zqksetup, "--version", "zqksetup (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n"},
+      {zqkdump, "--help", "Usage: zqkdump PATTERN...\n"},
+      {zqkdump, "--version", "zqkdump (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.program + " " + r.arg);
+    scratch_dir dir;
+    lay_down_example(dir);
+    write_file(dir / "1.MSG", std::string(190, 'm'));
+    const std::vector<std::string> before = list_dir(dir.path());
+
+    const program_result result = run_program(r.program, {r.arg}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.output.starts_with(r.first_line)) << result.output;
+    EXPECT_TRUE(result.output.ends_with("\n"));
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(list_dir(dir.path()), before);  // no ZQKCNF.BIN, no data file
+  }
+}
+
+TEST(InfoOption, VersionIsOneLine) {
+  for (const std::string& program : {zqksetup, zqkdump}) {
+    const program_result result = run_program(program, {"--version"}, "/");
+    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+  }
+}
+
+TEST(InfoOption, FailsWhenTheTextCannotBeWritten) {
+  for (const std::string& program : {zqksetup, zqkdump}) {
+    for (const char* arg : {"--help", "--version"}) {
+      SCOPED_TRACE(program + " " + arg);
+      EXPECT_EQ(run_program(program, {arg}, "/", stdout_to_full).status, 1);
+    }
+  }
+}
+
+// Near misses and options among other arguments are source names, as any first argument is.
+TEST(InfoOption, ZqksetupTakesAnythingElseAsTheSourceName) {
+  for (const char* arg : {"-h", "-V", "--HELP", "--help=1", "--vers", "help"}) {
+    SCOPED_TRACE(arg);
+    scratch_dir dir;
+    lay_down_example(dir);
+    const program_result result = run_program(zqksetup, {arg}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, std::string("Error opening file named ") + arg +
+                                 "\nMajor error in line 0.of file " + arg +
+                                 ".Cannot open a file\n");
+    EXPECT_FALSE(file_exists(dir / "ZQKCNF.BIN"));
+  }
+}
+
+TEST(InfoOption, ZqksetupCompilesASourceNamedLikeAnOptionWhenAnOutputFollows) {
+  scratch_dir dir;
+  lay_down_example(dir, "--help");
+  const program_result result = run_program(zqksetup, {"--help", "OUT.BIN"}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(result.output.ends_with("\nBest 73's Tamsel\n")) << result.output;
+  EXPECT_TRUE(file_exists(dir / "OUT.BIN"));
+}
+
+TEST(InfoOption, ZqkdumpTakesOptionsAmongOtherArgumentsAsPatterns) {
+  scratch_dir dir;
+  // A message file named like the option: 190 header bytes, type byte P, then a text.
+  std::string message(190, '\0');
+  message.replace(0, 5, "sysop");
+  message.replace(36, 3, "ALL");
+  message.replace(72, 5, "Hello");
+  message[130] = 'P';
+  write_file(dir / "--version", message + "Body\n");
+
+  const program_result result = run_program(zqkdump, {"--help", "--version"}, dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "None found\nSP ALL < SYSOP \nHello\nBody\n\n/EX\n");
+}
+
+}  // namespace
