@@ -2,6 +2,7 @@
 //
 // The input is the main file ZQK.CNF, optionally followed by included files: each
 // "\n#file\n" starts the next of INC1.CNF, INC2.CNF, ... so the fuzzer can nest includes.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -40,12 +41,26 @@ static void remove_scratch_folder() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (mkdtemp(scratch_folder()) == nullptr || chdir(scratch_folder()) != 0) std::abort();
+  if (mkdtemp(scratch_folder()) == nullptr) std::abort();
   std::atexit(remove_scratch_folder);
   return 0;
 }
 
+// Includes are named relative to the current folder, so each input runs inside the
+// scratch folder; the fuzzer's own corpus paths are relative to where it started.
+struct in_scratch_folder {
+  in_scratch_folder() : home(open(".", O_RDONLY | O_DIRECTORY)) {
+    if (home < 0 || chdir(scratch_folder()) != 0) std::abort();
+  }
+  ~in_scratch_folder() {
+    if (fchdir(home) != 0) std::abort();
+    close(home);
+  }
+  int home;
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const in_scratch_folder inside;
   const std::uint8_t* end = data + size;
   const std::uint8_t* start = data;
   const std::size_t mark_length = sizeof file_mark - 1;
