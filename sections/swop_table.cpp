@@ -57,7 +57,8 @@ static void compile_swop_line(setup_run& run) {
   // Bit 0 also stands for "no direction given", so no entry starts with the table's zero byte.
   if ((flags & 0x06) == 0) flags |= 0x01;
   if (field_count == 2) flags |= 0x10;
-  if (field_count == 0) fields[0] = list.token[0];  // a line of marks takes its first mark as the field
+  if (field_count == 0)
+    fields[0] = list.token[0];  // a line of marks takes its first mark as the field
 
   const std::size_t bytes = 1 + swop_field_bytes * (field_count == 2 ? 2 : 1);
   unsigned char* entry = area_at(run, area_reserve(run, bytes));
