@@ -164,6 +164,12 @@ void write_config_file(setup_run& run) {
   run.temp_output_name[0] = '\0';
 }
 
+// Reports that cannot reach their reader stop the run before the next file is touched,
+// so a full or closed standard output never passes for a quiet success.
+static void check_output(setup_run& run) {
+  if (std::fflush(run.out) != 0 || std::ferror(run.out)) throw fatal_stop{1};
+}
+
 static void print_closing_lines(setup_run& run) {
   std::fputs("\nFile successfully converted to be used with ZQKNET BBS\n", run.out);
   std::fputs("Remember this project will only succeed with your support/comments\n", run.out);
@@ -188,14 +194,15 @@ int run_zqksetup(setup_run& run, int argc, char** argv) {
     check_old_output(run);
     compile_source(run, run.source_name);
     complete_header(run);
+    check_output(run);
     write_config_file(run);
+    check_output(run);
     make_data_files(run);
     print_closing_lines(run);
   } catch (const fatal_stop& stop) {
     status = stop.status;
   }
   finish_run(run);
-  // A report that never reached its reader is a failed run, not a quiet success.
   if (std::fflush(run.out) != 0 || std::ferror(run.out)) status = 1;
   return status;
 }

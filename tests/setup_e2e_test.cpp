@@ -1,7 +1,9 @@
 // setup_e2e_test.cpp - runs the built zqksetup in fresh folders: old file, source, output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -159,6 +161,20 @@ TEST_F(SetupRun, OutputThatCannotBeCreatedIsReported) {
   const program_result result = run({"ZQK.CNF", "no/such/ZQKCNF.BIN"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find(".Cannot open write file\n"), std::string::npos) << result.output;
+}
+
+TEST_F(SetupRun, FullStandardOutputFailsBeforeAnyFileIsWritten) {
+  write_file(dir_ / "ZQK.CNF", minimal_source());
+  const std::string old = old_output(0);
+  write_file(dir_ / "ZQKCNF.BIN", old);
+  const auto before = list_dir(dir_.path());
+  const program_result result = run({}, [] {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full >= 0) dup2(full, 1);
+  });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(read_file(dir_ / "ZQKCNF.BIN") == old);
+  EXPECT_EQ(list_dir(dir_.path()), before);
 }
 
 }  // namespace
