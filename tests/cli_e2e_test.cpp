@@ -1,4 +1,4 @@
-// cli_e2e_test.cpp - --help and --version of the built programs, and arguments that only look like them.
+// cli_e2e_test.cpp - --help and --version of the built programs, and near misses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
