@@ -29,12 +29,13 @@ void stdout_to_full() {
 TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
   struct row {
     std::string program, arg, first_line;
+    bool only_line;
   };
   const std::vector<row> rows = {
-      {zqksetup, "--help", "Usage: zqksetup [SOURCE [OUTPUT]]\n"},
-      {zqksetup, "--version", "zqksetup (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n"},
-      {zqkdump, "--help", "Usage: zqkdump PATTERN...\n"},
-      {zqkdump, "--version", "zqkdump (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n"},
+      {zqksetup, "--help", "Usage: zqksetup [SOURCE [OUTPUT]]\n", false},
+      {zqksetup, "--version", "zqksetup (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
+      {zqkdump, "--help", "Usage: zqkdump PATTERN...\n", false},
+      {zqkdump, "--version", "zqkdump (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.program + " " + r.arg);
@@ -47,15 +48,11 @@ TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.output.starts_with(r.first_line)) << result.output;
     EXPECT_TRUE(result.output.ends_with("\n"));
+    if (r.only_line) {
+      EXPECT_EQ(result.output, r.first_line);
+    }
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(list_dir(dir.path()), before);  // no ZQKCNF.BIN, no data file
-  }
-}
-
-TEST(InfoOption, VersionIsOneLine) {
-  for (const std::string& program : {zqksetup, zqkdump}) {
-    const program_result result = run_program(program, {"--version"}, "/");
-    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
   }
 }
 
