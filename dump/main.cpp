@@ -1,4 +1,7 @@
 // main.cpp - zqkdump: exports stored messages named by patterns to standard output.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -6,6 +9,11 @@
 #include "dump/msg_export.h"
 
 int main(int argc, char** argv) {
+  // A closed standard stream would lend its number to the first message opened; park
+  // it on /dev/null, read-only, so the export's writes fail instead of going astray.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != fd) return 0;
+  }
   if (const auto status = dump_info_option(argc, argv, stdout)) return *status;
   auto run = std::make_unique<dump_run>();
   run->out = stdout;

@@ -1,4 +1,8 @@
 // main.cpp - zqksetup: compiles ZQK.CNF into ZQKCNF.BIN and makes the board's data files.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -6,7 +10,18 @@
 #include "setup/driver.h"
 #include "setup/setup_run.h"
 
+// A closed standard stream would lend its number to the next file opened, and the
+// reports would land in ZQKCNF.BIN; park it on /dev/null, read-only, so writes still fail.
+static void park_closed_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != fd) _exit(1);
+  }
+}
+
 int main(int argc, char** argv) {
+  park_closed_streams();
+  // Past a file size limit a write should fail and be reported, not kill the run midway.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (const auto status = setup_info_option(argc, argv, stdout)) return *status;
   auto run = std::make_unique<setup_run>();
   run->out = stdout;

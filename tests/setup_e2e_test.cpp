@@ -177,4 +177,12 @@ TEST_F(SetupRun, FullStandardOutputFailsBeforeAnyFileIsWritten) {
   EXPECT_EQ(list_dir(dir_.path()), before);
 }
 
+TEST_F(SetupRun, ClosedStandardOutputFailsBeforeAnyFileIsWritten) {
+  write_file(dir_ / "ZQK.CNF", minimal_source());
+  const auto before = list_dir(dir_.path());
+  const program_result result = run({}, [] { close(1); });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(list_dir(dir_.path()), before);  // no ZQKCNF.BIN, no data file
+}
+
 }  // namespace
