@@ -1,0 +1,83 @@
+// show_test_support.h - compiles sources in-process and shows the result, for the tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "setup/config_header.h"
+#include "setup/driver.h"
+#include "show/show_file.h"
+#include "tests/test_support.h"
+
+// Named source files; the first is the main file.
+using source_files = std::vector<std::pair<std::string, std::string>>;
+
+struct compile_result {
+  int status;
+  std::string report;
+  std::string bytes;  // the header and the used area, as zqksetup would write them
+};
+
+// Compiles in a fresh scratch folder and completes the header the way the driver does.
+inline compile_result compile_sources(const source_files& files) {
+  scratch_dir dir;
+  for (const auto& [name, text] : files) write_file(dir / name, text);
+  const enter_dir inside(dir.path());
+  run_holder run;
+  compile_result result{run.compile(files.front().first), "", ""};
+  result.report = run.output();
+  if (result.status != 0) return result;
+  complete_header(*run);
+  unsigned char header[config_header_bytes];
+  encode_config_header(run->header, header);
+  result.bytes.assign(reinterpret_cast<const char*>(header), sizeof header);
+  result.bytes.append(reinterpret_cast<const char*>(run->string_area), run->header.area_size);
+  return result;
+}
+
+inline compile_result compile_source_text(const std::string& text) {
+  return compile_sources({{"ZQK.CNF", text}});
+}
+
+struct shown {
+  bool accepted;       // the structure check passed
+  unsigned problems;   // values no source line can give (source mode)
+  std::string output;  // the refusal, the listing or the source
+};
+
+// Runs the reader in-process over exactly these bytes.
+inline shown show_bytes(const std::string& bytes, bool source) {
+  // A buffer of the file's own size, so a read past its end is one a sanitizer sees.
+  std::vector<unsigned char> file(bytes.begin(), bytes.end());
+  char* text = nullptr;
+  std::size_t length = 0;
+  std::FILE* out = open_memstream(&text, &length);
+  auto run = std::make_unique<show_run>();
+  run->name = "ZQKCNF.BIN";
+  run->out = out;
+  shown result{check_config_file(*run, file.data(), file.size()), 0, ""};
+  if (!result.accepted) {
+    std::fputs(run->why, out);
+  } else if (source) {
+    result.problems = write_config_source(*run);
+  } else {
+    list_config_file(*run);
+  }
+  std::fclose(out);
+  result.output.assign(text, length);
+  std::free(text);
+  return result;
+}
+
+// The bytes with every file_id cleared: those come from the clock.
+inline std::string without_file_ids(std::string bytes) {
+  for (std::size_t k = 0; k < file_table_entries && bytes.size() >= config_header_bytes; ++k) {
+    bytes.replace(header_offset::file_table + k * file_entry_bytes + 2, 4, 4, '\0');
+  }
+  return bytes;
+}

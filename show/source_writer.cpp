@@ -1,0 +1,871 @@
+// source_writer.cpp - writes the ZQK.CNF that compiles back to a compiled configuration.
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "sections/ports.h"
+#include "show/show_file.h"
+
+// The compiler's own limits and fixed texts, as the source language sees them.
+static constexpr std::size_t max_piece = 254;  // longer lines arrive in pieces
+static constexpr std::size_t token_limit = 253;
+static constexpr unsigned max_line_tokens = 20;
+static constexpr std::size_t string_area_limit = 50000;
+static constexpr char end_mark[] = "------";
+static constexpr char directive[] = "#include ";
+
+namespace {
+
+// The values in reading order. The walk runs twice: once silent to learn the first byte of
+// every significant line, so that the comment character can be one that none begins with,
+// and once printing.
+struct source_state {
+  show_run* run;
+  std::FILE* out;  // nullptr in the silent walk
+  unsigned char comment_char;
+  bool first_bytes[256];
+  unsigned problems;
+  std::size_t cursor;  // where the compiler would append next
+  unsigned char expected[max_area_bytes + 1];  // what the written source compiles into
+};
+
+enum class reader { text, line_text, word };
+
+struct token_line {
+  unsigned count;
+  std::string token[max_line_tokens];
+};
+
+}  // namespace
+
+static bool printing(const source_state& st) { return st.out != nullptr; }
+
+__attribute__((format(printf, 2, 3))) static void comment(source_state& st, const char* format,
+                                                          ...) {
+  if (!printing(st)) return;
+  char text[200];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(st.out, "%c %s\n", st.comment_char, text);
+}
+
+// A stored value that no source line can give: named in a comment where it belongs.
+__attribute__((format(printf, 2, 3))) static void problem(source_state& st, const char* format,
+                                                          ...) {
+  ++st.problems;
+  if (!printing(st)) return;
+  char text[200];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(st.out, "%c cannot come from any source line: %s\n", st.comment_char, text);
+}
+
+// Writes a physical line; one that does not end in its own LF gets one.
+static void emit_line(source_state& st, const std::string& line) {
+  std::size_t first = 0;
+  while (first < line.size() && line[first] == ' ') ++first;
+  if (first < line.size()) st.first_bytes[static_cast<unsigned char>(line[first])] = true;
+  if (!printing(st)) return;
+  std::fwrite(line.data(), 1, line.size(), st.out);
+  if (line.empty() || line.back() != '\n') std::fputc('\n', st.out);
+}
+
+static void emit_end_mark(source_state& st) { emit_line(st, end_mark); }
+
+static void append(source_state& st, const void* bytes, std::size_t length) {
+  if (st.cursor + length > max_area_bytes) {
+    st.cursor = max_area_bytes;  // the table check reports a file this far out
+    return;
+  }
+  std::memcpy(st.expected + st.cursor, bytes, length);
+  st.cursor += length;
+}
+
+static void append_text(source_state& st, const std::string& text) {
+  append(st, text.c_str(), text.size() + 1);
+}
+
+// An item the source appends now must lie where the compiler would put it. After a
+// mismatch the walk follows the file, so one fault is reported once.
+static void expect_at(source_state& st, std::size_t offset, const char* what) {
+  if (offset == st.cursor) return;
+  problem(st, "%s lies at area offset %zu, where the source would put it at %zu", what, offset,
+          st.cursor);
+  st.cursor = offset;
+}
+
+// What the compiler's line reader makes of one physical line: the line buffer it hands on,
+// or false with the reason the line would not reach a reader as it is.
+static bool read_back_line(const source_state& st, const std::string& line, std::string& buffer,
+                           const char*& why) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c == 0 || c == '\r' || c == 26 || (c == '\n' && i + 1 != line.size())) {
+      why = c == '\r'   ? "it holds a carriage return, which the compiler drops"
+            : c == 26   ? "it holds a Ctrl-Z, which ends a source file"
+            : c == '\n' ? "it holds a line feed before its end"
+                        : "it holds a NUL byte";
+      return false;
+    }
+  }
+  std::string piece = line;
+  if (piece.empty() || piece.back() != '\n') piece += '\n';
+  // A line of exactly 254 bytes arrives as itself and then a lone LF, which is skipped.
+  if (piece.size() > max_piece + 1) {
+    why = "it is longer than a source line";
+    return false;
+  }
+  if (piece.size() == max_piece + 1) piece.pop_back();
+  if (piece.compare(0, sizeof directive - 1, directive) == 0) {
+    why = "it would be taken as an include line";
+    return false;
+  }
+  std::size_t skip = 0;
+  while (skip < piece.size() && piece[skip] == ' ') ++skip;
+  piece.erase(0, skip);
+  if (piece.compare(0, sizeof end_mark - 1, end_mark) == 0) {
+    why = "it would be taken as an end mark";
+    return false;
+  }
+  const unsigned char first = piece.empty() ? 0 : static_cast<unsigned char>(piece[0]);
+  if (first == '\n' || first == 0 || first == ' ') {
+    why = "it would be skipped as an empty line";
+    return false;
+  }
+  if (st.comment_char != 0 && first == st.comment_char) {
+    why = "it would be taken as a comment";
+    return false;
+  }
+  buffer = piece;
+  return true;
+}
+
+// Signed-byte compare, as the compiler's readers make it: bytes 128-255 count as low.
+static bool signed_at_most(char c, int limit) { return static_cast<signed char>(c) <= limit; }
+
+static std::string apply_reader(reader kind, std::string line) {
+  std::size_t cut = 0;
+  switch (kind) {
+    case reader::text:
+      break;
+    case reader::line_text:
+      while (cut < line.size() && !signed_at_most(line[cut], 13)) ++cut;
+      line.resize(cut);
+      break;
+    case reader::word:
+      while (cut < line.size() && line[cut] != ';' && !signed_at_most(line[cut], ' ')) ++cut;
+      line.resize(cut);
+      return line;
+  }
+  for (char& c : line) {
+    if (c == '|') c = '\r';
+  }
+  return line;
+}
+
+// Why a text cannot come back through a reader, for the texts that cannot.
+static const char* text_fault(reader kind, const std::string& text) {
+  if (kind == reader::text && text.empty()) return "it is empty, which only the end of the input gives";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '|' && kind != reader::word) return "it holds a '|', which the compiler turns into CR";
+    if (kind == reader::line_text && c != '\r' && signed_at_most(c, 13)) {
+      return "it holds a control byte or a byte above 127, where the compiler cuts the line";
+    }
+    if (kind == reader::word && (c == ';' || signed_at_most(c, ' '))) {
+      return "it holds a blank, a ';', a control byte or a byte above 127, where the compiler "
+             "cuts the word";
+    }
+    if (kind == reader::text && c == '\n' && i + 1 != text.size()) {
+      return "it holds a line feed before its end";
+    }
+  }
+  if (kind == reader::text && text.back() != '\n' && text.size() != max_piece) {
+    return "it does not end with a line feed";
+  }
+  if (!text.empty() && text[0] == ' ') return "it begins with a space, which the compiler strips";
+  return nullptr;
+}
+
+// The source line that gives text through a reader.
+static std::string line_for(reader kind, const std::string& text) {
+  if (text.empty()) return "\t";  // a tab ends the value at once
+  std::string line;
+  // The include test sees the line before its leading spaces go.
+  if (kind != reader::word && text.compare(0, sizeof directive - 1, directive) == 0) line = " ";
+  for (char c : text) line += c == '\r' && kind != reader::word ? '|' : c;
+  return line;
+}
+
+// One value line read by read_text, read_line_text or read_word. Offset 0 is an end mark
+// in the value's place. Returns the offset the compiler gives the value.
+static std::uint16_t value_text(source_state& st, reader kind, std::uint16_t offset,
+                                const char* what) {
+  if (offset == 0) {
+    emit_end_mark(st);
+    return 0;
+  }
+  expect_at(st, offset, what);
+  const std::string text = area_text(*st.run, offset);
+  const std::string line = line_for(kind, text);
+  std::string buffer;
+  const char* why = text_fault(kind, text);
+  if (why == nullptr && read_back_line(st, line, buffer, why) && apply_reader(kind, buffer) != text) {
+    why = "the compiler would not read it back unchanged";
+  }
+  if (why != nullptr) problem(st, "%s: %s", what, why);
+  emit_line(st, line);
+  const std::size_t at = st.cursor;
+  append_text(st, text);
+  return static_cast<std::uint16_t>(at);
+}
+
+// A "number text" line, read by read_numbered_text: the text is copied as written.
+static void numbered_line(source_state& st, unsigned number, std::uint16_t offset,
+                          const char* what) {
+  expect_at(st, offset, what);
+  const std::string text = area_text(*st.run, offset);
+  std::string line = std::to_string(number);
+  if (!text.empty()) line += ' ' + text;
+  std::string buffer;
+  const char* why = nullptr;
+  if (read_back_line(st, line, buffer, why)) {
+    const std::size_t space = buffer.find(' ');
+    std::string got = space == std::string::npos ? "" : buffer.substr(space + 1);
+    got = got.substr(0, got.find('\n'));
+    if (got != text) why = "the compiler would not read it back unchanged";
+  }
+  if (why != nullptr) problem(st, "%s: %s", what, why);
+  emit_line(st, line);
+  append_text(st, text);
+}
+
+// --- tokenized lines ------------------------------------------------------------
+
+static bool is_single(unsigned char c) { return c != 0 && std::strchr("!#$%&'()*+/:;<=>@", c); }
+
+// The compiler's tokenizer, for checking the lines written here.
+static token_line tokenize(const std::string& line, unsigned char comment_char) {
+  token_line result{};
+  std::size_t used = 0;
+  bool quoted = false;
+  bool open = false;
+  for (char raw : line) {
+    if (raw == '\0' || result.count == max_line_tokens || used >= token_limit) break;
+    unsigned char c = static_cast<unsigned char>(raw);
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    enum { word, single, separator } kind = word;
+    if (!quoted) {
+      if ((c >= 1 && c <= 32) || c >= 128) {
+        kind = separator;
+      } else if (is_single(c) || c == ',') {
+        kind = single;
+      }
+      // The comment character starts nothing inside a line: a single one joins words,
+      // and a comma chosen for it only separates.
+      if (c == comment_char && kind == single) kind = c == ',' ? separator : word;
+    }
+    if (kind != word) {
+      if (open) ++used;
+      open = false;
+    }
+    if (kind == single) {
+      result.token[result.count++] = std::string(1, static_cast<char>(c));
+      used += 2;
+    } else if (kind == word) {
+      if (!open) ++result.count;
+      result.token[result.count - 1] += static_cast<char>(c);
+      ++used;
+      open = true;
+    }
+  }
+  return result;
+}
+
+// How a token is written so the tokenizer gives it back: bare when it is plain, else
+// between quotes. A token that ends in LF can only be the last, with its quote left open.
+static const char* token_form(const std::string& token, bool last, std::string& form) {
+  if (token.empty()) return "an empty token cannot be written";
+  bool plain = true;
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(token[i]);
+    if (c >= 'a' && c <= 'z') return "it holds lower-case letters, which the compiler upper-cases";
+    if (c == '"') return "it holds a double quote, which the compiler never keeps in a token";
+    if (c == 0 || c == '\r' || c == 26) return "it holds a byte that no source line carries";
+    if (c == '\n' && (i + 1 != token.size() || !last)) return "it holds a line feed";
+    const bool digit = c >= '0' && c <= '9';
+    const bool minus_number = c == '-' && i == 0;
+    if (!(digit || (c >= 'A' && c <= 'Z') || minus_number)) plain = false;
+  }
+  // A one-character mark stands alone between blanks, even as the comment character.
+  if (token.size() == 1 && is_single(static_cast<unsigned char>(token[0]))) plain = true;
+  if (plain && token.compare(0, 2, "--") != 0) {
+    form = token;
+  } else if (token.back() == '\n') {
+    form = '"' + token.substr(0, token.size() - 1);
+  } else {
+    form = '"' + token + '"';
+  }
+  return nullptr;
+}
+
+// One tokenized line; true when the compiler would split it into exactly these tokens.
+static bool emit_tokens(source_state& st, const std::string* tokens, unsigned count,
+                        const char* what) {
+  std::string line;
+  const char* why = nullptr;
+  for (unsigned i = 0; i < count; ++i) {
+    std::string form;
+    const char* fault = token_form(tokens[i], i + 1 == count, form);
+    if (fault != nullptr && why == nullptr) why = fault;
+    if (i > 0) line += ' ';
+    line += fault == nullptr ? form : tokens[i];
+  }
+  if (count == 0) line = "\t";  // significant, and holds no token
+  std::string buffer;
+  if (why == nullptr && read_back_line(st, line, buffer, why)) {
+    const token_line got = tokenize(buffer, st.comment_char);
+    bool same = got.count == count;
+    for (unsigned i = 0; same && i < count; ++i) same = got.token[i] == tokens[i];
+    if (!same) why = "its tokens do not fit one source line";
+  }
+  if (why != nullptr) problem(st, "%s: %s", what, why);
+  emit_line(st, line);
+  return why == nullptr;
+}
+
+static std::string decimal(long value) { return std::to_string(value); }
+
+// --- the sections ------------------------------------------------------------------
+
+static void write_ports(source_state& st) {
+  const show_run& run = *st.run;
+  const config_header& h = run.header;
+  comment(st, "Ports: comm port (0 for none), stop bits, baud, parity, type, letter, seventh");
+  comment(st, "value; then the description, and for type 3 six texts and a number.");
+  if (h.port_count == 0) problem(st, "a port count of 0; the compiler needs at least one port");
+  if (h.channel_count != 16 * h.port_count) {
+    problem(st, "channel count %u with %u ports", h.channel_count, h.port_count);
+  }
+  for (unsigned i = h.port_count; i < max_ports; ++i) {
+    if (h.port_record_offsets[i] != 0 || h.port_description_offsets[i] != 0) {
+      problem(st, "offsets in the unused port slot %u", i + 1);
+    }
+  }
+  unsigned char letters[max_ports] = {};
+  unsigned char comms_ports[max_ports] = {};
+  for (unsigned i = 0; i < h.port_count; ++i) {
+    char what[64];
+    std::snprintf(what, sizeof what, "port %u", i + 1);
+    expect_at(st, h.port_record_offsets[i], what);
+    const unsigned char* r = run.area + h.port_record_offsets[i];
+    const unsigned comms = get_u8(r + 3);
+    const unsigned setting = get_u16(r + 4);
+    const unsigned type = get_u8(r + 6);
+    letters[i] = get_u8(r + 2);
+    comms_ports[i] = static_cast<unsigned char>(comms);
+
+    if (comms > 25 && comms != no_comms_port) problem(st, "%s: comm port code %u", what, comms);
+    if ((setting & 0xFF03) != 3) problem(st, "%s: line setting %04X", what, setting);
+    unsigned parity = setting >> 3 & 3;
+    if (parity == 2) {
+      problem(st, "%s: parity code 2", what);
+      parity = 0;
+    }
+    static constexpr std::uint16_t type_words[] = {300, 300, 300, 1024, 1024, 300, 270};
+    static constexpr std::uint8_t type_bytes[] = {7, 8, 1, 1, 15, 0, 4};
+    if (type > 6) {
+      problem(st, "%s: port type %u", what, type);
+    } else if (get_u16(r) != type_words[type] || get_u8(r + 7) != type_bytes[type]) {
+      problem(st, "%s: type word %u and type byte %u for type %u", what, get_u16(r),
+              get_u8(r + 7), type);
+    }
+    if (letters[i] < 'A' || letters[i] > 'L') problem(st, "%s: reference letter %u", what, letters[i]);
+    for (unsigned j = 0; j < i; ++j) {
+      if (letters[j] == letters[i]) {
+        problem(st, "%s: the reference letter of port %u", what, j + 1);
+      } else if (comms_ports[j] != no_comms_port && comms_ports[j] == comms) {
+        problem(st, "%s: the comm port of port %u", what, j + 1);
+      }
+    }
+
+    static constexpr const char* parity_tokens[] = {"N", "O", "N", "E"};
+    const std::string tokens[] = {
+        decimal(comms == no_comms_port ? 0 : static_cast<long>(comms) + 1),
+        decimal((setting >> 2 & 1) + 1),
+        decimal(baud_rate(setting >> 5)),
+        parity_tokens[parity],
+        decimal(type),
+        std::string(1, static_cast<char>(letters[i])),
+        decimal(get_u8(r + 8))};
+    emit_tokens(st, tokens, 7, what);
+
+    // The record as the compiler builds it from that line; its last field comes later.
+    const std::size_t record_at = st.cursor;
+    unsigned char record[port_record_bytes] = {};
+    put_u16(record, type <= 6 ? type_words[type] : 0);
+    record[2] = letters[i];
+    record[3] = static_cast<unsigned char>(comms);
+    put_u16(record + 4, static_cast<std::uint16_t>((setting & 0xE4) | parity << 3 | 3));
+    record[6] = static_cast<unsigned char>(type);
+    record[7] = type <= 6 ? type_bytes[type] : 0;
+    record[8] = get_u8(r + 8);
+    append(st, record, sizeof record);
+
+    std::snprintf(what, sizeof what, "description of port %u", i + 1);
+    value_text(st, reader::line_text, h.port_description_offsets[i], what);
+    const std::uint16_t modem = get_u16(r + 9);
+    std::snprintf(what, sizeof what, "modem block of port %u", i + 1);
+    expect_at(st, modem, what);
+    if (record_at + port_record_bytes <= max_area_bytes) {
+      put_u16(st.expected + record_at + 9, static_cast<std::uint16_t>(st.cursor));
+    }
+    if (type != 3) continue;
+
+    const unsigned char* block = run.area + modem;
+    const std::size_t block_at = st.cursor;
+    unsigned char fresh[modem_block_bytes] = {};
+    fresh[14] = get_u8(block + 14);
+    append(st, fresh, sizeof fresh);
+    for (unsigned k = 0; k < 6; ++k) {
+      std::snprintf(what, sizeof what, "modem text %u of port %u", k + 1, i + 1);
+      const std::uint16_t at = value_text(st, reader::line_text, get_u16(block + 2 + 2 * k), what);
+      if (block_at + modem_block_bytes <= max_area_bytes) {
+        put_u16(st.expected + block_at + 2 + 2 * k, at);
+      }
+    }
+    const std::string number = decimal(get_u8(block + 14));
+    std::snprintf(what, sizeof what, "modem number of port %u", i + 1);
+    emit_tokens(st, &number, 1, what);
+  }
+  emit_end_mark(st);
+
+  comment(st, "The default connection port.");
+  bool listed = false;
+  for (unsigned i = 0; i < h.port_count; ++i) listed = listed || letters[i] == h.default_port_letter;
+  if (!listed) problem(st, "default port letter %u, which no port has", h.default_port_letter);
+  const std::string letter(1, static_cast<char>(h.default_port_letter));
+  emit_tokens(st, &letter, h.default_port_letter == 0 ? 0 : 1, "default port");
+}
+
+static void number_line(source_state& st, long value, const char* what) {
+  const std::string token = decimal(value);
+  emit_tokens(st, &token, 1, what);
+}
+
+static void write_general(source_state& st) {
+  const config_header& h = st.run->header;
+  comment(st, "General settings: three words.");
+  for (unsigned i = 0; i < 3; ++i) {
+    char what[32];
+    std::snprintf(what, sizeof what, "word %u", i + 1);
+    value_text(st, reader::word, h.word_settings[i], what);
+  }
+  comment(st, "Six texts.");
+  const std::uint16_t texts[] = {h.text_settings_1_4[0], h.text_settings_1_4[1],
+                                 h.text_settings_1_4[2], h.text_settings_1_4[3],
+                                 h.text_settings_5_6[0], h.text_settings_5_6[1]};
+  for (unsigned i = 0; i < 6; ++i) {
+    char what[32];
+    std::snprintf(what, sizeof what, "general text %u", i + 1);
+    value_text(st, reader::line_text, texts[i], what);
+  }
+  comment(st, "The eleven files: 0 the user file, 5 the temp file, 10 the ident file.");
+  for (unsigned k = 0; k < file_table_entries; ++k) {
+    char what[32];
+    std::snprintf(what, sizeof what, "file name %u", k);
+    value_text(st, reader::word, h.file_table[k].name_offset, what);
+  }
+
+  struct limit {
+    const char* name;
+    long value;
+    long low;
+    long high;
+  };
+  const limit limits[] = {
+      {"ident file size in kilobytes", h.ident_file_kilobytes, 100, 32767},
+      {"normal kill days", h.normal_kill_days, 2, 90},
+      {"private kill days", h.private_kill_days, 2, 90},
+      {"bulletin kill days", h.bulletin_kill_days, 2, 90},
+      {"private keep days", h.private_keep_days, 0, 20},
+      {"prime1", h.prime1, 300, 32767},
+      {"prime2", h.prime2, 300, 32767},
+      {"mail mat size", h.mail_mat_size, 300, 32767},
+      {"number after the mail mat", h.number_after_mail_mat, -32768, 32767},
+  };
+  for (const limit& l : limits) {
+    comment(st, "%c%s.", l.name[0] - 'a' + 'A', l.name + 1);
+    if (l.value < l.low || l.value > l.high) {
+      problem(st, "%s %ld, outside %ld to %ld", l.name, l.value, l.low, l.high);
+    }
+    number_line(st, l.value, l.name);
+  }
+  comment(st, "Text after the numbers.");
+  value_text(st, reader::line_text, h.text_after_numbers, "text after the numbers");
+
+  comment(st, "At-bulletin replacement.");
+  std::size_t length = 0;
+  while (length < at_bulletin_bytes && h.at_bulletin_replacement[length] != 0) ++length;
+  for (std::size_t i = length; i < at_bulletin_bytes; ++i) {
+    if (h.at_bulletin_replacement[i] != 0) {
+      problem(st, "at-bulletin replacement: a byte after its end");
+      break;
+    }
+  }
+  const std::string replacement(reinterpret_cast<const char*>(h.at_bulletin_replacement), length);
+  emit_tokens(st, &replacement, length == 0 ? 0 : 1, "at-bulletin replacement");
+
+  // The list ends at its end mark, or by itself after the 32nd line.
+  comment(st, "Master flags, bit 0 first.");
+  unsigned lines = 0;
+  for (unsigned bit = 0; bit < 32; ++bit) {
+    if ((h.master_flags >> bit & 1) != 0) lines = bit + 1;
+  }
+  for (unsigned bit = 0; bit < lines; ++bit) emit_line(st, (h.master_flags >> bit & 1) != 0 ? "Y" : "N");
+  if (lines < 32) emit_end_mark(st);
+}
+
+static void write_events(source_state& st) {
+  const config_header& h = st.run->header;
+  comment(st, "Time events: day, hour, minute, action, argument.");
+  for (unsigned e = 0; e < max_time_events; ++e) {
+    const time_event_record& event = h.time_events[e];
+    char what[32];
+    std::snprintf(what, sizeof what, "time event %u", e + 1);
+    if (e >= h.time_event_count) {
+      if (event.event_day != 0 || event.event_hour != 0 || event.event_minute != 0 ||
+          event.event_action != 0 || event.event_argument != 0) {
+        problem(st, "%s, stored past the event count", what);
+      }
+      continue;
+    }
+    if (event.event_day > 9 || event.event_hour > 24 || event.event_minute > 59) {
+      problem(st, "%s: day %u, hour %u, minute %u", what, event.event_day, event.event_hour,
+              event.event_minute);
+    }
+    std::string argument;
+    if (event.event_action >= 64) {
+      expect_at(st, event.event_argument, what);
+      argument = area_text(*st.run, event.event_argument);
+      append_text(st, argument);
+    } else {
+      // A single character, widened with its sign.
+      const unsigned c = event.event_argument & 0xFF;
+      if (event.event_argument >> 8 != (c >= 128 ? 0xFFu : 0u)) {
+        problem(st, "%s: argument %04X is no widened character", what, event.event_argument);
+      }
+      argument = std::string(1, static_cast<char>(c));
+    }
+    const std::string tokens[] = {decimal(event.event_day), decimal(event.event_hour),
+                                  decimal(event.event_minute), decimal(event.event_action),
+                                  argument};
+    emit_tokens(st, tokens, 5, what);
+  }
+  emit_end_mark(st);
+}
+
+static bool is_mark(char c) { return c != 0 && std::strchr("@><-&$", c) != nullptr; }
+
+// The flag byte that a swop line of these tokens gets.
+static unsigned swop_flags(const token_line& line) {
+  unsigned flags = 0x60;
+  unsigned fields = 0;
+  for (unsigned i = 0; i < line.count; ++i) {
+    switch (line.token[i][0]) {
+      case '@': flags |= 0x01; break;
+      case '>': flags |= 0x02; break;
+      case '<': flags |= 0x04; break;
+      case '-': flags |= 0x08; break;
+      case '&': flags &= ~0x20u; break;
+      case '$': flags &= ~0x40u; break;
+      default: ++fields; break;
+    }
+  }
+  if ((flags & 0x06) == 0) flags |= 0x01;
+  if (fields >= 2) flags |= 0x10;
+  return flags;
+}
+
+static std::string swop_field(const unsigned char* field, source_state& st, const char* what) {
+  std::size_t length = 0;
+  while (length < 6 && field[length] != 0) ++length;
+  for (std::size_t i = length; i < 6; ++i) {
+    if (field[i] != 0) {
+      problem(st, "%s: a byte after the end of a field", what);
+      break;
+    }
+  }
+  return std::string(reinterpret_cast<const char*>(field), length);
+}
+
+static void write_swop_table(source_state& st) {
+  const show_run& run = *st.run;
+  comment(st, "Swop table: one or two fields and the marks @ > < - & $.");
+  expect_at(st, run.header.swop_table_offset, "swop table");
+  std::size_t at = run.header.swop_table_offset;
+  for (unsigned n = 1; run.area[at] != 0; ++n) {
+    char what[32];
+    std::snprintf(what, sizeof what, "swop line %u", n);
+    const unsigned flags = run.area[at];
+    const bool second = (flags & 0x10) != 0;
+    std::string tokens[8];
+    unsigned count = 0;
+    tokens[count++] = swop_field(run.area + at + 1, st, what);
+    if (second) tokens[count++] = swop_field(run.area + at + 7, st, what);
+    // A field that begins like a mark can only be the first mark of a line without fields;
+    // the entry check below refuses it anywhere else.
+    const char given = !second && !tokens[0].empty() && is_mark(tokens[0][0]) ? tokens[0][0] : 0;
+    const auto mark = [&](bool wanted, char c) {
+      if (wanted && c != given) tokens[count++] = std::string(1, c);
+    };
+    mark((flags & 0x02) != 0, '>');
+    mark((flags & 0x04) != 0, '<');
+    mark((flags & 0x01) != 0 && (flags & 0x06) != 0, '@');
+    mark((flags & 0x08) != 0, '-');
+    mark((flags & 0x20) == 0, '&');
+    mark((flags & 0x40) == 0, '$');
+    const bool written = emit_tokens(st, tokens, count, what);
+
+    // The entry the compiler makes of that line: flags, then the fields as it finds them.
+    token_line line{};
+    line.count = count;
+    for (unsigned i = 0; i < count; ++i) line.token[i] = tokens[i];
+    unsigned char entry[13] = {};
+    entry[0] = static_cast<unsigned char>(swop_flags(line));
+    std::string fields[2];
+    unsigned found = 0;
+    for (unsigned i = 0; i < count && found < 2; ++i) {
+      if (!is_mark(line.token[i][0])) fields[found++] = line.token[i];
+    }
+    if (found == 0) fields[0] = line.token[0];
+    std::memcpy(entry + 1, fields[0].data(), std::min<std::size_t>(6, fields[0].size()));
+    std::memcpy(entry + 7, fields[1].data(), std::min<std::size_t>(6, fields[1].size()));
+    const std::size_t length = second ? 13 : 7;
+    if (written && (entry[0] != flags || std::memcmp(entry, run.area + at, length) != 0)) {
+      problem(st, "%s: flags %02X with these fields", what, flags);
+    }
+    append(st, run.area + at, length);
+    at += length;
+  }
+  const unsigned char end = 0;
+  append(st, &end, 1);
+  emit_end_mark(st);
+}
+
+static void write_devices(source_state& st) {
+  const config_header& h = st.run->header;
+  const std::size_t count = device_type_count(h);
+  comment(st, "Device types: number and Y or N, four texts, a line text, up to five");
+  comment(st, "numbered responses and an end mark.");
+  for (std::size_t d = 0; d < count; ++d) {
+    const device_type_record& device = h.device_types[d];
+    char what[64];
+    std::snprintf(what, sizeof what, "device type %zu", d + 1);
+    if ((device.device_flags & 0xFE) != 0) problem(st, "%s: flags %02X", what, device.device_flags);
+    const std::string tokens[] = {decimal(device.device_number),
+                                  (device.device_flags & 1) != 0 ? "Y" : "N"};
+    emit_tokens(st, tokens, 2, what);
+    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2,
+                                   device.device_text_3, device.device_text_4};
+    for (unsigned i = 0; i < 4; ++i) {
+      std::snprintf(what, sizeof what, "text %u of device type %zu", i + 1, d + 1);
+      value_text(st, reader::text, texts[i], what);
+    }
+    std::snprintf(what, sizeof what, "line text of device type %zu", d + 1);
+    value_text(st, reader::line_text, device.device_line_text, what);
+    bool ended = false;
+    for (unsigned r = 0; r < max_input_responses; ++r) {
+      const input_response& response = device.input_responses[r];
+      std::snprintf(what, sizeof what, "response %u of device type %zu", r + 1, d + 1);
+      if (response.response_text == 0) {
+        ended = true;
+        if (response.response_number != 0) problem(st, "%s: a number without a text", what);
+        continue;
+      }
+      if (ended) problem(st, "%s: after an empty entry", what);
+      numbered_line(st, response.response_number, response.response_text, what);
+    }
+    emit_end_mark(st);
+  }
+  emit_end_mark(st);
+}
+
+static void write_messages(source_state& st) {
+  const show_run& run = *st.run;
+  const config_header& h = run.header;
+  comment(st, "Messages: number, one space, the text.");
+  if (h.message_offsets[0] != 0) problem(st, "an offset in message slot 0");
+  bool written[message_slots] = {};
+  unsigned highest = 0;
+  for (unsigned n = 1; n < message_slots; ++n) {
+    if (h.message_offsets[n] != 0) highest = n;
+  }
+  const std::size_t end = h.prime2_table_offset;
+  while (st.cursor < end && st.cursor < run.area_size) {
+    unsigned number = 0;
+    std::size_t next = 0;  // the nearest message after a text that nothing refers to
+    for (unsigned n = 1; n < message_slots; ++n) {
+      const std::uint16_t offset = h.message_offsets[n];
+      if (offset == st.cursor && !written[n]) {
+        if (number != 0) problem(st, "messages %u and %u share one text", number, n);
+        if (number == 0) number = n;
+        written[n] = true;
+      }
+      if (offset > st.cursor && (next == 0 || offset < h.message_offsets[next])) next = n;
+    }
+    char what[48];
+    if (number == 0) {
+      // An earlier line of a number given again later: the later line wins.
+      if (next == 0) {
+        problem(st, "a text at area offset %zu after the last message, referred to by nothing",
+                st.cursor);
+        next = 1;
+      }
+      number = static_cast<unsigned>(next);
+      std::snprintf(what, sizeof what, "replaced message %u", number);
+    } else {
+      std::snprintf(what, sizeof what, "message %u", number);
+    }
+    if (std::memchr(run.area + st.cursor, 0, run.area_size - st.cursor) == nullptr) {
+      problem(st, "bytes at area offset %zu end no text", st.cursor);
+      break;
+    }
+    numbered_line(st, number, static_cast<std::uint16_t>(st.cursor), what);
+  }
+  for (unsigned n = 1; n < message_slots; ++n) {
+    if (h.message_offsets[n] != 0 && !written[n]) {
+      problem(st, "message %u at area offset %u is not where a message text begins", n,
+              h.message_offsets[n]);
+    }
+  }
+  const unsigned count = highest == 0 ? 0 : highest + 1;
+  if (h.message_count != count) {
+    problem(st, "message count %u, where the messages give %u", h.message_count, count);
+  }
+  emit_end_mark(st);
+}
+
+// The working tables close the area in a fixed order, all zero.
+static void check_tables(source_state& st) {
+  const show_run& run = *st.run;
+  const config_header& h = run.header;
+  struct table {
+    const char* name;
+    std::uint16_t offset;
+    long bytes;
+  };
+  const table tables[] = {{"prime2 table", h.prime2_table_offset, h.prime2 * 11L},
+                          {"300-byte block", h.block300_offset, 300},
+                          {"60-byte block", h.block60_offset, 60},
+                          {"prime1 table", h.prime1_table_offset, h.prime1 * 9L},
+                          {"mail mat", h.mail_mat_offset, h.mail_mat_size * 2L}};
+  for (const table& t : tables) {
+    expect_at(st, t.offset, t.name);
+    if (t.bytes > 0) st.cursor += static_cast<std::size_t>(t.bytes);
+  }
+  if (st.cursor != run.area_size) {
+    problem(st, "an area of %zu bytes, where its tables end at %zu", run.area_size, st.cursor);
+  }
+  if (run.area_size > string_area_limit) {
+    problem(st, "an area of %zu bytes, more than the compiler's %zu", run.area_size,
+            string_area_limit);
+  }
+  for (std::size_t at = h.prime2_table_offset; at < run.area_size; ++at) {
+    if (run.area[at] != 0) {
+      problem(st, "a nonzero byte at area offset %zu in the working tables", at);
+      break;
+    }
+  }
+}
+
+// Header values that no section sets, and bytes that nothing writes.
+static void check_header(source_state& st) {
+  const show_run& run = *st.run;
+  const config_header& h = run.header;
+  if (h.unconverted_mail != 0) {
+    problem(st, "unconverted mail %u; the compiler writes 0, and the board sets it",
+            h.unconverted_mail);
+  }
+  if (h.preset_word != 1 || h.preset_byte != 1 || h.preset_long != 128) {
+    problem(st, "preset values %u, %u and %lu", h.preset_word, h.preset_byte,
+            static_cast<unsigned long>(h.preset_long));
+  }
+  unsigned char again[config_header_bytes];
+  encode_config_header(h, again);
+  for (std::size_t at = 0; at < config_header_bytes; ++at) {
+    if (again[at] != run.file[at]) {
+      problem(st, "header byte %zu is %u, and nothing writes it", at, run.file[at]);
+      break;
+    }
+  }
+  if (run.area[0] != 0) problem(st, "area byte 0 is %u; it belongs to no item", run.area[0]);
+}
+
+static void walk(source_state& st) {
+  st.problems = 0;
+  st.cursor = 1;
+  std::memset(st.expected, 0, sizeof st.expected);
+  if (printing(st)) {
+    // The first byte sets the comment character; the second makes the rest of line 1 a comment.
+    std::fprintf(st.out, "%c%c ZQK.CNF recovered from %s by zqkshow\n", st.comment_char,
+                 st.comment_char, st.run->name);
+  }
+  check_header(st);
+  write_ports(st);
+  write_general(st);
+  write_events(st);
+  write_swop_table(st);
+  write_devices(st);
+  write_messages(st);
+  check_tables(st);
+  // Every value passed its own test; a byte that still differs was missed by them all.
+  if (st.problems == 0 && st.cursor == st.run->area_size &&
+      std::memcmp(st.expected, st.run->area, st.run->area_size) != 0) {
+    std::size_t at = 0;
+    while (st.expected[at] == st.run->area[at]) ++at;
+    problem(st, "area byte %zu is %u, where the source gives %u", at, st.run->area[at],
+            st.expected[at]);
+  }
+}
+
+// Preferred comment characters first; none may begin a significant line of this source.
+static unsigned char choose_comment_char(const source_state& st) {
+  static constexpr char preferred[] = ";#*!%/=?~^`'&@$()+:<>[]{}\\_.,|";
+  for (const char* p = preferred; *p != '\0'; ++p) {
+    if (!st.first_bytes[static_cast<unsigned char>(*p)]) return static_cast<unsigned char>(*p);
+  }
+  for (unsigned c = 1; c < 256; ++c) {
+    const bool unusable = c == '\t' || c == '\n' || c == '\r' || c == 26 || c == ' ' ||
+                          c == '"' || c == '-' || (c >= '0' && c <= '9');
+    if (!unusable && !st.first_bytes[c]) return static_cast<unsigned char>(c);
+  }
+  return 0;
+}
+
+unsigned write_config_source(show_run& run) {
+  auto st = std::make_unique<source_state>();
+  st->run = &run;
+  walk(*st);
+  st->comment_char = choose_comment_char(*st);
+  const bool no_comment_char = st->comment_char == 0;
+  if (no_comment_char) st->comment_char = ';';
+  st->out = run.out;
+  walk(*st);
+  if (no_comment_char) problem(*st, "every byte that could be the comment character begins a line");
+  if (st->problems != 0) {
+    comment(*st, "%u stored value%s above cannot come from any source line.", st->problems,
+            st->problems == 1 ? "" : "s");
+  }
+  return st->problems;
+}

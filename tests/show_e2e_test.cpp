@@ -1,0 +1,152 @@
+// show_e2e_test.cpp - runs the built zqkshow over files the built zqksetup wrote.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "show/show_test_support.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const std::string zqksetup = ZQKSETUP_PATH;
+const std::string zqkshow = ZQKSHOW_PATH;
+
+std::string small_source() {
+  std::string s = ";;\n1 1 9600 N 0 A 0\nConsole\n------\nA\n";
+  s += "w1\nw2\nw3\n";
+  for (int i = 1; i <= 6; ++i) s += "text " + std::to_string(i) + "\n";
+  for (int k = 0; k < 11; ++k) s += "F" + std::to_string(k) + ".DAT\n";
+  s += "100\n2\n2\n2\n0\n300\n300\n300\n0\nafter numbers\nGBR\n";
+  s += "------\n------\n------\n------\n5 first\n5 second\n2 two\n";
+  return s;
+}
+
+// A board folder with the source compiled by the real compiler.
+class ShowRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(dir_ / "ZQK.CNF", small_source());
+    const program_result compiled = run_program(zqksetup, {}, dir_.path());
+    ASSERT_EQ(compiled.status, 0) << compiled.output;
+    compiled_ = read_file(dir_ / "ZQKCNF.BIN");
+  }
+  scratch_dir dir_;
+  std::string compiled_;
+};
+
+struct damaged_file {
+  const char* what;
+  std::function<void(std::string&)> damage;
+  const char* expected;  // the one line printed
+};
+
+void set_u16(std::string& bytes, std::size_t at, unsigned value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+TEST_F(ShowRun, RefusesADamagedFileWithOneLineAndLeavesItAlone) {
+  const std::size_t area = compiled_.size() - config_header_bytes;
+  const std::string area_text = std::to_string(area);
+  const std::string cut = "zqkshow: ZQKCNF.BIN: cut short: " + std::to_string(compiled_.size() - 100) +
+                          " bytes, the header gives 1078 + " + area_text + " area bytes = " +
+                          std::to_string(compiled_.size()) + "\n";
+  const std::string past = "zqkshow: ZQKCNF.BIN: word 2 at area offset 60000 lies past the end of the " +
+                           area_text + "-byte area\n";
+  const std::string open = "zqkshow: ZQKCNF.BIN: message 2 at area offset " + std::to_string(area - 4) +
+                           " is not terminated inside the area\n";
+  const std::string text_file = "zqkshow: ZQKCNF.BIN: too short for a compiled configuration: " +
+                                std::to_string(small_source().size()) +
+                                " bytes, the header alone is 1078\n";
+  const damaged_file rows[] = {
+      {"cut short", [](std::string& b) { b.resize(b.size() - 100); }, cut.c_str()},
+      {"offset past the end", [](std::string& b) { set_u16(b, header_offset::word_settings + 2, 60000); },
+       past.c_str()},
+      {"unterminated text",
+       [area](std::string& b) {
+         b.replace(b.size() - 4, 4, "open");
+         set_u16(b, header_offset::message_offsets + 4, static_cast<unsigned>(area - 4));
+       },
+       open.c_str()},
+      {"wrong version", [](std::string& b) { b[0] = 6; },
+       "zqkshow: ZQKCNF.BIN: not a compiled configuration of format 5 (format version 6)\n"},
+      {"a text file", [](std::string& b) { b = small_source(); }, text_file.c_str()},
+  };
+  for (const damaged_file& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string bytes = compiled_;
+    row.damage(bytes);
+    write_file(dir_ / "ZQKCNF.BIN", bytes);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--source", "ZQKCNF.BIN"}}) {
+      const program_result result = run_program(zqkshow, args, dir_.path());
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.output, row.expected);
+      EXPECT_EQ(result.errors, "");
+    }
+    EXPECT_EQ(read_file(dir_ / "ZQKCNF.BIN"), bytes);
+  }
+}
+
+TEST_F(ShowRun, RecoveredSourceCompilesToTheSameFile) {
+  const program_result shown = run_program(zqkshow, {"--source", "ZQKCNF.BIN"}, dir_.path());
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  EXPECT_EQ(shown.errors, "");
+  // The earlier text of message 5 is written again, under the number of the next message.
+  EXPECT_NE(shown.output.find("\n5 first\n5 second\n2 two\n------\n"), std::string::npos)
+      << shown.output;
+
+  scratch_dir again;
+  write_file(again / "ZQK.CNF", shown.output);
+  for (int k = 0; k < 11; ++k) write_file(again / ("F" + std::to_string(k) + ".DAT"), "kept");
+  const program_result compiled = run_program(zqksetup, {}, again.path());
+  ASSERT_EQ(compiled.status, 0) << compiled.output;
+  EXPECT_EQ(without_file_ids(read_file(again / "ZQKCNF.BIN")), without_file_ids(compiled_));
+}
+
+TEST_F(ShowRun, ListsTheDefaultFile) {
+  const program_result result = run_program(zqkshow, {}, dir_.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.output.starts_with("ZQKCNF.BIN: format 5, 1078-byte header, " +
+                                        std::to_string(compiled_.size() - config_header_bytes) +
+                                        "-byte area, unconverted mail 0\nPorts: 1, 16 channels"))
+      << result.output;
+  EXPECT_NE(result.output.find("Messages: count 6\n    2 \"two\"\n    5 \"second\"\n"),
+            std::string::npos)
+      << result.output;
+}
+
+TEST_F(ShowRun, SourceOfAValueNoLineCanGiveEndsWithStatusOne) {
+  std::string bytes = compiled_;
+  bytes[header_offset::unconverted_mail] = 1;
+  write_file(dir_ / "BOARD.BIN", bytes);
+  const program_result result = run_program(zqkshow, {"--source", "BOARD.BIN"}, dir_.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("\n; cannot come from any source line: unconverted mail 1; the "
+                               "compiler writes 0, and the board sets it\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_TRUE(result.output.ends_with("; 1 stored value above cannot come from any source line.\n"));
+}
+
+TEST_F(ShowRun, RefusesAMissingFileAndWrongArguments) {
+  struct call {
+    std::vector<std::string> args;
+    std::string first_line;
+  };
+  const call rows[] = {
+      {{"NONE.BIN"}, "zqkshow: cannot open NONE.BIN\n"},
+      {{"--source", "NONE.BIN"}, "zqkshow: cannot open NONE.BIN\n"},
+      {{"ZQKCNF.BIN", "ZQKCNF.BIN"}, "zqkshow: unexpected argument ZQKCNF.BIN\n"},
+      {{"--list"}, "zqkshow: unexpected argument --list\n"},
+  };
+  for (const call& row : rows) {
+    SCOPED_TRACE(row.args.front());
+    const program_result result = run_program(zqkshow, row.args, dir_.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1), row.first_line);
+  }
+}
+
+}  // namespace
