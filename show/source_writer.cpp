@@ -839,16 +839,21 @@ static void walk(source_state& st) {
   }
 }
 
-// Preferred comment characters first; none may begin a significant line of this source.
+// Preferred comment characters first, then any other printable one, then the rest; none
+// may begin a significant line of this source.
 static unsigned char choose_comment_char(const source_state& st) {
   static constexpr char preferred[] = ";#*!%/=?~^`'&@$()+:<>[]{}\\_.,|";
   for (const char* p = preferred; *p != '\0'; ++p) {
     if (!st.first_bytes[static_cast<unsigned char>(*p)]) return static_cast<unsigned char>(*p);
   }
-  for (unsigned c = 1; c < 256; ++c) {
-    const bool unusable = c == '\t' || c == '\n' || c == '\r' || c == 26 || c == ' ' ||
-                          c == '"' || c == '-' || (c >= '0' && c <= '9');
-    if (!unusable && !st.first_bytes[c]) return static_cast<unsigned char>(c);
+  for (unsigned pass = 0; pass < 3; ++pass) {
+    const unsigned from = pass == 0 ? 33 : pass == 1 ? 128 : 1;
+    const unsigned to = pass == 0 ? 127 : pass == 1 ? 256 : 32;
+    for (unsigned c = from; c < to; ++c) {
+      const bool unusable = c == '\t' || c == '\n' || c == '\r' || c == 26 || c == '"' ||
+                            c == '-' || (c >= '0' && c <= '9');
+      if (!unusable && !st.first_bytes[c]) return static_cast<unsigned char>(c);
+    }
   }
   return 0;
 }
