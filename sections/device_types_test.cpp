@@ -11,31 +11,12 @@
 
 namespace {
 
-// A fresh folder and run; the section reads D.CNF, whose first line is line 1.
-struct device_source {
-  device_source() : enter(dir.path()) {}
-
-  // 0, or the status of the fatal stop.
+// The section reads D.CNF, whose first line is line 1.
+struct device_source : source_fixture {
   int parse(const std::string& lines) {
-    write_file(dir / "D.CNF", lines);
-    std::snprintf(run->source_name, sizeof run->source_name, "D.CNF");
-    open_source(*run, run->source_name);
-    run->comment_char = ';';
-    try {
-      parse_device_types(*run);
-    } catch (const fatal_stop& stop) {
-      return stop.status;
-    }
-    return 0;
+    open_plain("D.CNF", lines, ';');
+    return attempt([this] { parse_device_types(*run); });
   }
-
-  std::string text_at(std::uint16_t offset) {
-    return reinterpret_cast<const char*>(area_at(*run, offset));
-  }
-
-  scratch_dir dir;
-  enter_dir enter;
-  run_holder run;
 };
 
 // A device type: first line, five text lines, the response lines and their end mark.

@@ -49,36 +49,17 @@ std::string section_text(const std::vector<std::string>& values,
   return s + after;
 }
 
-// Writes G.CNF into the current folder with ";" as its first byte (so section line k is
-// file line k + 1) and opens it as the driver would.
-void open_settings_source(run_holder& run, const std::string& text) {
-  write_file("G.CNF", ";;\n" + text);
-  std::snprintf(run->source_name, sizeof run->source_name, "G.CNF");
-  open_source(*run, run->source_name);
-  run->comment_char = static_cast<unsigned char>(dos_text_getc(run->include_stack[0].file));
-}
-
-// 0 when parse_general_settings returned, else the status of the fatal stop.
-int parse(run_holder& run) {
-  try {
-    parse_general_settings(*run);
-  } catch (const fatal_stop& stop) {
-    return stop.status;
+// G.CNF has ";" as its first byte, so section line k is file line k + 1.
+struct settings_source : source_fixture {
+  void source(const std::string& text) { open_main("G.CNF", ";;\n" + text); }
+  int parse() {
+    return attempt([this] { parse_general_settings(*run); });
   }
-  return 0;
-}
+};
 
-std::string text_at(run_holder& run, std::uint16_t offset) {
-  return reinterpret_cast<const char*>(area_at(*run, offset));
-}
-
-class GeneralSettings : public ::testing::Test {
+class GeneralSettings : public ::testing::Test, protected settings_source {
  protected:
-  GeneralSettings() : enter_(dir_.path()) { run_->start_time = 0; }
-
-  scratch_dir dir_;
-  enter_dir enter_;
-  run_holder run_;
+  GeneralSettings() { run->start_time = 0; }
 };
 
 TEST(GeneralSettingsIds, Random15StartsTheSameEveryRun) {
@@ -110,29 +91,29 @@ TEST(GeneralSettingsIds, FileIdsAreFixedValuesXorStartTime) {
 }
 
 TEST_F(GeneralSettings, StoresEveryValueWhereTheLayoutSaysIt) {
-  open_settings_source(run_, section_text(value_lines()));
-  ASSERT_EQ(parse(run_), 0) << run_.output();
-  EXPECT_EQ(run_.output(), "Master flags $00000005\n");
-  const config_header& h = run_->header;
+  source(section_text(value_lines()));
+  ASSERT_EQ(parse(), 0) << run.output();
+  EXPECT_EQ(run.output(), "Master flags $00000005\n");
+  const config_header& h = run->header;
 
   // The area in source order: words, texts, file names, then the text after the numbers.
   EXPECT_EQ(h.word_settings[0], 1);
-  EXPECT_EQ(text_at(run_, h.word_settings[0]), "w1");
-  EXPECT_EQ(text_at(run_, h.word_settings[1]), "Word2");  // cut at the blank, case kept
-  EXPECT_EQ(text_at(run_, h.word_settings[2]), "w3");
+  EXPECT_EQ(text_at(h.word_settings[0]), "w1");
+  EXPECT_EQ(text_at(h.word_settings[1]), "Word2");  // cut at the blank, case kept
+  EXPECT_EQ(text_at(h.word_settings[2]), "w3");
   EXPECT_EQ(h.text_settings_1_4[0], h.word_settings[2] + 3);
   const char* texts[] = {"text 1", "text 2", "text 3", "text 4", "text\r5", "text 6"};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(text_at(run_, h.text_settings_1_4[k]), texts[k]);
-  EXPECT_EQ(text_at(run_, h.text_settings_5_6[0]), texts[4]);
-  EXPECT_EQ(text_at(run_, h.text_settings_5_6[1]), texts[5]);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(text_at(h.text_settings_1_4[k]), texts[k]);
+  EXPECT_EQ(text_at(h.text_settings_5_6[0]), texts[4]);
+  EXPECT_EQ(text_at(h.text_settings_5_6[1]), texts[5]);
   EXPECT_EQ(h.text_settings_5_6[0], h.text_settings_1_4[3] + 7);  // after text 4
   EXPECT_EQ(h.file_table[0].name_offset, h.text_settings_5_6[1] + 7);
-  EXPECT_EQ(text_at(run_, h.file_table[0].name_offset), "USERS.DAT");
-  EXPECT_EQ(text_at(run_, h.file_table[5].name_offset), "TEMP.DAT");
-  EXPECT_EQ(text_at(run_, h.file_table[10].name_offset), "IDENT.DAT");
+  EXPECT_EQ(text_at(h.file_table[0].name_offset), "USERS.DAT");
+  EXPECT_EQ(text_at(h.file_table[5].name_offset), "TEMP.DAT");
+  EXPECT_EQ(text_at(h.file_table[10].name_offset), "IDENT.DAT");
   EXPECT_EQ(h.text_after_numbers, h.file_table[10].name_offset + 10);
-  EXPECT_EQ(text_at(run_, h.text_after_numbers), "after numbers");
-  EXPECT_EQ(run_->area_used, h.text_after_numbers + 14);
+  EXPECT_EQ(text_at(h.text_after_numbers), "after numbers");
+  EXPECT_EQ(run->area_used, h.text_after_numbers + 14);
 
   EXPECT_EQ(h.ident_file_kilobytes, 100);
   EXPECT_EQ(h.normal_kill_days, 2);
@@ -159,8 +140,8 @@ TEST_F(GeneralSettings, StoresEveryValueWhereTheLayoutSaysIt) {
   EXPECT_EQ(get_u32(out + 43), 5u);
 
   // The end mark belongs to the flag list; the next line is left for the time events.
-  ASSERT_TRUE(next_line(*run_));
-  EXPECT_STREQ(run_->line_buffer, "next section\n");
+  ASSERT_TRUE(next_line(*run));
+  EXPECT_STREQ(run->line_buffer, "next section\n");
 }
 
 // A value on section line `line` (1-based) replaced; an accepted value is checked where
@@ -202,20 +183,18 @@ TEST(GeneralSettingsLimits, EachNumberAgainstItsLimit) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.line) + ": " + row.value);
-    scratch_dir dir;
-    enter_dir enter(dir.path());
-    run_holder run;
+    settings_source s;
     std::vector<std::string> values = value_lines();
     values[static_cast<std::size_t>(row.line - 1)] = row.value;
-    open_settings_source(run, section_text(values));
+    s.source(section_text(values));
     if (row.message != nullptr) {
-      EXPECT_EQ(parse(run), 1);
-      EXPECT_EQ(run.output(), "Major error in line " + std::to_string(row.line + 1) +
-                                  ".of file G.CNF." + row.message + "\n");
+      EXPECT_EQ(s.parse(), 1);
+      EXPECT_EQ(s.run.output(), "Major error in line " + std::to_string(row.line + 1) +
+                                    ".of file G.CNF." + row.message + "\n");
       continue;
     }
-    ASSERT_EQ(parse(run), 0) << run.output();
-    const config_header& h = run->header;
+    ASSERT_EQ(s.parse(), 0) << s.run.output();
+    const config_header& h = s.run->header;
     const int stored[] = {h.ident_file_kilobytes,
                           h.normal_kill_days,
                           h.private_kill_days,
@@ -244,20 +223,18 @@ TEST(GeneralSettingsAtBulletin, FieldOfSixBytes) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.line);
-    scratch_dir dir;
-    enter_dir enter(dir.path());
-    run_holder run;
+    settings_source s;
     std::vector<std::string> values = value_lines();
     values[30] = row.line;
-    open_settings_source(run, section_text(values));
+    s.source(section_text(values));
     if (row.report != nullptr) {
-      EXPECT_EQ(parse(run), 1);
-      EXPECT_EQ(run.output(), row.report);
+      EXPECT_EQ(s.parse(), 1);
+      EXPECT_EQ(s.run.output(), row.report);
       continue;
     }
-    ASSERT_EQ(parse(run), 0) << run.output();
+    ASSERT_EQ(s.parse(), 0) << s.run.output();
     unsigned char out[config_header_bytes];
-    encode_config_header(run->header, out);
+    encode_config_header(s.run->header, out);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 352), 6), row.field);
     EXPECT_EQ(get_u16(out + 358), 0);  // message slot 0 right after the field is untouched
   }
@@ -283,20 +260,18 @@ TEST(GeneralSettingsFlags, ListEndsAtItsEndMarkOrAfterThirtyTwoLines) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    scratch_dir dir;
-    enter_dir enter(dir.path());
-    run_holder run;
+    settings_source s;
     std::vector<std::string> flags = row.flags;
     if (row.end_mark_left) flags.push_back("------");
-    open_settings_source(run, section_text(value_lines(), flags));
-    ASSERT_EQ(parse(run), 0) << run.output();
-    EXPECT_EQ(run->header.master_flags, row.mask);
+    s.source(section_text(value_lines(), flags));
+    ASSERT_EQ(s.parse(), 0) << s.run.output();
+    EXPECT_EQ(s.run->header.master_flags, row.mask);
     char report[40];
     std::snprintf(report, sizeof report, "Master flags $%08X\n", static_cast<unsigned>(row.mask));
-    EXPECT_EQ(run.output(), report);
+    EXPECT_EQ(s.run.output(), report);
     // What the next section sees first: the end mark left over, or the line after it.
-    EXPECT_EQ(next_line(*run), !row.end_mark_left);
-    EXPECT_EQ(run->section_end, row.end_mark_left);
+    EXPECT_EQ(next_line(*s.run), !row.end_mark_left);
+    EXPECT_EQ(s.run->section_end, row.end_mark_left);
   }
 }
 
@@ -304,33 +279,33 @@ TEST_F(GeneralSettings, EndMarkInPlaceOfATextStoresNoTextAndDoesNotEndTheSection
   std::vector<std::string> values = value_lines();
   values[3] = "------";  // text 1
   values[9] = "------";  // file name 0
-  open_settings_source(run_, section_text(values));
-  ASSERT_EQ(parse(run_), 0) << run_.output();
-  EXPECT_EQ(run_->header.text_settings_1_4[0], 0);
-  EXPECT_EQ(run_->header.file_table[0].name_offset, 0);
-  EXPECT_NE(run_->header.file_table[0].file_id, 0u);  // the id is made all the same
-  EXPECT_EQ(text_at(run_, run_->header.file_table[1].name_offset), "F1.DAT");
-  EXPECT_EQ(run_->header.master_flags, 5u);
+  source(section_text(values));
+  ASSERT_EQ(parse(), 0) << run.output();
+  EXPECT_EQ(run->header.text_settings_1_4[0], 0);
+  EXPECT_EQ(run->header.file_table[0].name_offset, 0);
+  EXPECT_NE(run->header.file_table[0].file_id, 0u);  // the id is made all the same
+  EXPECT_EQ(text_at(run->header.file_table[1].name_offset), "F1.DAT");
+  EXPECT_EQ(run->header.master_flags, 5u);
 }
 
 TEST_F(GeneralSettings, InputEndingAfterTheMailMatCompletesTheSection) {
   std::vector<std::string> values = value_lines();
   values.resize(28);
-  open_settings_source(run_, section_text(values, {}, ""));
-  ASSERT_EQ(parse(run_), 0) << run_.output();
-  EXPECT_EQ(run_.output(), "Master flags $00000000\n");
-  EXPECT_EQ(run_->header.number_after_mail_mat, 0);
-  EXPECT_EQ(text_at(run_, run_->header.text_after_numbers), "");
-  EXPECT_NE(run_->header.text_after_numbers, 0);  // an empty text, not a missing one
-  EXPECT_EQ(run_->header.at_bulletin_replacement[0], 0);
+  source(section_text(values, {}, ""));
+  ASSERT_EQ(parse(), 0) << run.output();
+  EXPECT_EQ(run.output(), "Master flags $00000000\n");
+  EXPECT_EQ(run->header.number_after_mail_mat, 0);
+  EXPECT_EQ(text_at(run->header.text_after_numbers), "");
+  EXPECT_NE(run->header.text_after_numbers, 0);  // an empty text, not a missing one
+  EXPECT_EQ(run->header.at_bulletin_replacement[0], 0);
 }
 
 TEST_F(GeneralSettings, InputEndingEarlierIsRefusedByTheNextLimit) {
   std::vector<std::string> values = value_lines();
   values.resize(25);  // up to private_keep_days, file line 26
-  open_settings_source(run_, section_text(values, {}, ""));
-  EXPECT_EQ(parse(run_), 1);
-  EXPECT_EQ(run_.output(), "Major error in line 26.of file G.CNF.Sorry minimum prime1 is 300\n");
+  source(section_text(values, {}, ""));
+  EXPECT_EQ(parse(), 1);
+  EXPECT_EQ(run.output(), "Major error in line 26.of file G.CNF.Sorry minimum prime1 is 300\n");
 }
 
 TEST_F(GeneralSettings, ErrorInAnIncludedFileNamesThatFile) {
@@ -341,23 +316,22 @@ TEST_F(GeneralSettings, ErrorInAnIncludedFileNamesThatFile) {
   write_file("LIMITS.CNF", limits);
   values.resize(20);
   values.push_back("#include LIMITS.CNF");
-  open_settings_source(run_, section_text(values));
-  EXPECT_EQ(parse(run_), 1);
-  EXPECT_EQ(run_.output(),
+  source(section_text(values));
+  EXPECT_EQ(parse(), 1);
+  EXPECT_EQ(run.output(),
             "Major error in line 3.of file LIMITS.CNF.Out of range Range on PRIVATE days kill\n");
 }
 
 TEST_F(GeneralSettings, FollowsThePortSection) {
-  open_settings_source(run_,
-                       "1 1 9600 N 0 A 0\nConsole\n------\nA\n" + section_text(value_lines()));
-  ASSERT_NO_THROW(parse_ports(*run_));
-  ASSERT_EQ(parse(run_), 0) << run_.output();
-  EXPECT_EQ(run_.output(),
+  source("1 1 9600 N 0 A 0\nConsole\n------\nA\n" + section_text(value_lines()));
+  ASSERT_NO_THROW(parse_ports(*run));
+  ASSERT_EQ(parse(), 0) << run.output();
+  EXPECT_EQ(run.output(),
             "Port  1 Coms E3 Type consol describe..Console\n"
             "maximum Channels 16, maximum devices 1\n"
             "Master flags $00000005\n");
-  EXPECT_EQ(run_->header.word_settings[0], 20);  // after the 11-byte record and "Console"
-  EXPECT_EQ(text_at(run_, run_->header.word_settings[0]), "w1");
+  EXPECT_EQ(run->header.word_settings[0], 20);  // after the 11-byte record and "Console"
+  EXPECT_EQ(text_at(run->header.word_settings[0]), "w1");
 }
 
 }  // namespace

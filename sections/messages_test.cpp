@@ -11,33 +11,18 @@
 
 namespace {
 
-// A fresh folder and run; the section reads M.CNF, whose first line is line 1.
-struct message_source {
-  message_source() : enter(dir.path()) {}
-
-  // 0, or the status of the fatal stop.
+// The section reads M.CNF, whose first line is line 1.
+struct message_source : source_fixture {
   int parse(const std::string& lines) {
-    write_file(dir / "M.CNF", lines);
-    std::snprintf(run->source_name, sizeof run->source_name, "M.CNF");
-    open_source(*run, run->source_name);
-    run->comment_char = ';';
-    try {
-      parse_messages(*run);
-    } catch (const fatal_stop& stop) {
-      return stop.status;
-    }
-    return 0;
+    open_plain("M.CNF", lines, ';');
+    return attempt([this] { parse_messages(*run); });
   }
 
   // The text of message n, or "<none>" when its slot is empty.
   std::string message(std::size_t n) {
     const std::uint16_t offset = run->header.message_offsets[n];
-    return offset == 0 ? "<none>" : reinterpret_cast<const char*>(area_at(*run, offset));
+    return offset == 0 ? "<none>" : text_at(offset);
   }
-
-  scratch_dir dir;
-  enter_dir enter;
-  run_holder run;
 };
 
 TEST(Messages, OnlyThreeAndSeven) {

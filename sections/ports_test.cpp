@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "setup/setup_run.h"
@@ -12,42 +11,20 @@
 
 namespace {
 
-// Writes P.CNF into the current folder with ";" as its first byte (line 1 is the rest
-// of that first line) and opens it as the driver would.
-void open_ports_source(run_holder& run, const std::string& lines) {
-  write_file("P.CNF", ";;\n" + lines);
-  std::snprintf(run->source_name, sizeof run->source_name, "P.CNF");
-  open_source(*run, run->source_name);
-  run->comment_char = static_cast<unsigned char>(dos_text_getc(run->include_stack[0].file));
-}
-
-// 0 when parse_ports returned, else the status of the fatal stop.
-int parse(run_holder& run) {
-  try {
-    parse_ports(*run);
-  } catch (const fatal_stop& stop) {
-    return stop.status;
+// P.CNF has ";" as its first byte, so line 1 is the rest of that first line.
+struct port_source : source_fixture {
+  void source(const std::string& lines) { open_main("P.CNF", ";;\n" + lines); }
+  int parse() {
+    return attempt([this] { parse_ports(*run); });
   }
-  return 0;
-}
+};
 
 // A fresh folder and run per test; the port section is parsed alone.
-class PortSection : public ::testing::Test {
+class PortSection : public ::testing::Test, protected port_source {
  protected:
-  PortSection() : enter_(dir_.path()) {}
-
-  void source(const std::string& lines) { open_ports_source(run_, lines); }
-  int parse() { return ::parse(run_); }
   const unsigned char* record(std::size_t port) {
-    return area_at(*run_, run_->header.port_record_offsets[port]);
+    return area_at(*run, run->header.port_record_offsets[port]);
   }
-  std::string text(std::uint16_t offset) {
-    return reinterpret_cast<const char*>(area_at(*run_, offset));
-  }
-
-  scratch_dir dir_;
-  enter_dir enter_;
-  run_holder run_;
 };
 
 TEST(BaudCode, FirstTwoCharactersPickTheRow) {
@@ -101,14 +78,12 @@ TEST(PortLine, RecordFieldsAndReportLine) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.line);
-    scratch_dir dir;
-    enter_dir enter(dir.path());
-    run_holder run;
-    open_ports_source(run, std::string(row.line) + "\nDesc\n------\nA\n");
-    ASSERT_EQ(parse(run), 0) << run.output();
+    port_source s;
+    s.source(std::string(row.line) + "\nDesc\n------\nA\n");
+    ASSERT_EQ(s.parse(), 0) << s.run.output();
 
-    EXPECT_EQ(run->header.port_record_offsets[0], 1);  // the first record opens the area
-    const unsigned char* r = area_at(*run, 1);
+    EXPECT_EQ(s.run->header.port_record_offsets[0], 1);  // the first record opens the area
+    const unsigned char* r = area_at(*s.run, 1);
     EXPECT_EQ(get_u16(r + 0), row.type_word);
     EXPECT_EQ(get_u8(r + 2), 'A');  // reference_letter, a small a taken as its capital
     EXPECT_EQ(get_u8(r + 3), row.comms_port);
@@ -117,12 +92,12 @@ TEST(PortLine, RecordFieldsAndReportLine) {
     EXPECT_EQ(get_u8(r + 7), row.type_byte);
     EXPECT_EQ(get_u8(r + 8), row.seventh);
     EXPECT_EQ(get_u16(r + 9), 17);  // the offset just past "Desc" at 12
-    EXPECT_EQ(run->header.port_description_offsets[0], 12);
-    EXPECT_EQ(run->area_used, 17);
-    EXPECT_EQ(run->header.port_count, 1);
-    EXPECT_EQ(run->header.channel_count, 16);
-    EXPECT_EQ(run->header.default_port_letter, 'A');
-    EXPECT_EQ(run.output(), std::string(row.report) + "maximum Channels 16, maximum devices 1\n");
+    EXPECT_EQ(s.run->header.port_description_offsets[0], 12);
+    EXPECT_EQ(s.run->area_used, 17);
+    EXPECT_EQ(s.run->header.port_count, 1);
+    EXPECT_EQ(s.run->header.channel_count, 16);
+    EXPECT_EQ(s.run->header.default_port_letter, 'A');
+    EXPECT_EQ(s.run.output(), std::string(row.report) + "maximum Channels 16, maximum devices 1\n");
   }
 }
 
@@ -199,22 +174,20 @@ TEST(PortLine, RefusalsWithTheirWholeReport) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    scratch_dir dir;
-    enter_dir enter(dir.path());
-    run_holder run;
-    open_ports_source(run, row.lines);
-    EXPECT_EQ(parse(run), 1);
-    EXPECT_EQ(run.output(), row.report);
+    port_source s;
+    s.source(row.lines);
+    EXPECT_EQ(s.parse(), 1);
+    EXPECT_EQ(s.run.output(), row.report);
   }
 }
 
 TEST_F(PortSection, ErrorInAnIncludedFileNamesThatFile) {
-  write_file(dir_ / "PORTS.CNF",
+  write_file(dir / "PORTS.CNF",
              "; ports of the board\n1 1 9600 N 0 A 0\nConsole\n\n2 1 1200 n 2 B 0\nTNC on COM2\n"
              "3 1 19200 N 2 C 0\nToo fast\n------\nA\n");
   source("#include PORTS.CNF\n");
   EXPECT_EQ(parse(), 1);
-  EXPECT_EQ(run_.output(),
+  EXPECT_EQ(run.output(),
             "Port  1 Coms E3 Type consol describe..Console\n"
             "Port  2 Coms 83 Type tnc2 type tnc describe..TNC on COM2\n"
             "Major error in line 8.of file PORTS.CNF.Bad baud rate\n");
@@ -240,14 +213,14 @@ TEST_F(PortSection, FourPortsWithAModemBlockAndTheDefaultPort) {
       "------ end of the ports\n"
       "b default port\n"
       "next section\n");
-  ASSERT_EQ(parse(), 0) << run_.output();
-  EXPECT_EQ(run_.output(),
+  ASSERT_EQ(parse(), 0) << run.output();
+  EXPECT_EQ(run.output(),
             "Port  1 Coms E3 Type consol describe..Console\n"
             "Port  2 Coms BF Type Hayes or Serial type describe..Phone line\n"
             "Port  0 Coms E3 Type Memory resident PIPE describe..Pipe\n"
             "Port 65533 Coms 83 Type kiss mode TNC describe..KISS\n"
             "maximum Channels 64, maximum devices 4\n");
-  const config_header& h = run_->header;
+  const config_header& h = run->header;
   EXPECT_EQ(h.port_count, 4);
   EXPECT_EQ(h.channel_count, 64);
   EXPECT_EQ(h.default_port_letter, 'B');
@@ -260,14 +233,14 @@ TEST_F(PortSection, FourPortsWithAModemBlockAndTheDefaultPort) {
   EXPECT_EQ(h.port_description_offsets[1], 31);  // "Phone line" to 41
   const std::uint16_t block = get_u16(record(1) + 9);
   EXPECT_EQ(block, 42);  // the modem block follows the description
-  const unsigned char* m = area_at(*run_, block);
+  const unsigned char* m = area_at(*run, block);
   EXPECT_EQ(get_u16(m + 0), 0);  // reserved
   const char* texts[] = {"ATZ\r", "ATDT", "CONNECT", "NO CARRIER", "RING", "ATA"};
   std::uint16_t expected_at = 57;  // the six texts follow the block's 15 bytes
   for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(get_u16(m + 2 + 2 * k), expected_at);
-    EXPECT_EQ(text(get_u16(m + 2 + 2 * k)), texts[k]);
+    EXPECT_EQ(text_at(get_u16(m + 2 + 2 * k)), texts[k]);
     expected_at = static_cast<std::uint16_t>(expected_at + std::string(texts[k]).size() + 1);
   }
   EXPECT_EQ(get_u8(m + 14), 300 & 0xFF);  // modem_number
@@ -278,19 +251,19 @@ TEST_F(PortSection, FourPortsWithAModemBlockAndTheDefaultPort) {
   EXPECT_EQ(get_u8(record(2) + 3), 99);
   EXPECT_EQ(get_u8(record(3) + 3), 99);  // any number of ports may have no comm port
   EXPECT_EQ(get_u8(record(3) + 2), 'L');
-  EXPECT_EQ(get_u16(record(3) + 9), run_->area_used);
+  EXPECT_EQ(get_u16(record(3) + 9), run->area_used);
 
   // The section leaves the source at the line after the default port.
-  ASSERT_TRUE(next_line(*run_));
-  EXPECT_STREQ(run_->line_buffer, "next section\n");
+  ASSERT_TRUE(next_line(*run));
+  EXPECT_STREQ(run->line_buffer, "next section\n");
 }
 
 TEST_F(PortSection, EndMarkWhereADescriptionIsDueGivesNoTextAndGoesOn) {
   source("1 1 9600 N 0 A 0\n------\n------\nA\n");
-  ASSERT_EQ(parse(), 0) << run_.output();
-  EXPECT_EQ(run_->header.port_description_offsets[0], 0);
-  EXPECT_EQ(run_->header.port_count, 1);
-  EXPECT_EQ(run_.output(),
+  ASSERT_EQ(parse(), 0) << run.output();
+  EXPECT_EQ(run->header.port_description_offsets[0], 0);
+  EXPECT_EQ(run->header.port_count, 1);
+  EXPECT_EQ(run.output(),
             "Port  1 Coms E3 Type consol describe..\nmaximum Channels 16, maximum devices 1\n");
 }
 
@@ -303,8 +276,8 @@ TEST_F(PortSection, ModemBlockOfSixLinesTakesTheNextPortLineAsItsNumber) {
       "A\n");
   // "Console" is then taken as a port line, whose missing stop bits stop the section.
   EXPECT_EQ(parse(), 1);
-  EXPECT_EQ(get_u8(area_at(*run_, get_u16(record(0) + 9)) + 14), 2);
-  EXPECT_EQ(run_.output(),
+  EXPECT_EQ(get_u8(area_at(*run, get_u16(record(0) + 9)) + 14), 2);
+  EXPECT_EQ(run.output(),
             "Port  1 Coms E3 Type Hayes or Serial type describe..Modem\n"
             "Major error in line 12.of file P.CNF.Invalid number of stop bits\n");
 }

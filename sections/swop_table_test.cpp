@@ -13,22 +13,11 @@ namespace {
 
 using namespace std::string_literals;
 
-// A fresh folder and run; the section reads S.CNF, whose first line is line 1.
-struct swop_source {
-  swop_source() : enter(dir.path()) {}
-
-  // 0, or the status of the fatal stop.
+// The section reads S.CNF, whose first line is line 1.
+struct swop_source : source_fixture {
   int parse(const std::string& lines) {
-    write_file(dir / "S.CNF", lines);
-    std::snprintf(run->source_name, sizeof run->source_name, "S.CNF");
-    open_source(*run, run->source_name);
-    run->comment_char = ';';
-    try {
-      parse_swop_table(*run);
-    } catch (const fatal_stop& stop) {
-      return stop.status;
-    }
-    return 0;
+    open_plain("S.CNF", lines, ';');
+    return attempt([this] { parse_swop_table(*run); });
   }
 
   // Every area byte from the table's offset up to area_used.
@@ -36,10 +25,6 @@ struct swop_source {
     const std::uint16_t at = run->header.swop_table_offset;
     return std::string(reinterpret_cast<const char*>(area_at(*run, at)), run->area_used - at);
   }
-
-  scratch_dir dir;
-  enter_dir enter;
-  run_holder run;
 };
 
 TEST(SwopTable, EntryPerLine) {

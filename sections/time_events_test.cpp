@@ -11,31 +11,12 @@
 
 namespace {
 
-// A fresh folder and run; the section reads T.CNF, whose first line is line 1.
-struct event_source {
-  event_source() : enter(dir.path()) {}
-
-  // 0, or the status of the fatal stop.
+// The section reads T.CNF, whose first line is line 1.
+struct event_source : source_fixture {
   int parse(const std::string& lines) {
-    write_file(dir / "T.CNF", lines);
-    std::snprintf(run->source_name, sizeof run->source_name, "T.CNF");
-    open_source(*run, run->source_name);
-    run->comment_char = ';';
-    try {
-      parse_time_events(*run);
-    } catch (const fatal_stop& stop) {
-      return stop.status;
-    }
-    return 0;
+    open_plain("T.CNF", lines, ';');
+    return attempt([this] { parse_time_events(*run); });
   }
-
-  std::string text_at(std::uint16_t offset) {
-    return reinterpret_cast<const char*>(area_at(*run, offset));
-  }
-
-  scratch_dir dir;
-  enter_dir enter;
-  run_holder run;
 };
 
 std::string events(int n) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/file_bytes.h"
+
 namespace {
 
 bool on_path(const char* program) {
@@ -29,23 +31,8 @@ bool on_path(const char* program) {
   return false;
 }
 
-bool write_file(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-bool read_file(const std::string& path, std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  bytes.clear();
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  std::fclose(f);
-  return true;
-}
+using file_bytes::read_file;
+using file_bytes::write_file;
 
 // Runs args[0] (looked up on PATH) in cwd, standard output to out_path, standard
 // error to /dev/null; returns its exit status, or -1.

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/file_bytes.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -42,23 +44,8 @@ void remove_tree(const std::string& dir) {
   EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
-bool write_file(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-bool read_file(const std::string& path, std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  bytes.clear();
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  std::fclose(f);
-  return true;
-}
+using file_bytes::read_file;
+using file_bytes::write_file;
 
 struct result {
   int status = -1;  // exit status, or -1 when the program did not exit normally

@@ -19,6 +19,9 @@
 #include <stdexcept>
 
 #include "setup/driver.h"
+#include "source/dos_text.h"
+#include "source/line_reader.h"
+#include "source/string_area.h"
 
 scratch_dir::scratch_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zqk-test-XXXXXX").string();
@@ -166,6 +169,27 @@ int run_holder::compile(const std::string& main_name) {
     return stop.status;
   }
   return 0;
+}
+
+static void open_file(run_holder& run, const std::string& name, const std::string& text) {
+  write_file(name, text);
+  std::snprintf(run->source_name, sizeof run->source_name, "%s", name.c_str());
+  open_source(*run, run->source_name);
+}
+
+void source_fixture::open_main(const std::string& name, const std::string& text) {
+  open_file(run, name, text);
+  run->comment_char = static_cast<unsigned char>(dos_text_getc(run->include_stack[0].file));
+}
+
+void source_fixture::open_plain(const std::string& name, const std::string& text,
+                                char comment_char) {
+  open_file(run, name, text);
+  run->comment_char = static_cast<unsigned char>(comment_char);
+}
+
+std::string source_fixture::text_at(std::uint16_t offset) {
+  return reinterpret_cast<const char*>(area_at(*run, offset));
 }
 
 std::string compiled_file::text(unsigned area_offset) const {

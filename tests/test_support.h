@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,6 +68,31 @@ struct run_holder {
   // Compiles main_name from the current folder; 0, or the status of the fatal stop.
   int compile(const std::string& main_name);
   std::unique_ptr<setup_run> run;
+};
+
+// A fresh folder entered for the test, a fresh run, and one source file opened in it.
+struct source_fixture {
+  source_fixture() : enter(dir.path()) {}
+  // Writes name and opens it as the driver does: its first byte is the comment character.
+  void open_main(const std::string& name, const std::string& text);
+  // Writes name and opens it without taking a byte, so its first line is line 1.
+  void open_plain(const std::string& name, const std::string& text, char comment_char);
+  // 0 when step returns, else the status of the fatal stop it raised.
+  template <class F>
+  int attempt(F&& step) {
+    try {
+      step();
+    } catch (const fatal_stop& stop) {
+      return stop.status;
+    }
+    return 0;
+  }
+  // The text stored at an area offset, up to its NUL.
+  std::string text_at(std::uint16_t offset);
+
+  scratch_dir dir;
+  enter_dir enter;
+  run_holder run;
 };
 
 // The 1078 + area bytes of a compiled file, as read back.
