@@ -1,0 +1,91 @@
+// fuzz_show.cpp - zqkshow's reader over any file; an exact source must compile back.
+//
+// A file that passes the structure check is listed and decompiled. When the decompiler
+// says its source is exact, that source is compiled again and must give the same bytes
+// apart from the file ids, which come from the clock.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "setup/driver.h"
+#include "setup/setup_run.h"
+#include "show/show_file.h"
+
+static char* scratch_folder() {
+  static char folder[] = "/tmp/zqk-fuzz-show-XXXXXX";
+  return folder;
+}
+
+static void remove_scratch_folder() {
+  const std::string folder = scratch_folder();
+  unlink((folder + "/ZQK.CNF").c_str());
+  rmdir(folder.c_str());
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (mkdtemp(scratch_folder()) == nullptr) std::abort();
+  std::atexit(remove_scratch_folder);
+  return 0;
+}
+
+// Compiles the decompiled source and compares it with the file it came from.
+static void check_round_trip(const std::uint8_t* data, std::size_t size, const char* source,
+                             std::size_t source_size) {
+  const int home = open(".", O_RDONLY | O_DIRECTORY);
+  if (home < 0 || chdir(scratch_folder()) != 0) std::abort();
+  std::FILE* file = std::fopen("ZQK.CNF", "wb");
+  if (file == nullptr || std::fwrite(source, 1, source_size, file) != source_size) std::abort();
+  std::fclose(file);
+
+  auto run = std::make_unique<setup_run>();
+  run->out = std::fopen("/dev/null", "w");
+  if (run->out == nullptr) std::abort();
+  try {
+    start_run(*run);
+    compile_source(*run, run->source_name);
+    complete_header(*run);
+  } catch (const fatal_stop&) {
+    std::abort();  // the decompiler called its source exact, yet it does not compile
+  }
+  unsigned char again[config_header_bytes];
+  encode_config_header(run->header, again);
+  if (size != config_header_bytes + run->area_used) std::abort();
+  for (std::size_t k = 0; k < file_table_entries; ++k) {
+    const std::size_t id = header_offset::file_table + k * file_entry_bytes + 2;
+    std::memcpy(again + id, data + id, 4);
+  }
+  if (std::memcmp(again, data, config_header_bytes) != 0) std::abort();
+  if (std::memcmp(run->string_area, data + config_header_bytes, run->area_used) != 0) std::abort();
+  finish_run(*run);
+  std::fclose(run->out);
+  if (fchdir(home) != 0) std::abort();
+  close(home);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  show_run run{};
+  run.name = "FUZZ.BIN";
+  run.out = std::fopen("/dev/null", "w");
+  if (run.out == nullptr) std::abort();
+  if (check_config_file(run, data, size)) {
+    list_config_file(run);
+    std::fclose(run.out);
+
+    char* source = nullptr;
+    std::size_t source_size = 0;
+    run.out = open_memstream(&source, &source_size);
+    if (run.out == nullptr) std::abort();
+    const unsigned impossible = write_config_source(run);
+    std::fclose(run.out);
+    run.out = nullptr;
+    if (impossible == 0) check_round_trip(data, size, source, source_size);
+    std::free(source);
+  }
+  if (run.out != nullptr) std::fclose(run.out);
+  return 0;
+}
