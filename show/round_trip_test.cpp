@@ -38,7 +38,10 @@ class source_maker {
     devices();
     messages();
     while (open_.size() > 1) close_include();
-    if (chance(20)) file() += "\x1A" "after Ctrl-Z nothing is read\n";
+    if (chance(20))
+      file() +=
+          "\x1A"
+          "after Ctrl-Z nothing is read\n";
     return files_;
   }
 
@@ -62,7 +65,10 @@ class source_maker {
   }
 
   void close_include() {
-    if (chance(20)) file() += "\x1A" "ignored";
+    if (chance(20))
+      file() +=
+          "\x1A"
+          "ignored";
     open_.pop_back();
   }
 
@@ -88,12 +94,17 @@ class source_maker {
   void end_mark() { line(chance(20) ? "------ end" : "------"); }
 
   char text_char() {
-    static constexpr char plain[] = "abcdefghijklmnopqrstuvwxyzABCDEFXYZ0123456789 .,;:!?*+-/()<>=@$&'|\"#_[]{}~";
+    static constexpr char plain[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFXYZ0123456789 .,;:!?*+-/()<>=@$&'|\"#_[]{}~";
     switch (pick(0, 30)) {
-      case 0: return '\t';
-      case 1: return static_cast<char>(pick(128, 255));
-      case 2: return static_cast<char>(pick(1, 8));
-      default: return plain[pick(0, static_cast<int>(sizeof plain) - 2)];
+      case 0:
+        return '\t';
+      case 1:
+        return static_cast<char>(pick(128, 255));
+      case 2:
+        return static_cast<char>(pick(1, 8));
+      default:
+        return plain[pick(0, static_cast<int>(sizeof plain) - 2)];
     }
   }
 
@@ -103,8 +114,10 @@ class source_maker {
     std::string t;
     const int length = pick(0, 3) == 0 ? pick(0, 3) : pick(1, longest);
     for (int i = 0; i < length; ++i) t += text_char();
-    while (!t.empty() && (t[0] == ' ' || static_cast<unsigned char>(t[0]) == static_cast<unsigned char>(comment_char_) ||
-                          t[0] == '-' || t[0] == '#')) {
+    while (!t.empty() &&
+           (t[0] == ' ' ||
+            static_cast<unsigned char>(t[0]) == static_cast<unsigned char>(comment_char_) ||
+            t[0] == '-' || t[0] == '#')) {
       t[0] = 'T';
     }
     if (t.empty()) t = chance(50) ? "\t" : "\tafter a tab";
@@ -127,26 +140,35 @@ class source_maker {
 
   std::string number(int value) {
     switch (pick(0, 9)) {
-      case 0: return "0" + std::to_string(value);
-      case 1: return std::to_string(value + 65536);  // wraps back to the same 16 bits
-      case 2: return std::to_string(value) + " and a remark";
-      default: return std::to_string(value);
+      case 0:
+        return "0" + std::to_string(value);
+      case 1:
+        return std::to_string(value + 65536);  // wraps back to the same 16 bits
+      case 2:
+        return std::to_string(value) + " and a remark";
+      default:
+        return std::to_string(value);
     }
   }
 
   std::string separator() {
     switch (pick(0, 9)) {
-      case 0: return "\t";
-      case 1: return std::string(1, static_cast<char>(pick(128, 255)));
-      case 2: return "  ";
-      default: return " ";
+      case 0:
+        return "\t";
+      case 1:
+        return std::string(1, static_cast<char>(pick(128, 255)));
+      case 2:
+        return "  ";
+      default:
+        return " ";
     }
   }
 
   // A token that reads as the given upper-case word: any case, sometimes quoted.
   std::string word_token(const std::string& word) {
     std::string t;
-    for (char c : word) t += c >= 'A' && c <= 'Z' && chance(40) ? static_cast<char>(c - 'A' + 'a') : c;
+    for (char c : word)
+      t += c >= 'A' && c <= 'Z' && chance(40) ? static_cast<char>(c - 'A' + 'a') : c;
     return chance(15) ? "\"" + t + "\"" : t;
   }
 
@@ -156,7 +178,8 @@ class source_maker {
     std::shuffle(letters.begin(), letters.end(), rng_);
     std::vector<int> comms = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 26};
     std::shuffle(comms.begin(), comms.end(), rng_);
-    static constexpr const char* bauds[] = {"110", "150", "300", "600", "1200", "2400", "4800", "9600", "96", "12baud", "1234"};
+    static constexpr const char* bauds[] = {"110",  "150",  "300", "600",    "1200", "2400",
+                                            "4800", "9600", "96",  "12baud", "1234"};
     static constexpr const char* parities[] = {"N", "n", "none", "O", "odd", "E", "even"};
     std::string default_letter;
     for (int i = 0; i < count; ++i) {
@@ -164,8 +187,9 @@ class source_maker {
       const int type = pick(0, 6);
       const std::string letter(1, letters[static_cast<std::size_t>(i)]);
       if (i == 0 || chance(30)) default_letter = letter;
-      const std::string tokens[] = {std::to_string(comm), std::to_string(pick(1, 2)), bauds[pick(0, 10)],
-                                    parities[pick(0, 6)], std::to_string(type), word_token(letter),
+      const std::string tokens[] = {std::to_string(comm),        std::to_string(pick(1, 2)),
+                                    bauds[pick(0, 10)],          parities[pick(0, 6)],
+                                    std::to_string(type),        word_token(letter),
                                     std::to_string(pick(0, 700))};
       std::string l;
       for (const std::string& t : tokens) l += (l.empty() ? "" : separator()) + t;
@@ -197,7 +221,8 @@ class source_maker {
     for (int i = 0; i < 3; ++i) line(number(pick(300, 700)));
     line(std::to_string(pick(-32768, 32767)));
     text_value();
-    static constexpr const char* replacements[] = {"gbr", "EU", "\"a b\"", "WW1234", "\t", "\"#,;\"", "x"};
+    static constexpr const char* replacements[] = {"gbr", "EU",      "\"a b\"", "WW1234",
+                                                   "\t",  "\"#,;\"", "x"};
     if (chance(5)) {
       end_mark();  // its six dashes become the replacement
     } else {
@@ -211,11 +236,16 @@ class source_maker {
 
   std::string argument_token() {
     switch (pick(0, 5)) {
-      case 0: return "\"quoted, with spaces\"";
-      case 1: return "\"open to the end of the line";
-      case 2: return "\"" + std::string(1, static_cast<char>(pick(128, 255))) + "x\"";
-      case 3: return "x";
-      default: return word_token("ARG" + std::to_string(pick(0, 99)));
+      case 0:
+        return "\"quoted, with spaces\"";
+      case 1:
+        return "\"open to the end of the line";
+      case 2:
+        return "\"" + std::string(1, static_cast<char>(pick(128, 255))) + "x\"";
+      case 3:
+        return "x";
+      default:
+        return word_token("ARG" + std::to_string(pick(0, 99)));
     }
   }
 
@@ -231,7 +261,8 @@ class source_maker {
   }
 
   std::string field() {
-    static constexpr const char* fields[] = {"north", "SOUTH", "gb7zqk", "EIGHTCHR", "A1", "\"a,b\"", "x.y"};
+    static constexpr const char* fields[] = {"north", "SOUTH",   "gb7zqk", "EIGHTCHR",
+                                             "A1",    "\"a,b\"", "x.y"};
     return fields[pick(0, 6)];
   }
 
@@ -323,7 +354,8 @@ void expect_round_trip(const source_files& files) {
 TEST(RoundTrip, RandomSourcesCompileBackToTheSameFile) {
   // ZQK_ROUND_TRIP_SEED explores other seeds; the default keeps every run the same.
   const char* seed_text = std::getenv("ZQK_ROUND_TRIP_SEED");
-  const unsigned base = seed_text != nullptr ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10)) : 1;
+  const unsigned base =
+      seed_text != nullptr ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10)) : 1;
   constexpr unsigned sources = 600;
   for (unsigned i = 0; i < sources; ++i) {
     const unsigned seed = base * 100003u + i;
@@ -373,7 +405,8 @@ TEST(RoundTrip, CornersOfTheLanguage) {
          b.texts = ";one\n;two|\nt3\nt4\nt5\nt6\n";
          b.words = ";w\n\t\nw3\n";
        }},
-      {"the comma for comments", [](board& b) {
+      {"the comma for comments",
+       [](board& b) {
          b.first = ",,\n";
          b.ports = "1,1,9600,N,0,A,0\nConsole, a line\n------\nA\n";
          b.events = "1,2,3,64,\"a,b\"\n------\n";
@@ -407,7 +440,8 @@ TEST(RoundTrip, CornersOfTheLanguage) {
       {"an end mark for the at-bulletin line", [](board& b) { b.replacement = "------\n"; }},
       {"event arguments: an open quote, a high byte, a mark",
        [](board& b) {
-         b.events = "1 2 3 64 \"open to the end\n0 0 0 5 \"\xE9\"\n9 24 59 255 @\n1 1 1 1 \"\n------\n";
+         b.events =
+             "1 2 3 64 \"open to the end\n0 0 0 5 \"\xE9\"\n9 24 59 255 @\n1 1 1 1 \"\n------\n";
        }},
       {"lines of exactly 254 bytes",
        [&long_text](board& b) {

@@ -98,8 +98,7 @@ static bool check_ports(show_run& run) {
     }
     if (!check_block(run, modem, modem_block_bytes, "modem block of port", i + 1)) return false;
     for (unsigned k = 0; k < 6; ++k) {
-      if (!check_text(run, get_u16(run.area + modem + 2 + 2 * k), "modem text of port",
-                      i + 1)) {
+      if (!check_text(run, get_u16(run.area + modem + 2 + 2 * k), "modem text of port", i + 1)) {
         return false;
       }
     }
@@ -156,9 +155,8 @@ static bool check_swop_table(show_run& run) {
 static bool check_devices(show_run& run) {
   for (unsigned d = 0; d < max_device_types; ++d) {
     const device_type_record& device = run.header.device_types[d];
-    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2,
-                                   device.device_text_3, device.device_text_4,
-                                   device.device_line_text};
+    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2, device.device_text_3,
+                                   device.device_text_4, device.device_line_text};
     for (std::uint16_t text : texts) {
       if (!check_text(run, text, "text of device type", d + 1)) return false;
     }
@@ -197,8 +195,8 @@ bool check_config_file(show_run& run, const unsigned char* file, std::size_t siz
   if (run.name == nullptr) run.name = "ZQKCNF.BIN";
 
   if (size < config_header_bytes) {
-    return refuse(run, "too short for a compiled configuration: %zu bytes, the header alone is 1078",
-                  size);
+    return refuse(
+        run, "too short for a compiled configuration: %zu bytes, the header alone is 1078", size);
   }
   if (file[header_offset::format_version] != format_version_value) {
     return refuse(run, "not a compiled configuration of format 5 (format version %u)",
@@ -370,8 +368,7 @@ static void list_general(show_run& run) {
   }
   std::fprintf(run.out, "  ident file %d kilobytes\n", h.ident_file_kilobytes);
   std::fprintf(run.out, "  kill days: normal %u, private %u, bulletin %u; private keep days %u\n",
-               h.normal_kill_days, h.private_kill_days, h.bulletin_kill_days,
-               h.private_keep_days);
+               h.normal_kill_days, h.private_kill_days, h.bulletin_kill_days, h.private_keep_days);
   std::fprintf(run.out, "  prime1 %d, prime2 %d, mail mat size %d\n", h.prime1, h.prime2,
                h.mail_mat_size);
   std::fprintf(run.out, "  number after mail mat %d\n  text after numbers ",
@@ -432,8 +429,8 @@ static void list_devices(show_run& run) {
     const device_type_record& device = run.header.device_types[d];
     std::fprintf(run.out, "  %zu: number %u, flags %u (%c)\n", d + 1, device.device_number,
                  device.device_flags, (device.device_flags & 1) != 0 ? 'Y' : 'N');
-    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2,
-                                   device.device_text_3, device.device_text_4};
+    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2, device.device_text_3,
+                                   device.device_text_4};
     for (unsigned i = 0; i < 4; ++i) {
       std::fprintf(run.out, "    text %u ", i + 1);
       print_text(run, texts[i]);
@@ -491,17 +488,18 @@ void list_config_file(show_run& run) {
 // --- the program --------------------------------------------------------------
 
 static void usage(std::FILE* out) {
-  std::fputs("Usage: zqkshow [--source] [FILE]\n"
-             "Lists the compiled ZQKNET BBS configuration FILE (default ZQKCNF.BIN) section\n"
-             "by section, or with --source prints a ZQK.CNF that compiles back to it.\n"
-             "\n"
-             "  --source   print the configuration source instead of the listing\n"
-             "  --help     print this help and exit\n"
-             "  --version  print the version and exit\n"
-             "\n"
-             "Exit status: 0; 1 for a damaged or foreign file, or when a stored value\n"
-             "cannot come from any source line.\n",
-             out);
+  std::fputs(
+      "Usage: zqkshow [--source] [FILE]\n"
+      "Lists the compiled ZQKNET BBS configuration FILE (default ZQKCNF.BIN) section\n"
+      "by section, or with --source prints a ZQK.CNF that compiles back to it.\n"
+      "\n"
+      "  --source   print the configuration source instead of the listing\n"
+      "  --help     print this help and exit\n"
+      "  --version  print the version and exit\n"
+      "\n"
+      "Exit status: 0; 1 for a damaged or foreign file, or when a stored value\n"
+      "cannot come from any source line.\n",
+      out);
 }
 
 #ifndef ZQK_VERSION

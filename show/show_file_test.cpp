@@ -56,12 +56,14 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
       {"empty file",
        [](std::string& b) {
          b.clear();
-         return std::string("too short for a compiled configuration: 0 bytes, the header alone is 1078");
+         return std::string(
+             "too short for a compiled configuration: 0 bytes, the header alone is 1078");
        }},
       {"shorter than a header",
        [](std::string& b) {
          b.resize(1077);
-         return std::string("too short for a compiled configuration: 1077 bytes, the header alone is 1078");
+         return std::string(
+             "too short for a compiled configuration: 1077 bytes, the header alone is 1078");
        }},
       {"wrong version",
        [](std::string& b) {
@@ -153,8 +155,9 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
        [](std::string& b) {
          const unsigned at = area_size_of(b) - 10;
          set_u16(b, header_offset::mail_mat_offset, at);
-         return "mail mat at area offset " + std::to_string(at) + " (604 bytes) runs past the end of the " +
-                std::to_string(area_size_of(b)) + "-byte area";
+         return "mail mat at area offset " + std::to_string(at) +
+                " (604 bytes) runs past the end of the " + std::to_string(area_size_of(b)) +
+                "-byte area";
        }},
   };
   const std::string good = fixture_bytes();
@@ -263,13 +266,15 @@ TEST(WriteConfigSource, NamesEachValueNoSourceLineCanGive) {
       {"bar in a line text",
        [](std::string& b) {
          b[in_area(offset_of(b, "Console"))] = '|';
-         return std::string("description of port 1: it holds a '|', which the compiler turns into CR");
+         return std::string(
+             "description of port 1: it holds a '|', which the compiler turns into CR");
        }},
       {"tab in a word",
        [](std::string& b) {
          b[in_area(offset_of(b, "w2")) + 1] = '\t';
-         return std::string("word 2: it holds a blank, a ';', a control byte or a byte above 127, "
-                            "where the compiler cuts the word");
+         return std::string(
+             "word 2: it holds a blank, a ';', a control byte or a byte above 127, "
+             "where the compiler cuts the word");
        }},
       {"device text without its line feed",
        [](std::string& b) {
@@ -279,7 +284,8 @@ TEST(WriteConfigSource, NamesEachValueNoSourceLineCanGive) {
       {"lower case in a swop field",
        [](std::string& b) {
          b[in_area(offset_of(b, "NORTH"))] = 'n';
-         return std::string("swop line 1: it holds lower-case letters, which the compiler upper-cases");
+         return std::string(
+             "swop line 1: it holds lower-case letters, which the compiler upper-cases");
        }},
       {"carriage return in a message",
        [](std::string& b) {

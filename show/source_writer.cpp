@@ -18,16 +18,16 @@ static constexpr char directive[] = "#include ";
 
 namespace {
 
-// The values in reading order. The walk runs twice: once silent to learn the first byte of
-// every significant line, so that the comment character can be one that none begins with,
-// and once printing.
+// One source being written. The walk over the file runs twice: silent first, to learn the
+// first byte of every significant line so the comment character can be one that none
+// begins with, then printing.
 struct source_state {
   show_run* run;
   std::FILE* out;  // nullptr in the silent walk
   unsigned char comment_char;
   bool first_bytes[256];
   unsigned problems;
-  std::size_t cursor;  // where the compiler would append next
+  std::size_t cursor;                          // where the compiler would append next
   unsigned char expected[max_area_bytes + 1];  // what the written source compiles into
 };
 
@@ -171,7 +171,8 @@ static std::string apply_reader(reader kind, std::string line) {
 
 // Why a text cannot come back through a reader, for the texts that cannot.
 static const char* text_fault(reader kind, const std::string& text) {
-  if (kind == reader::text && text.empty()) return "it is empty, which only the end of the input gives";
+  if (kind == reader::text && text.empty())
+    return "it is empty, which only the end of the input gives";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '|' && kind != reader::word) return "it holds a '|', which the compiler turns into CR";
@@ -216,7 +217,8 @@ static std::uint16_t value_text(source_state& st, reader kind, std::uint16_t off
   const std::string line = line_for(kind, text);
   std::string buffer;
   const char* why = text_fault(kind, text);
-  if (why == nullptr && read_back_line(st, line, buffer, why) && apply_reader(kind, buffer) != text) {
+  if (why == nullptr && read_back_line(st, line, buffer, why) &&
+      apply_reader(kind, buffer) != text) {
     why = "the compiler would not read it back unchanged";
   }
   if (why != nullptr) problem(st, "%s: %s", what, why);
@@ -304,8 +306,8 @@ static const char* token_form(const std::string& token, bool last, std::string& 
     if (c == 0 || c == '\r' || c == 26) return "it holds a byte that no source line carries";
     if (c == '\n' && (i + 1 != token.size() || !last)) return "it holds a line feed";
     const bool digit = c >= '0' && c <= '9';
-    const bool minus_number = c == '-' && i == 0;
-    if (!(digit || (c >= 'A' && c <= 'Z') || minus_number)) plain = false;
+    const bool leading_minus = c == '-' && i == 0;
+    if (!(digit || (c >= 'A' && c <= 'Z') || leading_minus)) plain = false;
   }
   // A one-character mark stands alone between blanks, even as the comment character.
   if (token.size() == 1 && is_single(static_cast<unsigned char>(token[0]))) plain = true;
@@ -387,10 +389,11 @@ static void write_ports(source_state& st) {
     if (type > 6) {
       problem(st, "%s: port type %u", what, type);
     } else if (get_u16(r) != type_words[type] || get_u8(r + 7) != type_bytes[type]) {
-      problem(st, "%s: type word %u and type byte %u for type %u", what, get_u16(r),
-              get_u8(r + 7), type);
+      problem(st, "%s: type word %u and type byte %u for type %u", what, get_u16(r), get_u8(r + 7),
+              type);
     }
-    if (letters[i] < 'A' || letters[i] > 'L') problem(st, "%s: reference letter %u", what, letters[i]);
+    if (letters[i] < 'A' || letters[i] > 'L')
+      problem(st, "%s: reference letter %u", what, letters[i]);
     for (unsigned j = 0; j < i; ++j) {
       if (letters[j] == letters[i]) {
         problem(st, "%s: the reference letter of port %u", what, j + 1);
@@ -452,7 +455,8 @@ static void write_ports(source_state& st) {
 
   comment(st, "The default connection port.");
   bool listed = false;
-  for (unsigned i = 0; i < h.port_count; ++i) listed = listed || letters[i] == h.default_port_letter;
+  for (unsigned i = 0; i < h.port_count; ++i)
+    listed = listed || letters[i] == h.default_port_letter;
   if (!listed) problem(st, "default port letter %u, which no port has", h.default_port_letter);
   const std::string letter(1, static_cast<char>(h.default_port_letter));
   emit_tokens(st, &letter, h.default_port_letter == 0 ? 0 : 1, "default port");
@@ -532,7 +536,8 @@ static void write_general(source_state& st) {
   for (unsigned bit = 0; bit < 32; ++bit) {
     if ((h.master_flags >> bit & 1) != 0) lines = bit + 1;
   }
-  for (unsigned bit = 0; bit < lines; ++bit) emit_line(st, (h.master_flags >> bit & 1) != 0 ? "Y" : "N");
+  for (unsigned bit = 0; bit < lines; ++bit)
+    emit_line(st, (h.master_flags >> bit & 1) != 0 ? "Y" : "N");
   if (lines < 32) emit_end_mark(st);
 }
 
@@ -583,13 +588,27 @@ static unsigned swop_flags(const token_line& line) {
   unsigned fields = 0;
   for (unsigned i = 0; i < line.count; ++i) {
     switch (line.token[i][0]) {
-      case '@': flags |= 0x01; break;
-      case '>': flags |= 0x02; break;
-      case '<': flags |= 0x04; break;
-      case '-': flags |= 0x08; break;
-      case '&': flags &= ~0x20u; break;
-      case '$': flags &= ~0x40u; break;
-      default: ++fields; break;
+      case '@':
+        flags |= 0x01;
+        break;
+      case '>':
+        flags |= 0x02;
+        break;
+      case '<':
+        flags |= 0x04;
+        break;
+      case '-':
+        flags |= 0x08;
+        break;
+      case '&':
+        flags &= ~0x20u;
+        break;
+      case '$':
+        flags &= ~0x40u;
+        break;
+      default:
+        ++fields;
+        break;
     }
   }
   if ((flags & 0x06) == 0) flags |= 0x01;
@@ -676,8 +695,8 @@ static void write_devices(source_state& st) {
     const std::string tokens[] = {decimal(device.device_number),
                                   (device.device_flags & 1) != 0 ? "Y" : "N"};
     emit_tokens(st, tokens, 2, what);
-    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2,
-                                   device.device_text_3, device.device_text_4};
+    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2, device.device_text_3,
+                                   device.device_text_4};
     for (unsigned i = 0; i < 4; ++i) {
       std::snprintf(what, sizeof what, "text %u of device type %zu", i + 1, d + 1);
       value_text(st, reader::text, texts[i], what);

@@ -49,20 +49,22 @@ void set_u16(std::string& bytes, std::size_t at, unsigned value) {
 TEST_F(ShowRun, RefusesADamagedFileWithOneLineAndLeavesItAlone) {
   const std::size_t area = compiled_.size() - config_header_bytes;
   const std::string area_text = std::to_string(area);
-  const std::string cut = "zqkshow: ZQKCNF.BIN: cut short: " + std::to_string(compiled_.size() - 100) +
-                          " bytes, the header gives 1078 + " + area_text + " area bytes = " +
-                          std::to_string(compiled_.size()) + "\n";
-  const std::string past = "zqkshow: ZQKCNF.BIN: word 2 at area offset 60000 lies past the end of the " +
-                           area_text + "-byte area\n";
-  const std::string open = "zqkshow: ZQKCNF.BIN: message 2 at area offset " + std::to_string(area - 4) +
-                           " is not terminated inside the area\n";
+  const std::string cut =
+      "zqkshow: ZQKCNF.BIN: cut short: " + std::to_string(compiled_.size() - 100) +
+      " bytes, the header gives 1078 + " + area_text +
+      " area bytes = " + std::to_string(compiled_.size()) + "\n";
+  const std::string past =
+      "zqkshow: ZQKCNF.BIN: word 2 at area offset 60000 lies past the end of the " + area_text +
+      "-byte area\n";
+  const std::string open = "zqkshow: ZQKCNF.BIN: message 2 at area offset " +
+                           std::to_string(area - 4) + " is not terminated inside the area\n";
   const std::string text_file = "zqkshow: ZQKCNF.BIN: too short for a compiled configuration: " +
                                 std::to_string(small_source().size()) +
                                 " bytes, the header alone is 1078\n";
   const damaged_file rows[] = {
       {"cut short", [](std::string& b) { b.resize(b.size() - 100); }, cut.c_str()},
-      {"offset past the end", [](std::string& b) { set_u16(b, header_offset::word_settings + 2, 60000); },
-       past.c_str()},
+      {"offset past the end",
+       [](std::string& b) { set_u16(b, header_offset::word_settings + 2, 60000); }, past.c_str()},
       {"unterminated text",
        [area](std::string& b) {
          b.replace(b.size() - 4, 4, "open");
@@ -127,7 +129,8 @@ TEST_F(ShowRun, SourceOfAValueNoLineCanGiveEndsWithStatusOne) {
                                "compiler writes 0, and the board sets it\n"),
             std::string::npos)
       << result.output;
-  EXPECT_TRUE(result.output.ends_with("; 1 stored value above cannot come from any source line.\n"));
+  EXPECT_TRUE(
+      result.output.ends_with("; 1 stored value above cannot come from any source line.\n"));
 }
 
 TEST_F(ShowRun, RefusesAMissingFileAndWrongArguments) {
