@@ -34,17 +34,17 @@ const char* area_text(const show_run& run, std::uint16_t offset) {
 // "what number", or "what" alone for a number below 0.
 struct item_name {
   char text[64];
-  item_name(const char* what, int number) {
+  item_name(const char* what, long number) {
     if (number < 0) {
       std::snprintf(text, sizeof text, "%s", what);
     } else {
-      std::snprintf(text, sizeof text, "%s %d", what, number);
+      std::snprintf(text, sizeof text, "%s %ld", what, number);
     }
   }
 };
 
 // A text that an offset field names: 0 is no text, anything else must end inside the area.
-static bool check_text(show_run& run, std::uint16_t offset, const char* what, int number) {
+static bool check_text(show_run& run, std::uint16_t offset, const char* what, long number) {
   if (offset == 0) return true;
   const item_name name(what, number);
   if (offset >= run.area_size) {
@@ -58,7 +58,7 @@ static bool check_text(show_run& run, std::uint16_t offset, const char* what, in
 }
 
 static bool check_block(show_run& run, std::uint16_t offset, std::size_t bytes, const char* what,
-                        int number) {
+                        long number) {
   if (offset + bytes <= run.area_size && offset < run.area_size) return true;
   const item_name name(what, number);
   return refuse(run, "%s at area offset %u (%zu bytes) runs past the end of the %zu-byte area",
@@ -66,7 +66,7 @@ static bool check_block(show_run& run, std::uint16_t offset, std::size_t bytes, 
 }
 
 // An offset that names a place rather than an item still has to lie in the area.
-static bool check_place(show_run& run, std::uint16_t offset, const char* what, int number) {
+static bool check_place(show_run& run, std::uint16_t offset, const char* what, long number) {
   if (offset == 0 || offset < run.area_size) return true;
   const item_name name(what, number);
   return refuse(run, "%s area offset %u lies past the end of the %zu-byte area", name.text, offset,
