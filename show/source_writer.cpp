@@ -836,9 +836,15 @@ static void walk(source_state& st) {
   st.cursor = 1;
   std::memset(st.expected, 0, sizeof st.expected);
   if (printing(st)) {
+    // The name is a remark only: a byte that would end the line or the file shows as '?',
+    // and a long name is cut, so line 1 stays one comment line.
+    std::string name;
+    for (const char* p = st.run->name; *p != '\0' && name.size() < 200; ++p)
+      name += static_cast<unsigned char>(*p) < 32 ? '?' : *p;
+    if (std::strlen(st.run->name) > name.size()) name += "...";
     // The first byte sets the comment character; the second makes the rest of line 1 a comment.
     std::fprintf(st.out, "%c%c ZQK.CNF recovered from %s by zqkshow\n", st.comment_char,
-                 st.comment_char, st.run->name);
+                 st.comment_char, name.c_str());
   }
   check_header(st);
   write_ports(st);

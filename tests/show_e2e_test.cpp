@@ -107,6 +107,23 @@ TEST_F(ShowRun, RecoveredSourceCompilesToTheSameFile) {
   EXPECT_EQ(without_file_ids(read_file(again / "ZQKCNF.BIN")), without_file_ids(compiled_));
 }
 
+// The first line names the file: a long name or one holding a line feed or Ctrl-Z must
+// not spill out of that comment line.
+TEST_F(ShowRun, RecoveredSourceOfAFileWithAnAwkwardNameCompilesBack) {
+  for (const std::string& name : {std::string(240, 'x') + ".BIN", std::string("a\nb.BIN"),
+                                 std::string("z\x1Az.BIN")}) {
+    SCOPED_TRACE(name.substr(0, 10));
+    write_file(dir_ / name, compiled_);
+    const program_result shown = run_program(zqkshow, {"--source", name}, dir_.path());
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    scratch_dir again;
+    write_file(again / "ZQK.CNF", shown.output);
+    const program_result compiled = run_program(zqksetup, {}, again.path());
+    ASSERT_EQ(compiled.status, 0) << compiled.output << shown.output;
+    EXPECT_EQ(without_file_ids(read_file(again / "ZQKCNF.BIN")), without_file_ids(compiled_));
+  }
+}
+
 TEST_F(ShowRun, ListsTheDefaultFile) {
   const program_result result = run_program(zqkshow, {}, dir_.path());
   EXPECT_EQ(result.status, 0);
