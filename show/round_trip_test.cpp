@@ -451,6 +451,8 @@ TEST(RoundTrip, CornersOfTheLanguage) {
        }},
       {"swop lines of marks alone and fields that begin like marks",
        [](board& b) { b.swop = "> -\n& <\n-abc\n\"@x\" $\nnorth @south\n$&\"a b\"\n------\n"; }},
+      {"swop fields left open to the end of the line, after marks",
+       [](board& b) { b.swop = "> X \"Y\n< \"Z\n------\n"; }},
       {"an unused device type before a used one",
        [](board& b) {
          b.devices = "0 n\n------\n------\n------\n------\n------\n------\n" +

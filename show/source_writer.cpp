@@ -654,6 +654,10 @@ static void write_swop_table(source_state& st) {
     mark((flags & 0x08) != 0, '-');
     mark((flags & 0x20) == 0, '&');
     mark((flags & 0x40) == 0, '$');
+    // A field that ends in a line feed was left open to the end of its line: it goes last.
+    const std::size_t last_field = second ? 1 : 0;
+    if (given == 0 && !tokens[last_field].empty() && tokens[last_field].back() == '\n')
+      std::rotate(tokens + last_field, tokens + last_field + 1, tokens + count);
     const bool written = emit_tokens(st, tokens, count, what);
 
     // The entry the compiler makes of that line: flags, then the fields as it finds them.
