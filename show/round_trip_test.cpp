@@ -453,6 +453,8 @@ TEST(RoundTrip, CornersOfTheLanguage) {
        [](board& b) { b.swop = "> -\n& <\n-abc\n\"@x\" $\nnorth @south\n$&\"a b\"\n------\n"; }},
       {"swop fields left open to the end of the line, after marks",
        [](board& b) { b.swop = "> X \"Y\n< \"Z\n------\n"; }},
+      {"a long event argument of word characters that need no quotes",
+       [](board& b) { b.events = "9 24 59 255 " + std::string(240, '.') + "B\n------\n"; }},
       {"an unused device type before a used one",
        [](board& b) {
          b.devices = "0 n\n------\n------\n------\n------\n------\n------\n" +

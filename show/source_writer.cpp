@@ -305,9 +305,9 @@ static const char* token_form(const std::string& token, bool last, std::string& 
     if (c == '"') return "it holds a double quote, which the compiler never keeps in a token";
     if (c == 0 || c == '\r' || c == 26) return "it holds a byte that no source line carries";
     if (c == '\n' && (i + 1 != token.size() || !last)) return "it holds a line feed";
-    const bool digit = c >= '0' && c <= '9';
-    const bool leading_minus = c == '-' && i == 0;
-    if (!(digit || (c >= 'A' && c <= 'Z') || leading_minus)) plain = false;
+    // Bare when the tokenizer takes it as a word character: quotes cost two bytes of a
+    // line that may need them.
+    if (c <= 32 || c >= 127 || c == ',' || is_single(c)) plain = false;
   }
   // A one-character mark stands alone between blanks, even as the comment character.
   if (token.size() == 1 && is_single(static_cast<unsigned char>(token[0]))) plain = true;
