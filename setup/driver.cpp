@@ -124,10 +124,23 @@ static void match_replaced_file(int fd, const char* output_name) {
   fchmod(fd, 0666 & ~mask);
 }
 
+// The file the output name stands for: a symbolic link is followed, so a board that
+// links ZQKCNF.BIN into its own folder gets the new file and keeps its link.
+static const char* output_target(setup_run& run, char (&resolved)[path_bytes]) {
+  struct stat link {};
+  if (lstat(run.output_name, &link) == 0 && S_ISLNK(link.st_mode) &&
+      realpath(run.output_name, resolved) != nullptr) {
+    return resolved;
+  }
+  return run.output_name;
+}
+
 void write_config_file(setup_run& run) {
+  char resolved[path_bytes];
+  const char* target = output_target(run, resolved);
   // Written beside the output and renamed over it, so a failed write leaves the old file whole.
-  const int written = std::snprintf(run.temp_output_name, sizeof run.temp_output_name, "%s.XXXXXX",
-                                    run.output_name);
+  const int written =
+      std::snprintf(run.temp_output_name, sizeof run.temp_output_name, "%s.XXXXXX", target);
   if (written < 0 || static_cast<std::size_t>(written) >= sizeof run.temp_output_name) {
     run.temp_output_name[0] = '\0';
     fatal_error(run, "Cannot open write file");
@@ -137,7 +150,7 @@ void write_config_file(setup_run& run) {
     run.temp_output_name[0] = '\0';
     fatal_error(run, "Cannot open write file");
   }
-  match_replaced_file(fd, run.output_name);
+  match_replaced_file(fd, target);
   run.temp_output = fdopen(fd, "wb");
   if (run.temp_output == nullptr) {
     close(fd);
@@ -158,7 +171,7 @@ void write_config_file(setup_run& run) {
   std::FILE* done = run.temp_output;
   run.temp_output = nullptr;
   if (std::fclose(done) != 0) fatal_error(run, "error writing 2");
-  if (std::rename(run.temp_output_name, run.output_name) != 0) {
+  if (std::rename(run.temp_output_name, target) != 0) {
     fatal_error(run, "Cannot open write file");
   }
   run.temp_output_name[0] = '\0';

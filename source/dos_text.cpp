@@ -1,10 +1,18 @@
 // dos_text.cpp - DOS text reading over a binary stdio stream.
 #include "source/dos_text.h"
 
+#include <sys/stat.h>
+
 static constexpr int ctrl_z = 26;
 
 bool dos_text_open(dos_text_file& file, const char* name) {
   file.stream = std::fopen(name, "rb");
+  // A folder opens for reading here but never did under DOS; it is no source file.
+  struct stat st {};
+  if (file.stream != nullptr && fstat(fileno(file.stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(file.stream);
+    file.stream = nullptr;
+  }
   file.ended = file.stream == nullptr;
   return file.stream != nullptr;
 }

@@ -2,6 +2,7 @@
 #include "source/line_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -127,6 +128,14 @@ TEST_F(LineReader, MissingIncludeIsReportedAgainstItsDirective) {
   EXPECT_EQ(report,
             "Error opening file named GONE.CNF\n"
             "Major error in line 3.of file MAIN.CNF.Cannot open a file\n");
+}
+
+TEST_F(LineReader, FolderCannotBeIncluded) {
+  mkdir((dir / "SUB").c_str(), 0755);
+  open_main("MAIN.CNF", ";\n#include SUB\n");
+  EXPECT_EQ(report_of([&] { all_lines(); }),
+            "Error opening file named SUB\n"
+            "Major error in line 2.of file MAIN.CNF.Cannot open a file\n");
 }
 
 TEST_F(LineReader, EmptyIncludeNameCannotBeOpened) {

@@ -155,6 +155,20 @@ TEST_F(SetupRun, FailedWriteLeavesThePreviousFileWhole) {
   }
 }
 
+TEST_F(SetupRun, LinkedOutputIsWrittenThroughItsLink) {
+  write_file(dir_ / "ZQK.CNF", minimal_source());
+  mkdir((dir_ / "board").c_str(), 0755);
+  write_file(dir_ / "board/ZQKCNF.BIN", old_output(0));
+  ASSERT_EQ(symlink("board/ZQKCNF.BIN", (dir_ / "ZQKCNF.BIN").c_str()), 0);
+  ASSERT_EQ(run().status, 0);
+  struct stat st {};
+  ASSERT_EQ(lstat((dir_ / "ZQKCNF.BIN").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));  // the link stays, and the board's file is the new one
+  const compiled_file file{read_file(dir_ / "board/ZQKCNF.BIN")};
+  EXPECT_EQ(file.u16(2), 1078u);
+  EXPECT_EQ(list_dir(dir_ / "board"), std::vector<std::string>{"ZQKCNF.BIN"});
+}
+
 TEST_F(SetupRun, OutputThatCannotBeCreatedIsReported) {
   write_file(dir_ / "ZQK.CNF", minimal_source());
   // A folder that does not exist cannot receive the file, root or not.
