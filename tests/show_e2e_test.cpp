@@ -110,8 +110,8 @@ TEST_F(ShowRun, RecoveredSourceCompilesToTheSameFile) {
 // The first line names the file: a long name or one holding a line feed or Ctrl-Z must
 // not spill out of that comment line.
 TEST_F(ShowRun, RecoveredSourceOfAFileWithAnAwkwardNameCompilesBack) {
-  for (const std::string& name : {std::string(240, 'x') + ".BIN", std::string("a\nb.BIN"),
-                                 std::string("z\x1Az.BIN")}) {
+  for (const std::string& name :
+       {std::string(240, 'x') + ".BIN", std::string("a\nb.BIN"), std::string("z\x1Az.BIN")}) {
     SCOPED_TRACE(name.substr(0, 10));
     write_file(dir_ / name, compiled_);
     const program_result shown = run_program(zqkshow, {"--source", name}, dir_.path());
