@@ -21,42 +21,23 @@ static void put_swop_field(unsigned char* out, const char* text) {
 static void compile_swop_line(setup_run& run) {
   tokenize_line(run, run.line_buffer);
   const token_list& list = run.token_list;
-  unsigned flags = 0x60;
+  unsigned flags = swop_flags_start;
   const char* fields[2] = {nullptr, nullptr};
   std::size_t field_count = 0;
 
   for (std::uint8_t t = 0; t < list.token_count; ++t) {
     const char* token = list.token[t];
-    switch (token[0]) {
-      case '@':
-        flags |= 0x01;
-        break;
-      case '>':
-        flags |= 0x02;
-        break;
-      case '<':
-        flags |= 0x04;
-        break;
-      case '-':  // any token that starts with a minus is the mark, never a field
-        flags |= 0x08;
-        break;
-      case '&':
-        flags &= ~0x20u;
-        break;
-      case '$':
-        flags &= ~0x40u;
-        break;
-      default:
-        if (field_count == 2) {
-          std::fprintf(run.out, "bad field %s\n", token);
-          fatal_error(run, "bad fields on swop");
-        }
-        fields[field_count++] = token;
+    if (is_swop_mark(token[0])) {
+      flags = with_swop_mark(flags, token[0]);
+      continue;
     }
+    if (field_count == 2) {
+      std::fprintf(run.out, "bad field %s\n", token);
+      fatal_error(run, "bad fields on swop");
+    }
+    fields[field_count++] = token;
   }
-  // Bit 0 also stands for "no direction given", so no entry starts with the table's zero byte.
-  if ((flags & 0x06) == 0) flags |= 0x01;
-  if (field_count == 2) flags |= 0x10;
+  flags = settle_swop_flags(flags, field_count);
   if (field_count == 0)
     fields[0] = list.token[0];  // a line of marks takes its first mark as the field
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sections/ports.h"
+#include "sections/swop_table.h"
 #include "show/show_file.h"
 
 // The compiler's own limits and fixed texts, as the source language sees them.
@@ -42,15 +43,21 @@ struct token_line {
 
 static bool printing(const source_state& st) { return st.out != nullptr; }
 
+// One comment line: the comment character, lead, then the formatted text.
+static void emit_comment(source_state& st, const char* lead, const char* format,
+                         std::va_list args) {
+  char text[200];
+  std::vsnprintf(text, sizeof text, format, args);
+  std::fprintf(st.out, "%c %s%s\n", st.comment_char, lead, text);
+}
+
 __attribute__((format(printf, 2, 3))) static void comment(source_state& st, const char* format,
                                                           ...) {
   if (!printing(st)) return;
-  char text[200];
   std::va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  emit_comment(st, "", format, args);
   va_end(args);
-  std::fprintf(st.out, "%c %s\n", st.comment_char, text);
 }
 
 // A stored value that no source line can give: named in a comment where it belongs.
@@ -58,12 +65,10 @@ __attribute__((format(printf, 2, 3))) static void problem(source_state& st, cons
                                                           ...) {
   ++st.problems;
   if (!printing(st)) return;
-  char text[200];
   std::va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  emit_comment(st, "cannot come from any source line: ", format, args);
   va_end(args);
-  std::fprintf(st.out, "%c cannot come from any source line: %s\n", st.comment_char, text);
 }
 
 // Writes a physical line; one that does not end in its own LF gets one.
@@ -580,40 +585,19 @@ static void write_events(source_state& st) {
   emit_end_mark(st);
 }
 
-static bool is_mark(char c) { return c != 0 && std::strchr("@><-&$", c) != nullptr; }
-
 // The flag byte that a swop line of these tokens gets.
 static unsigned swop_flags(const token_line& line) {
-  unsigned flags = 0x60;
-  unsigned fields = 0;
+  unsigned flags = swop_flags_start;
+  std::size_t fields = 0;
   for (unsigned i = 0; i < line.count; ++i) {
-    switch (line.token[i][0]) {
-      case '@':
-        flags |= 0x01;
-        break;
-      case '>':
-        flags |= 0x02;
-        break;
-      case '<':
-        flags |= 0x04;
-        break;
-      case '-':
-        flags |= 0x08;
-        break;
-      case '&':
-        flags &= ~0x20u;
-        break;
-      case '$':
-        flags &= ~0x40u;
-        break;
-      default:
-        ++fields;
-        break;
+    const char first = line.token[i][0];
+    if (is_swop_mark(first)) {
+      flags = with_swop_mark(flags, first);
+    } else {
+      ++fields;
     }
   }
-  if ((flags & 0x06) == 0) flags |= 0x01;
-  if (fields >= 2) flags |= 0x10;
-  return flags;
+  return settle_swop_flags(flags, fields);
 }
 
 static std::string swop_field(const unsigned char* field, source_state& st, const char* what) {
@@ -644,7 +628,7 @@ static void write_swop_table(source_state& st) {
     if (second) tokens[count++] = swop_field(run.area + at + 7, st, what);
     // A field that begins like a mark can only be the first mark of a line without fields;
     // the entry check below refuses it anywhere else.
-    const char given = !second && !tokens[0].empty() && is_mark(tokens[0][0]) ? tokens[0][0] : 0;
+    const char given = !second && !tokens[0].empty() && is_swop_mark(tokens[0][0]) ? tokens[0][0] : 0;
     const auto mark = [&](bool wanted, char c) {
       if (wanted && c != given) tokens[count++] = std::string(1, c);
     };
@@ -669,7 +653,7 @@ static void write_swop_table(source_state& st) {
     std::string fields[2];
     unsigned found = 0;
     for (unsigned i = 0; i < count && found < 2; ++i) {
-      if (!is_mark(line.token[i][0])) fields[found++] = line.token[i];
+      if (!is_swop_mark(line.token[i][0])) fields[found++] = line.token[i];
     }
     if (found == 0) fields[0] = line.token[0];
     std::memcpy(entry + 1, fields[0].data(), std::min<std::size_t>(6, fields[0].size()));
