@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +13,12 @@
 #include <vector>
 
 #include "tests/file_bytes.h"
+#include "tests/test_support.h"
 
 namespace {
 
-bool on_path(const char* program) {
+// The program's path on PATH, or "" when it is not installed.
+std::string find_on_path(const char* program) {
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
   std::size_t start = 0;
@@ -25,35 +26,19 @@ bool on_path(const char* program) {
     std::size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
     std::string candidate = dirs.substr(start, end - start) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
-  return false;
+  return "";
 }
 
 using file_bytes::read_file;
 using file_bytes::write_file;
 
-// Runs args[0] (looked up on PATH) in cwd, standard output to out_path, standard
-// error to /dev/null; returns its exit status, or -1.
-int run(const std::vector<std::string>& args, const std::string& cwd, const std::string& out_path) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null_fd = open("/dev/null", O_RDWR);
-    if (dup2(fd, 1) < 0 || dup2(null_fd, 2) < 0 || dup2(null_fd, 0) < 0) _exit(126);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fd);
-  int ws = 0;
-  if (pid < 0 || waitpid(pid, &ws, 0) != pid || !WIFEXITED(ws)) return -1;
-  return WEXITSTATUS(ws);
+// The tosser's tools read nothing from standard input.
+void stdin_from_null() {
+  const int null_fd = open("/dev/null", O_RDONLY);
+  if (null_fd < 0 || dup2(null_fd, 0) < 0) _exit(126);
 }
 
 std::string upper(std::string s) {
@@ -102,12 +87,11 @@ std::string expected_head(const given& g, const std::string& file) {
 class DumpCrashmail : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!on_path("crashmail") || !on_path("crashwrite"))
+    crashmail_ = find_on_path("crashmail");
+    crashwrite_ = find_on_path("crashwrite");
+    if (crashmail_.empty() || crashwrite_.empty())
       GTEST_SKIP() << "crashmail and crashwrite are not installed (Debian package crashmail): "
                       "the real-tosser test is skipped";
-    char tmpl[] = "/tmp/dump_crashmail.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     for (const char* sub : {"/pkt", "/inb", "/outb", "/tmp", "/net", "/bad"})
       ASSERT_EQ(mkdir((dir_ + sub).c_str(), 0755), 0);
     // crashmail wants absolute paths; netmail to our address is tossed into net/.
@@ -134,24 +118,23 @@ class DumpCrashmail : public ::testing::Test {
     }
     ASSERT_TRUE(write_file(dir_ + "/crashmail.prefs", prefs));
   }
-  void TearDown() override {
-    if (dir_.empty()) return;
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
 
   // Writes one message into a packet and tosses it, so messages are numbered in order.
   void post(const given& g) {
     ASSERT_TRUE(write_file(dir_ + "/text.txt", g.body));
-    ASSERT_EQ(run({"crashwrite", "DIR", dir_ + "/pkt", "FROMNAME", g.from, "FROMADDR", "2:200/100",
-                   "TONAME", g.to, "TOADDR", "2:200/108.7", "SUBJECT", g.subject, "TEXT",
-                   dir_ + "/text.txt", "NOMSGID"},
-                  dir_, dir_ + "/log.txt"),
+    ASSERT_EQ(run_program(crashwrite_,
+                          {"DIR", dir_ + "/pkt", "FROMNAME", g.from, "FROMADDR", "2:200/100",
+                           "TONAME", g.to, "TOADDR", "2:200/108.7", "SUBJECT", g.subject, "TEXT",
+                           dir_ + "/text.txt", "NOMSGID"},
+                          dir_, stdin_from_null)
+                  .status,
               0);
-    ASSERT_EQ(run({"crashmail", "SETTINGS", dir_ + "/crashmail.prefs", "TOSSDIR", dir_ + "/pkt",
-                   "NOSECURITY"},
-                  dir_, dir_ + "/log.txt"),
-              0);
+    ASSERT_EQ(
+        run_program(crashmail_,
+                    {"SETTINGS", dir_ + "/crashmail.prefs", "TOSSDIR", dir_ + "/pkt", "NOSECURITY"},
+                    dir_, stdin_from_null)
+            .status,
+        0);
   }
 
   // The tosser's message files in the order it numbered them.
@@ -168,7 +151,9 @@ class DumpCrashmail : public ::testing::Test {
     return names;
   }
 
-  std::string dir_;
+  scratch_dir folder_;
+  const std::string dir_ = folder_.path();
+  std::string crashmail_, crashwrite_;
 };
 
 TEST_F(DumpCrashmail, TossedMessagesExport) {
@@ -186,10 +171,9 @@ TEST_F(DumpCrashmail, TossedMessagesExport) {
   ASSERT_EQ(names.size(), messages.size());
 
   // Real tossers write lower-case names: the upper-case pattern must still find them.
-  const std::string out_path = dir_ + "/export.txt";
-  ASSERT_EQ(run({ZQKDUMP_PATH, "net/*.MSG"}, dir_, out_path), 0);
-  std::string out;
-  ASSERT_TRUE(read_file(out_path, out));
+  const program_result exported = run_program(ZQKDUMP_PATH, {"net/*.MSG"}, dir_, stdin_from_null);
+  ASSERT_EQ(exported.status, 0);
+  const std::string& out = exported.output;
 
   std::size_t pos = 0;
   for (std::size_t i = 0; i < messages.size(); ++i) {

@@ -3,7 +3,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "tests/file_bytes.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -32,53 +32,8 @@ std::string message(const std::vector<std::pair<std::size_t, std::string>>& fiel
 // Header offsets, named as a tosser's author would know them.
 constexpr std::size_t from = 0, dollar = 23, to = 36, subj = 72, at = 122, type = 130;
 
-std::string make_temp_dir() {
-  char tmpl[] = "/tmp/dump_e2e.XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return "";
-  return tmpl;
-}
-
-void remove_tree(const std::string& dir) {
-  if (dir.empty()) return;
-  std::string cmd = "rm -rf '" + dir + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
-}
-
 using file_bytes::read_file;
 using file_bytes::write_file;
-
-struct result {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
-  std::string out;
-};
-
-// Runs program in cwd with args, standard output to out_path; as user uid when it is
-// not the current one (needs root).
-result run_program(const std::string& program, const std::string& cwd,
-                   const std::vector<std::string>& args, const std::string& out_path,
-                   uid_t uid = geteuid()) {
-  result r;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return r;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (dup2(fd, 1) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-    if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
-      _exit(126);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fd);
-  int ws = 0;
-  if (pid < 0 || waitpid(pid, &ws, 0) != pid) return r;
-  if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
-  if (out_path != "/dev/full") read_file(out_path, r.out);
-  return r;
-}
 
 struct file_entry {
   std::string path;  // relative to the run's folder
@@ -197,35 +152,28 @@ const dump_case cases[] = {
 
 class DumpE2e : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = make_temp_dir();
-    out_dir_ = make_temp_dir();
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_FALSE(out_dir_.empty());
-  }
-  void TearDown() override {
-    remove_tree(dir_);
-    remove_tree(out_dir_);
-  }
-  std::string dir_, out_dir_;
+  scratch_dir messages_;  // the folder the tool runs in
+  scratch_dir others_;    // anything the run must not see
+  const std::string dir_ = messages_.path();
+  const std::string out_dir_ = others_.path();
 };
 
 TEST_F(DumpE2e, Cases) {
   for (const dump_case& c : cases) {
     SCOPED_TRACE(c.name);
-    remove_tree(dir_);
-    ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
-    for (const std::string& f : c.folders) ASSERT_EQ(mkdir((dir_ + "/" + f).c_str(), 0755), 0);
-    for (const file_entry& f : c.files) ASSERT_TRUE(write_file(dir_ + "/" + f.path, f.bytes));
+    const scratch_dir row;
+    const std::string dir = row.path();
+    for (const std::string& f : c.folders) ASSERT_EQ(mkdir((dir + "/" + f).c_str(), 0755), 0);
+    for (const file_entry& f : c.files) ASSERT_TRUE(write_file(dir + "/" + f.path, f.bytes));
     for (const auto& [target, link] : c.links)
-      ASSERT_EQ(symlink(target.c_str(), (dir_ + "/" + link).c_str()), 0);
+      ASSERT_EQ(symlink(target.c_str(), (dir + "/" + link).c_str()), 0);
 
-    result r = run_program(ZQKDUMP_PATH, dir_, c.args, out_dir_ + "/out.txt");
+    const program_result r = run_program(ZQKDUMP_PATH, c.args, dir);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, c.expected);
+    EXPECT_EQ(r.output, c.expected);
     for (const file_entry& f : c.files) {  // messages are only read
       std::string after;
-      ASSERT_TRUE(read_file(dir_ + "/" + f.path, after));
+      ASSERT_TRUE(read_file(dir + "/" + f.path, after));
       EXPECT_EQ(after, f.bytes) << f.path;
     }
   }
@@ -249,9 +197,12 @@ TEST_F(DumpE2e, ReadOnlyConvertedUnreadableBad) {
   ASSERT_EQ(chmod((dir_ + "/1.MSG").c_str(), 0444), 0);
   ASSERT_EQ(chmod((dir_ + "/2.MSG").c_str(), 0000), 0);
 
-  result r = run_program(program, dir_, {"*.MSG"}, out_dir_ + "/out.txt", uid);
+  const program_result r = run_program(program, {"*.MSG"}, dir_, [uid] {
+    if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
+      _exit(126);
+  });
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "S  RO <  \n\nkept\n\n/EX\nBad message 2.MSG\n");
+  EXPECT_EQ(r.output, "S  RO <  \n\nkept\n\n/EX\nBad message 2.MSG\n");
 }
 
 // A full output device must not make the tool loop: it finishes with status 0.
@@ -259,7 +210,10 @@ TEST_F(DumpE2e, FullOutputEnds) {
   for (int i = 0; i < 50; ++i)
     ASSERT_TRUE(write_file(dir_ + "/" + std::to_string(i) + ".MSG",
                            message({{to, "B"}}, line_of(5000) + "\n")));
-  result r = run_program(ZQKDUMP_PATH, dir_, {"*.MSG"}, "/dev/full");
+  const program_result r = run_program(ZQKDUMP_PATH, {"*.MSG"}, dir_, [] {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, 1) < 0) _exit(126);
+  });
   EXPECT_EQ(r.status, 0);
 }
 
