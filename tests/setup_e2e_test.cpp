@@ -13,18 +13,6 @@ namespace {
 
 const std::string zqksetup = ZQKSETUP_PATH;
 
-// The smallest source that compiles; data file names are those of existing files,
-// so the data-file step has nothing to make.
-std::string minimal_source() {
-  std::string s = ";;\n1 1 9600 N 0 A 0\nConsole\n------\nA\n";
-  s += "w1\nw2\nw3\n";
-  for (int i = 1; i <= 6; ++i) s += "text " + std::to_string(i) + "\n";
-  for (int k = 0; k < 11; ++k) s += "F" + std::to_string(k) + ".DAT\n";
-  s += "100\n2\n2\n2\n0\n300\n300\n300\n0\nafter numbers\nGBR\n";
-  s += "------\n------\n------\n------\n------\n";
-  return s;
-}
-
 const std::string closing_lines =
     "\nFile successfully converted to be used with ZQKNET BBS\n"
     "Remember this project will only succeed with your support/comments\n"

@@ -12,15 +12,7 @@ namespace {
 const std::string zqksetup = ZQKSETUP_PATH;
 const std::string zqkshow = ZQKSHOW_PATH;
 
-std::string small_source() {
-  std::string s = ";;\n1 1 9600 N 0 A 0\nConsole\n------\nA\n";
-  s += "w1\nw2\nw3\n";
-  for (int i = 1; i <= 6; ++i) s += "text " + std::to_string(i) + "\n";
-  for (int k = 0; k < 11; ++k) s += "F" + std::to_string(k) + ".DAT\n";
-  s += "100\n2\n2\n2\n0\n300\n300\n300\n0\nafter numbers\nGBR\n";
-  s += "------\n------\n------\n------\n5 first\n5 second\n2 two\n";
-  return s;
-}
+std::string small_source() { return minimal_source("5 first\n5 second\n2 two\n"); }
 
 // A board folder with the source compiled by the real compiler.
 class ShowRun : public ::testing::Test {

@@ -23,6 +23,15 @@
 #include "source/line_reader.h"
 #include "source/string_area.h"
 
+std::string minimal_source(const std::string& messages) {
+  std::string s = ";;\n1 1 9600 N 0 A 0\nConsole\n------\nA\n";
+  s += "w1\nw2\nw3\n";
+  for (int i = 1; i <= 6; ++i) s += "text " + std::to_string(i) + "\n";
+  for (int k = 0; k < 11; ++k) s += "F" + std::to_string(k) + ".DAT\n";
+  s += "100\n2\n2\n2\n0\n300\n300\n300\n0\nafter numbers\nGBR\n";
+  return s + "------\n------\n------\n------\n" + messages;
+}
+
 scratch_dir::scratch_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zqk-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -12,6 +12,10 @@
 
 #include "setup/setup_run.h"
 
+// The smallest source that compiles, messages last (by default none, just their end mark).
+// Its data files are named F0.DAT to F10.DAT, so a folder holding those has nothing to make.
+std::string minimal_source(const std::string& messages = "------\n");
+
 // A fresh temporary folder, removed with everything in it when the value goes.
 class scratch_dir {
  public:
