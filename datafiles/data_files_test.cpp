@@ -259,13 +259,14 @@ TEST_F(DataFiles, FileThatCannotBeOpenedStopsTheRun) {
 }
 
 TEST_F(DataFiles, ReadOnlyFileIsNotReplaced) {
+  if (!can_drop_privileges()) GTEST_SKIP() << "root cannot become another user here";
   name_files("USERS.DAT", "TEMP.DAT", "IDENT.DAT");
   write_file("TEMP.DAT", "old temp");
   chmod("TEMP.DAT", 0444);
   chmod(dir_.path().c_str(), 0777);
   const int status = in_child([this] {
     // Root opens a read-only file anyway, so the child gives up root first.
-    if (geteuid() == 0 && setuid(65534) != 0) return 99;
+    if (!drop_privileges()) return 99;
     return make();
   });
   EXPECT_EQ(status, 1);

@@ -117,17 +117,19 @@ TEST_F(DataFilesRun, LargestIdentFileUnderALimitIsTakenBack) {
 // A data file that exists but cannot be opened for reading and writing stops the run
 // with its own line, and is left as it was.
 TEST_F(DataFilesRun, DataFileThatCannotBeOpened) {
+  if (!can_drop_privileges()) GTEST_SKIP() << "root cannot become another user here";
   const struct {
     const char* name;
     bool directory;  // else a read-only file, opened by an unprivileged run
     std::string failure;
     std::vector<std::string> after;  // the folder once the run has stopped
   } rows[] = {
-      {"TEMP.DAT", true, "failed to open file TEMP.DAT\n", {"TEMP.DAT", "ZQK.CNF", "ZQKCNF.BIN"}},
+      {"TEMP.DAT", true, "failed to open file TEMP.DAT\n",
+       {"TEMP.DAT", "ZQK.CNF", "ZQKCNF.BIN", "zqksetup"}},
       {"IDENT.DAT", true, "failed to open ident IDENT.DAT\n",
-       {"IDENT.DAT", "TEMP.DAT", "ZQK.CNF", "ZQKCNF.BIN"}},
+       {"IDENT.DAT", "TEMP.DAT", "ZQK.CNF", "ZQKCNF.BIN", "zqksetup"}},
       {"USERS.DAT", false, "failed to open file USERS.DAT\n",
-       {"IDENT.DAT", "TEMP.DAT", "USERS.DAT", "ZQK.CNF", "ZQKCNF.BIN"}},
+       {"IDENT.DAT", "TEMP.DAT", "USERS.DAT", "ZQK.CNF", "ZQKCNF.BIN", "zqksetup"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -142,9 +144,9 @@ TEST_F(DataFilesRun, DataFileThatCannotBeOpened) {
       chmod(path.c_str(), 0444);
     }
     chmod(dir.path().c_str(), 0777);  // the unprivileged run must reach its folder
-    const program_result result = run_program(zqksetup, {}, dir.path(), [] {
-      // Permission bits do not bind root, so the run gives root up first.
-      if (geteuid() == 0 && setuid(65534) != 0) _exit(99);
+    const std::string program = place_program(dir.path(), zqksetup);
+    const program_result result = run_program(program, {}, dir.path(), [] {
+      if (!drop_privileges()) _exit(99);
     });
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.output.ends_with(row.failure)) << result.output;

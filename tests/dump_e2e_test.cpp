@@ -1,6 +1,5 @@
 // dump_e2e_test.cpp - runs the built zqkdump in a fresh folder and compares its output.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,15 +180,9 @@ TEST_F(DumpE2e, Cases) {
 
 // Permission bits do not bind root, so as root the run drops to the nobody user.
 TEST_F(DumpE2e, ReadOnlyConvertedUnreadableBad) {
-  const uid_t nobody = 65534;
-  const uid_t uid = geteuid() == 0 ? nobody : geteuid();
-  // The build folder may be closed to nobody: run a copy from a folder it can enter.
-  const std::string program = out_dir_ + "/zqkdump";
-  std::string binary;
-  ASSERT_TRUE(read_file(ZQKDUMP_PATH, binary));
-  ASSERT_TRUE(write_file(program, binary));
-  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-  ASSERT_EQ(chmod(out_dir_.c_str(), 0755), 0);
+  if (!can_drop_privileges()) GTEST_SKIP() << "root cannot become another user here";
+  // The build folder may be closed to the unprivileged user: run a copy from the folder.
+  const std::string program = place_program(dir_, ZQKDUMP_PATH);
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
 
   ASSERT_TRUE(write_file(dir_ + "/1.MSG", message({{to, "RO"}}, "kept\n")));
@@ -197,9 +190,8 @@ TEST_F(DumpE2e, ReadOnlyConvertedUnreadableBad) {
   ASSERT_EQ(chmod((dir_ + "/1.MSG").c_str(), 0444), 0);
   ASSERT_EQ(chmod((dir_ + "/2.MSG").c_str(), 0000), 0);
 
-  const program_result r = run_program(program, {"*.MSG"}, dir_, [uid] {
-    if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
-      _exit(126);
+  const program_result r = run_program(program, {"*.MSG"}, dir_, [] {
+    if (!drop_privileges()) _exit(126);
   });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, "S  RO <  \n\nkept\n\n/EX\nBad message 2.MSG\n");

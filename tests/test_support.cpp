@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,13 +103,14 @@ static std::string drain(int fd) {
 
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
                            const std::string& cwd, const std::function<void()>& before_exec) {
-  char out_name[] = "/tmp/zqk-out-XXXXXX";
-  char err_name[] = "/tmp/zqk-err-XXXXXX";
-  const int out_fd = mkstemp(out_name);
-  const int err_fd = mkstemp(err_name);
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  std::string out_name = folder + "/zqk-out-XXXXXX";
+  std::string err_name = folder + "/zqk-err-XXXXXX";
+  const int out_fd = mkstemp(out_name.data());
+  const int err_fd = mkstemp(err_name.data());
   if (out_fd < 0 || err_fd < 0) throw std::runtime_error("mkstemp failed");
-  unlink(out_name);
-  unlink(err_name);
+  unlink(out_name.c_str());
+  unlink(err_name.c_str());
 
   std::fflush(nullptr);
   const pid_t child = fork();
@@ -146,6 +149,31 @@ std::function<void()> limit_file_size(rlim_t bytes) {
     };
     setrlimit(RLIMIT_FSIZE, &limit);
   };
+}
+
+bool drop_privileges() {
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 && setgid(unprivileged_uid) == 0 &&
+         setuid(unprivileged_uid) == 0 && geteuid() == unprivileged_uid;
+}
+
+bool can_drop_privileges() {
+  if (geteuid() != 0) return true;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) _exit(drop_privileges() ? 0 : 1);
+  int wait_status = 0;
+  while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+}
+
+std::string place_program(const std::string& dir, const std::string& program) {
+  const std::string name = std::filesystem::path(program).filename().string();
+  write_file(dir + "/" + name, read_file(program));
+  if (chmod((dir + "/" + name).c_str(), 0755) != 0) throw std::runtime_error("chmod failed");
+  return "./" + name;
 }
 
 run_holder::run_holder() : run(std::make_unique<setup_run>()) {

@@ -62,6 +62,22 @@ program_result run_program(const std::string& program, const std::vector<std::st
 // Limits the size of any file the child writes; SIGXFSZ is ignored so writes fail instead.
 std::function<void()> limit_file_size(rlim_t bytes);
 
+// Permission bits do not bind root, so a test of them run as root gives root up first.
+// The user taken; nobody on Debian.
+inline constexpr uid_t unprivileged_uid = 65534;
+
+// True unless this process is root and cannot become another user (a container that
+// maps a single uid); a test that needs it skips then.
+bool can_drop_privileges();
+
+// For a child (before exec or in-process): as root, becomes unprivileged_uid with no
+// supplementary groups; as anyone else, does nothing. False if root could not be given up.
+bool drop_privileges();
+
+// Copies program into dir, mode 0755, and returns the name to run it by: relative to
+// dir, so a child that gave up root reaches it even where the clone or TMPDIR is private.
+std::string place_program(const std::string& dir, const std::string& program);
+
 // A fresh run with its buffers allocated and reports going to a temporary file.
 struct run_holder {
   run_holder();
