@@ -46,7 +46,7 @@ struct setup_run {
   file_identity output_identity;  // what the output name stood for before the compile
   int output_fd;                  // -1 when closed
   char temp_output_name[path_bytes];
-  int temp_output_fd;             // -1 when closed
+  int temp_output_fd;  // -1 when closed
 
   data_file_state data_files;
 
