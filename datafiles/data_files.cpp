@@ -6,6 +6,7 @@
 
 #include "datafiles/dos_handles.h"
 #include "datafiles/user_record.h"
+#include "setup/run_signals.h"
 #include "setup/setup_run.h"
 #include "source/string_area.h"
 
@@ -23,46 +24,46 @@ static const char* file_name(setup_run& run, std::size_t entry) {
   return name;
 }
 
-// Opens a missing file that this run creates, remembering it until it is complete.
+// Creates a missing file and keeps it open, remembering it until it is complete.
 // False if the file exists; prints the failure line and stops if it cannot be opened.
 static bool open_new_file(setup_run& run, const char* name, const char* failure_format) {
-  const int existing = dos_open(name, dos_read_write);
-  if (existing >= 0) {
-    dos_close(existing);
-    return false;
-  }
   data_file_state& state = run.data_files;
   const std::size_t length = std::strlen(name);
-  bool created = false;
   if (length < sizeof state.created_name) {
-    const int fresh = dos_create(name, dos_normal_file);
-    if (fresh >= 0) {
-      std::memcpy(state.created_name, name, length + 1);
-      dos_close(fresh);
-      created = true;
-    }
+    // The name is recorded together with the file, so a signal takes back only what we made.
+    const sigset_t saved = hold_signals();
+    state.handle = dos_create(name, dos_normal_file);
+    if (state.handle >= 0) std::memcpy(state.created_name, name, length + 1);
+    release_signals(saved);
+    if (state.handle >= 0) return true;
   }
-  const int handle = dos_open(name, dos_read_write);
-  if (handle < 0) {
+  // It exists (or cannot be made): it must at least open for reading and writing.
+  const int existing = dos_open(name, dos_read_write);
+  if (existing < 0) {
     std::fprintf(run.out, failure_format, name);
     throw fatal_stop{1};
   }
-  if (!created) {
-    // Made by someone else between our open and create: not ours to fill.
-    dos_close(handle);
-    return false;
-  }
-  state.handle = handle;
-  return true;
+  dos_close(existing);
+  return false;
 }
 
 // Closes the file being made; once closed whole it is no longer taken back on failure.
 static bool close_new_file(setup_run& run) {
   data_file_state& state = run.data_files;
+  const sigset_t saved = hold_signals();
   const bool closed = dos_close(state.handle);
   state.handle = -1;
   if (closed) state.created_name[0] = '\0';
+  release_signals(saved);
   return closed;
+}
+
+// A creation message that cannot reach its reader (a closed pipe) ends the run, and the
+// file it announces goes with it.
+static void check_report(setup_run& run) {
+  if (std::fflush(run.out) == 0 && !std::ferror(run.out)) return;
+  abandon_data_files(run);
+  throw fatal_stop{1};
 }
 
 static bool write_user_record(setup_run& run, const unsigned char* record) {
@@ -73,6 +74,7 @@ static void make_temp_file(setup_run& run) {
   const char* name = file_name(run, temp_file_entry);
   if (!open_new_file(run, name, "failed to open file %s\n")) return;
   std::fprintf(run.out, "Creating a NEW temp file..%s\n", name);
+  check_report(run);
   if (!close_new_file(run)) {
     abandon_data_files(run);
     fatal_error(run, "Cannot write temp file");
@@ -83,7 +85,7 @@ static void make_ident_file(setup_run& run) {
   const char* name = file_name(run, ident_file_entry);
   if (!open_new_file(run, name, "failed to open ident %s\n")) return;
   std::fprintf(run.out, "Creating a NEW ident file. (AND FILLING PLEASE WAIT).%s\n", name);
-  std::fflush(run.out);
+  check_report(run);
   // kilobytes x 8 records of 125 zero bytes is kilobytes x 1000 bytes, written at once.
   const std::int16_t kilobytes = run.header.ident_file_kilobytes;
   const std::uint64_t bytes = kilobytes > 0 ? static_cast<std::uint64_t>(kilobytes) * 1000u : 0u;
@@ -100,6 +102,7 @@ static void make_user_file(setup_run& run) {
   const char* name = file_name(run, user_file_entry);
   if (!open_new_file(run, name, "failed to open file %s\n")) return;
   std::fprintf(run.out, "\nCreating a NEW user file..%s\n", name);
+  check_report(run);
   unsigned char header[user_record_bytes];
   make_user_file_header(header);
   bool whole = write_user_record(run, header);

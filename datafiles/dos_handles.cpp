@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 static constexpr std::size_t zero_block_bytes = std::size_t{1} << 20;
@@ -62,6 +63,9 @@ bool dos_write_zeros(int handle, std::uint64_t count) {
 bool dos_write_zero_blocks(int handle, std::uint64_t count) {
   void* zeros = std::calloc(zero_block_bytes, 1);
   if (zeros == nullptr) return false;
+  // A fresh calloc block is unmapped zero pages; touching it once keeps every write from
+  // faulting them in again.
+  std::memset(zeros, 0, zero_block_bytes);
   bool whole = true;
   while (whole && count > 0) {
     const std::size_t piece = count < zero_block_bytes ? static_cast<std::size_t>(count)

@@ -2,6 +2,9 @@
 //
 // The input is the main file ZQK.CNF, optionally followed by included files: each
 // "\n#file\n" starts the next of INC1.CNF, INC2.CNF, ... so the fuzzer can nest includes.
+// A source that compiles is written out as the driver writes it; that file must pass
+// zqkshow's structure check, and where zqkshow calls its decompiled source exact, that
+// source must compile back to the same bytes apart from the file ids.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,10 +16,13 @@
 #include <string>
 
 #include "setup/driver.h"
+#include "setup/output_file.h"
 #include "setup/setup_run.h"
+#include "show/show_file.h"
 #include "source/string_area.h"
 
 static constexpr char file_mark[] = "\n#file\n";
+static constexpr char output_name[] = "OUT.BIN";
 
 static void write_whole(const std::string& name, const std::uint8_t* data, std::size_t size) {
   std::FILE* file = std::fopen(name.c_str(), "wb");
@@ -37,6 +43,7 @@ static void remove_scratch_folder() {
     const std::string name = index == 0 ? "ZQK.CNF" : "INC" + std::to_string(index) + ".CNF";
     unlink((folder + "/" + name).c_str());
   }
+  unlink((folder + "/" + output_name).c_str());
   rmdir(scratch_folder());
 }
 
@@ -58,6 +65,69 @@ struct in_scratch_folder {
   }
   int home;
 };
+
+static std::string read_whole(const char* name) {
+  std::string bytes;
+  std::FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) std::abort();
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    bytes.append(buffer, got);
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+// Compiles source as ZQK.CNF; status 0 with the header completed, else the fatal status.
+static int compile_text(setup_run& run, const char* source, std::size_t size) {
+  write_whole("ZQK.CNF", reinterpret_cast<const std::uint8_t*>(source), size);
+  try {
+    start_run(run);
+    compile_source(run, run.source_name);
+    complete_header(run);
+  } catch (const fatal_stop& stop) {
+    return stop.status;
+  }
+  return 0;
+}
+
+// The written file is one zqkshow accepts; an exact decompiled source gives it back.
+static void check_written_file(const std::string& file) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+  show_run shown{};
+  shown.name = output_name;
+  shown.out = std::fopen("/dev/null", "w");
+  if (shown.out == nullptr) std::abort();
+  if (!check_config_file(shown, bytes, file.size())) std::abort();
+  std::fclose(shown.out);
+
+  char* source = nullptr;
+  std::size_t source_size = 0;
+  shown.out = open_memstream(&source, &source_size);
+  if (shown.out == nullptr) std::abort();
+  const unsigned impossible = write_config_source(shown);
+  std::fclose(shown.out);
+  if (impossible == 0) {
+    auto again = std::make_unique<setup_run>();
+    again->out = std::fopen("/dev/null", "w");
+    if (again->out == nullptr) std::abort();
+    if (compile_text(*again, source, source_size) != 0) std::abort();
+    unsigned char record[config_header_bytes];
+    encode_config_header(again->header, record);
+    if (file.size() != config_header_bytes + again->area_used) std::abort();
+    for (std::size_t k = 0; k < file_table_entries; ++k) {
+      const std::size_t id = header_offset::file_table + k * file_entry_bytes + 2;
+      std::memcpy(record + id, bytes + id, 4);
+    }
+    if (std::memcmp(record, bytes, config_header_bytes) != 0) std::abort();
+    if (std::memcmp(again->string_area, bytes + config_header_bytes, again->area_used) != 0) {
+      std::abort();
+    }
+    finish_run(*again);
+    std::fclose(again->out);
+  }
+  std::free(source);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const in_scratch_folder inside;
@@ -86,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start_run(*run);
     compile_source(*run, run->source_name);
     complete_header(*run);
-    unsigned char record[config_header_bytes];
-    encode_config_header(run->header, record);
+    run->output_name = output_name;
+    write_config_file(*run);
   } catch (const fatal_stop& stop) {
     status = stop.status;
   }
@@ -96,5 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status == 0 && run->header.area_size != run->area_used) std::abort();
   finish_run(*run);
   std::fclose(run->out);
+  if (status == 0) {
+    check_written_file(read_whole(output_name));
+    unlink(output_name);
+  }
   return 0;
 }

@@ -18,6 +18,8 @@
 #include "sections/ports.h"
 #include "sections/swop_table.h"
 #include "sections/time_events.h"
+#include "setup/output_file.h"
+#include "setup/run_signals.h"
 #include "setup/setup_run.h"
 #include "source/dos_text.h"
 #include "source/string_area.h"
@@ -25,7 +27,7 @@
 static constexpr char default_source_name[] = "ZQK.CNF";
 static constexpr char default_output_name[] = "ZQKCNF.BIN";
 
-void start_run(setup_run& run) {
+void set_run_defaults(setup_run& run) {
   std::memcpy(run.source_name, default_source_name, sizeof default_source_name);
   run.output_name = default_output_name;
   run.header = config_header{};
@@ -35,22 +37,33 @@ void start_run(setup_run& run) {
   run.id_counter = 0xFFFFFFFFu;
   run.random_state = 1;
   run.data_files.handle = -1;
+  run.output_fd = -1;
+  run.temp_output_fd = -1;
+}
 
+void allocate_run_buffers(setup_run& run) {
   run.string_area = static_cast<unsigned char*>(std::calloc(string_area_bytes, 1));
   if (run.string_area == nullptr) fatal_error(run, "Not enough memory");
   run.user_record = static_cast<unsigned char*>(std::calloc(user_record_bytes, 1));
   if (run.user_record == nullptr) fatal_error(run, "not enough mem");
 }
 
+void start_run(setup_run& run) {
+  set_run_defaults(run);
+  allocate_run_buffers(run);
+}
+
 void finish_run(setup_run& run) {
   close_sources(run);
-  if (run.temp_output != nullptr) {
-    std::fclose(run.temp_output);
-    run.temp_output = nullptr;
+  for (int* fd : {&run.output_fd, &run.temp_output_fd}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
   }
   if (run.temp_output_name[0] != '\0') {
+    const sigset_t saved = hold_signals();
     unlink(run.temp_output_name);
     run.temp_output_name[0] = '\0';
+    release_signals(saved);
   }
   abandon_data_files(run);
   std::free(run.string_area);
@@ -60,9 +73,20 @@ void finish_run(setup_run& run) {
 }
 
 // Refuses to replace a file whose board still holds unconverted mail.
+// An output that is the source would be read as its own input and then lost.
 static void check_old_output(setup_run& run) {
-  std::FILE* old = std::fopen(run.output_name, "rb");
-  if (old == nullptr) return;
+  note_output_identity(run);
+  if (is_output_file(run, run.source_name)) fatal_error(run, "Cannot write over a source file");
+  // Only a plain file has a header to read: a FIFO would wait here for a writer.
+  struct stat st {};
+  if (stat(run.output_name, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const int fd = open(run.output_name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  std::FILE* old = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (old == nullptr) {
+    close(fd);
+    return;
+  }
   const bool whole = std::fread(run.old_header, config_header_bytes, 1, old) == 1;
   std::fclose(old);
   if (whole && run.old_header[header_offset::unconverted_mail] != 0) {
@@ -109,74 +133,6 @@ void complete_header(setup_run& run) {
   h.area_size = run.area_used;
 }
 
-// Mode for the new file: that of the file it replaces, else what a plain creation gives.
-static void match_replaced_file(int fd, const char* output_name) {
-  struct stat old {};
-  if (stat(output_name, &old) == 0 && S_ISREG(old.st_mode)) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Only root may give a file away; the mode below still lets the board read it.
-    }
-    fchmod(fd, old.st_mode & 07777);
-    return;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-}
-
-// The file the output name stands for: a symbolic link is followed, so a board that
-// links ZQKCNF.BIN into its own folder gets the new file and keeps its link.
-static const char* output_target(setup_run& run, char (&resolved)[path_bytes]) {
-  struct stat link {};
-  if (lstat(run.output_name, &link) == 0 && S_ISLNK(link.st_mode) &&
-      realpath(run.output_name, resolved) != nullptr) {
-    return resolved;
-  }
-  return run.output_name;
-}
-
-void write_config_file(setup_run& run) {
-  char resolved[path_bytes];
-  const char* target = output_target(run, resolved);
-  // Written beside the output and renamed over it, so a failed write leaves the old file whole.
-  const int written =
-      std::snprintf(run.temp_output_name, sizeof run.temp_output_name, "%s.XXXXXX", target);
-  if (written < 0 || static_cast<std::size_t>(written) >= sizeof run.temp_output_name) {
-    run.temp_output_name[0] = '\0';
-    fatal_error(run, "Cannot open write file");
-  }
-  const int fd = mkstemp(run.temp_output_name);
-  if (fd < 0) {
-    run.temp_output_name[0] = '\0';
-    fatal_error(run, "Cannot open write file");
-  }
-  match_replaced_file(fd, target);
-  run.temp_output = fdopen(fd, "wb");
-  if (run.temp_output == nullptr) {
-    close(fd);
-    fatal_error(run, "Cannot open write file");
-  }
-
-  unsigned char record[config_header_bytes];
-  encode_config_header(run.header, record);
-  if (std::fwrite(record, config_header_bytes, 1, run.temp_output) != 1 ||
-      std::fflush(run.temp_output) != 0) {
-    fatal_error(run, "error writing 1");
-  }
-  const std::size_t area_bytes = run.header.area_size;
-  if (std::fwrite(run.string_area, area_bytes, 1, run.temp_output) != 1 ||
-      std::fflush(run.temp_output) != 0 || fsync(fileno(run.temp_output)) != 0) {
-    fatal_error(run, "error writing 2");
-  }
-  std::FILE* done = run.temp_output;
-  run.temp_output = nullptr;
-  if (std::fclose(done) != 0) fatal_error(run, "error writing 2");
-  if (std::rename(run.temp_output_name, target) != 0) {
-    fatal_error(run, "Cannot open write file");
-  }
-  run.temp_output_name[0] = '\0';
-}
-
 // Reports that cannot reach their reader stop the run before the next file is touched,
 // so a full or closed standard output never passes for a quiet success.
 static void check_output(setup_run& run) {
@@ -189,19 +145,31 @@ static void print_closing_lines(setup_run& run) {
   std::fputs("\nBest 73's Tamsel\n", run.out);
 }
 
+// The source name as open_source will use it. One too long for the buffer is cut at its
+// first blank as open_source would cut it; a first word that long names no file.
+static void take_source_name(setup_run& run, const char* given) {
+  std::size_t length = std::strlen(given);
+  if (length >= sizeof run.source_name) {
+    length = 0;
+    while (static_cast<signed char>(given[length]) > ' ') ++length;
+  }
+  if (length >= sizeof run.source_name) {
+    std::fprintf(run.out, "Error opening file named %s\n", given);
+    std::fprintf(run.out, "Major error in line 0.of file %s.Cannot open a file\n", given);
+    throw fatal_stop{1};
+  }
+  std::memcpy(run.source_name, given, length);
+  run.source_name[length] = '\0';
+}
+
 int run_zqksetup(setup_run& run, int argc, char** argv) {
   int status = 0;
   try {
-    start_run(run);
-    if (argc > 1) {
-      const std::size_t length = std::strlen(argv[1]);
-      if (length >= sizeof run.source_name) {
-        std::fprintf(run.out, "Error opening file named %s\n", argv[1]);
-        fatal_error(run, "Cannot open a file");
-      }
-      std::memcpy(run.source_name, argv[1], length + 1);
-    }
+    // The names come first, so even a failed allocation is reported against the source given.
+    set_run_defaults(run);
+    if (argc > 1) take_source_name(run, argv[1]);
     if (argc > 2) run.output_name = argv[2];
+    allocate_run_buffers(run);
     run.start_time = static_cast<std::uint32_t>(std::time(nullptr));
 
     check_old_output(run);

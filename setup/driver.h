@@ -11,6 +11,10 @@ int run_zqksetup(setup_run& run, int argc, char** argv);
 // Never returns on failure.
 void start_run(setup_run& run);
 
+// The two halves of start_run: the starting values, then the buffers.
+void set_run_defaults(setup_run& run);
+void allocate_run_buffers(setup_run& run);
+
 // Closes what is still open and releases the buffers; safe to call twice.
 void finish_run(setup_run& run);
 
@@ -23,7 +27,3 @@ void reserve_working_tables(setup_run& run);
 
 // Sets the fixed header values and the area size once the source has compiled.
 void complete_header(setup_run& run);
-
-// Writes the header and the used area to the output name, replacing it only once
-// every byte is on disk. Never returns on failure.
-void write_config_file(setup_run& run);

@@ -8,6 +8,7 @@
 
 #include "setup/cli.h"
 #include "setup/driver.h"
+#include "setup/run_signals.h"
 #include "setup/setup_run.h"
 
 // A closed standard stream would lend its number to the next file opened, and the
@@ -20,10 +21,13 @@ static void park_closed_streams() {
 
 int main(int argc, char** argv) {
   park_closed_streams();
-  // Past a file size limit a write should fail and be reported, not kill the run midway.
+  // Past a file size limit, or to a reader that has gone, a write should fail and be
+  // reported, not kill the run in the middle of a file.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   if (const auto status = setup_info_option(argc, argv, stdout)) return *status;
   auto run = std::make_unique<setup_run>();
   run->out = stdout;
+  install_cleanup_handlers(*run);
   return run_zqksetup(*run, argc, argv);
 }

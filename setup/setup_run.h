@@ -6,6 +6,7 @@
 
 #include "datafiles/data_files.h"
 #include "setup/config_header.h"
+#include "setup/output_file.h"
 #include "source/line_reader.h"
 #include "source/tokenizer.h"
 
@@ -41,9 +42,11 @@ struct setup_run {
   std::uint32_t id_counter;
   std::uint32_t random_state;
 
-  // The replacement ZQKCNF.BIN while it is being written.
+  // The output while it is written, and the new file that may replace it.
+  file_identity output_identity;  // what the output name stood for before the compile
+  int output_fd;                  // -1 when closed
   char temp_output_name[path_bytes];
-  std::FILE* temp_output;
+  int temp_output_fd;  // -1 when closed
 
   data_file_state data_files;
 

@@ -27,6 +27,11 @@ void open_source(setup_run& run, char* name) {
     std::fprintf(run.out, "Error opening file named %s\n", name);
     fatal_error(run, "Cannot open a file");
   }
+  // Compiling into a file that is being read would lose it.
+  if (is_output_file(run, name)) {
+    dos_text_close(entry.file);
+    fatal_error(run, "Cannot write over a source file");
+  }
   entry.line_number = 0;
   ++run.depth;
 }

@@ -1,0 +1,279 @@
+// output_file.cpp - replaces ZQKCNF.BIN by rename when that changes nothing others see.
+#include "setup/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "setup/run_signals.h"
+#include "setup/setup_run.h"
+
+// Short, so an output whose name is as long as the file system allows still has room
+// for its temporary beside it.
+static constexpr char temp_pattern[] = "zqksetup-XXXXXX";
+static constexpr int max_link_hops = 40;
+
+struct output_piece {
+  const unsigned char* bytes;
+  std::size_t size;
+  const char* failure;  // the report when this piece is not written whole
+};
+using output_pieces = output_piece[2];
+
+void note_output_identity(setup_run& run) {
+  struct stat st {};
+  run.output_identity = {};
+  if (stat(run.output_name, &st) == 0) run.output_identity = {true, st.st_dev, st.st_ino};
+}
+
+bool is_output_file(const setup_run& run, const char* name) {
+  struct stat st {};
+  return run.output_identity.known && stat(name, &st) == 0 &&
+         st.st_dev == run.output_identity.device && st.st_ino == run.output_identity.inode;
+}
+
+static bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The path a write by name reaches, following symbolic links one at a time so that a
+// dangling link gives the file it would create. False if a path grows too long.
+static bool resolve_output(const char* name, char (&path)[path_bytes]) {
+  const std::size_t length = std::strlen(name);
+  if (length >= sizeof path) return false;
+  std::memcpy(path, name, length + 1);
+  for (int hop = 0; hop < max_link_hops; ++hop) {
+    struct stat st {};
+    if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char link[path_bytes];
+    const ssize_t got = readlink(path, link, sizeof link - 1);
+    if (got <= 0) return true;
+    const std::size_t link_length = static_cast<std::size_t>(got);
+    link[link_length] = '\0';
+    std::size_t keep = 0;  // a relative link starts from the folder that holds it
+    if (link[0] != '/') {
+      const char* slash = std::strrchr(path, '/');
+      keep = slash != nullptr ? static_cast<std::size_t>(slash - path) + 1 : 0;
+    }
+    if (keep + link_length >= sizeof path) return false;
+    std::memcpy(path + keep, link, link_length + 1);
+  }
+  return true;
+}
+
+// Writes count bytes at offset, or at the file position when offset is negative.
+// Returns how many were written.
+static std::size_t write_bytes(int fd, const unsigned char* bytes, std::size_t count,
+                               off_t offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t wrote =
+        offset < 0 ? write(fd, bytes + done, count - done)
+                   : pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return done;
+}
+
+static std::size_t read_bytes(int fd, unsigned char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = pread(fd, bytes + done, count - done, static_cast<off_t>(done));
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return done;
+}
+
+static void write_pieces(setup_run& run, int fd, const output_pieces& pieces) {
+  for (const output_piece& piece : pieces) {
+    if (write_bytes(fd, piece.bytes, piece.size, -1) != piece.size) {
+      fatal_error(run, piece.failure);
+    }
+  }
+}
+
+static bool close_fd(int& fd) {
+  const bool closed = close(fd) == 0;
+  fd = -1;
+  return closed;
+}
+
+static void drop_temp_file(setup_run& run) {
+  close_fd(run.temp_output_fd);
+  const sigset_t saved = hold_signals();
+  unlink(run.temp_output_name);
+  run.temp_output_name[0] = '\0';
+  release_signals(saved);
+}
+
+// Writes a complete new file beside path and renames it over path. When old is given the
+// new file must carry its owner, group and mode; if it cannot, nothing is left and the
+// result is false, as it is when no file can be made in the folder.
+static bool replace_by_rename(setup_run& run, const char* path, const struct stat* old,
+                              const output_pieces& pieces) {
+  char temp[path_bytes];
+  const char* slash = std::strrchr(path, '/');
+  const std::size_t keep = slash != nullptr ? static_cast<std::size_t>(slash - path) + 1 : 0;
+  if (keep + sizeof temp_pattern > sizeof temp) return false;
+  std::memcpy(temp, path, keep);
+  std::memcpy(temp + keep, temp_pattern, sizeof temp_pattern);
+
+  // The name is recorded together with the file, so a signal takes back exactly what exists.
+  sigset_t saved = hold_signals();
+  run.temp_output_fd = mkostemp(temp, O_CLOEXEC);
+  if (run.temp_output_fd >= 0) std::memcpy(run.temp_output_name, temp, keep + sizeof temp_pattern);
+  release_signals(saved);
+  if (run.temp_output_fd < 0) return false;
+
+  const int fd = run.temp_output_fd;
+  bool matched = false;
+  if (old != nullptr) {
+    // Only root may give a file away; the group must be one of ours. The mode comes last,
+    // since a change of owner clears the set-id bits.
+    matched = fchown(fd, old->st_uid, old->st_gid) == 0 && fchmod(fd, old->st_mode & 07777) == 0;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    matched = fchmod(fd, 0666 & ~mask) == 0;
+  }
+  if (!matched) {
+    drop_temp_file(run);
+    return false;
+  }
+
+  write_pieces(run, fd, pieces);
+  if (fsync(fd) != 0 || !close_fd(run.temp_output_fd)) fatal_error(run, "error writing 2");
+  saved = hold_signals();
+  const bool renamed = std::rename(run.temp_output_name, path) == 0;
+  if (renamed) run.temp_output_name[0] = '\0';
+  release_signals(saved);
+  if (!renamed) fatal_error(run, "Cannot open write file");
+  return true;
+}
+
+// Reserves the disk space of the first bytes of the file without changing its length.
+// 0, or the error that says the space is not there.
+static int reserve_space(int fd, std::size_t bytes) {
+#ifdef __linux__
+  int error = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0 ? 0 : errno;
+  while (error == EINTR) {
+    error = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0 ? 0 : errno;
+  }
+  // A file system that cannot reserve still has the kept bytes to fall back on.
+  if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return 0;
+  return error;
+#else
+  (void)fd;
+  (void)bytes;
+  return 0;
+#endif
+}
+
+// Rewrites the output over its own bytes: for a file with other links, another owner or
+// a folder we may not write. The space is reserved first and the bytes about to be
+// overwritten are kept, so a write that fails part-way is undone.
+static void write_in_place(setup_run& run, const struct stat& old, const output_pieces& pieces) {
+  const int fd = run.output_fd;
+  const std::size_t total = pieces[0].size + pieces[1].size;
+  const std::size_t old_size = static_cast<std::size_t>(old.st_size);
+  const std::size_t kept_size = std::min(old_size, total);
+
+  unsigned char* kept = static_cast<unsigned char*>(std::malloc(kept_size + 1));
+  bool have_kept = false;
+  if (kept != nullptr) {
+    const int reader = open(run.output_name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat now {};
+    if (reader >= 0 && fstat(reader, &now) == 0 && same_file(now, old)) {
+      have_kept = read_bytes(reader, kept, kept_size) == kept_size;
+    }
+    if (reader >= 0) close(reader);
+  }
+  // Without the old bytes a failed rewrite could not be undone: leave the file as it is.
+  if (!have_kept) {
+    std::free(kept);
+    fatal_error(run, "Cannot open write file");
+  }
+  std::size_t reserved = 0;
+  for (const output_piece& piece : pieces) {
+    reserved += piece.size;
+    if (reserve_space(fd, reserved) != 0) {
+      std::free(kept);
+      fatal_error(run, piece.failure);
+    }
+  }
+
+  const sigset_t saved = hold_signals();
+  const char* failure = nullptr;
+  std::size_t done = 0;
+  for (const output_piece& piece : pieces) {
+    const std::size_t wrote = write_bytes(fd, piece.bytes, piece.size, static_cast<off_t>(done));
+    done += wrote;
+    if (wrote != piece.size) {
+      failure = piece.failure;
+      break;
+    }
+  }
+  // Cut only after the new bytes are in, so the old blocks are never given up early.
+  if (failure == nullptr && old_size > total && ftruncate(fd, static_cast<off_t>(total)) != 0) {
+    failure = "error writing 2";
+  }
+  if (failure == nullptr && fsync(fd) != 0) failure = "error writing 2";
+  if (failure != nullptr) {
+    write_bytes(fd, kept, std::min(done, kept_size), 0);
+    if (ftruncate(fd, static_cast<off_t>(old_size)) == 0) fsync(fd);
+  }
+  release_signals(saved);
+  std::free(kept);
+  if (failure != nullptr) fatal_error(run, failure);
+  if (!close_fd(run.output_fd)) fatal_error(run, "error writing 2");
+}
+
+void write_config_file(setup_run& run) {
+  unsigned char record[config_header_bytes];
+  encode_config_header(run.header, record);
+  const output_pieces pieces = {
+      {record, config_header_bytes, "error writing 1"},
+      {run.string_area, run.header.area_size, "error writing 2"},
+  };
+
+  // Opening for writing without cutting is the write-protection check: a file we may not
+  // write is refused whatever its folder allows. A FIFO waits here for its reader.
+  run.output_fd = open(run.output_name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  char path[path_bytes];
+  if (run.output_fd < 0) {
+    const bool absent = errno == ENOENT;
+    if (!absent || !resolve_output(run.output_name, path) ||
+        !replace_by_rename(run, path, nullptr, pieces)) {
+      fatal_error(run, "Cannot open write file");
+    }
+    return;
+  }
+  struct stat old {};
+  if (fstat(run.output_fd, &old) != 0) fatal_error(run, "Cannot open write file");
+  if (!S_ISREG(old.st_mode)) {
+    // A device or FIFO is what the board reads through; it is written as it stands.
+    write_pieces(run, run.output_fd, pieces);
+    if (!close_fd(run.output_fd)) fatal_error(run, "error writing 2");
+    return;
+  }
+  struct stat at_path {};
+  if (old.st_nlink == 1 && resolve_output(run.output_name, path) && stat(path, &at_path) == 0 &&
+      same_file(at_path, old) && replace_by_rename(run, path, &old, pieces)) {
+    close_fd(run.output_fd);
+    return;
+  }
+  write_in_place(run, old, pieces);
+}

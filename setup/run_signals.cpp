@@ -1,0 +1,53 @@
+// run_signals.cpp - SIGTERM, SIGINT and SIGHUP end a run without leaving half-made files.
+#include "setup/run_signals.h"
+
+#include <unistd.h>
+
+#include "setup/setup_run.h"
+
+static constexpr int cleanup_signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// A handler sees no arguments but the signal, so the one run a signal may end is kept
+// here; only main sets it, and in-process runs (tests, fuzzers) never do.
+static setup_run* signalled_run = nullptr;
+
+// Only unlink and signal calls: nothing here may take a lock the run could hold.
+static void take_back_and_die(int signal_number) {
+  if (signalled_run != nullptr) {
+    if (signalled_run->temp_output_name[0] != '\0') unlink(signalled_run->temp_output_name);
+    if (signalled_run->data_files.created_name[0] != '\0') {
+      unlink(signalled_run->data_files.created_name);
+    }
+  }
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+}
+
+void install_cleanup_handlers(setup_run& run) {
+  signalled_run = &run;
+  struct sigaction action {};
+  action.sa_handler = take_back_and_die;
+  sigemptyset(&action.sa_mask);
+  for (const int other : cleanup_signals) sigaddset(&action.sa_mask, other);
+  for (const int signal_number : cleanup_signals) {
+    struct sigaction before {};
+    // nohup and a shell's background jobs ignore some of these; leave that as it was.
+    if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+sigset_t hold_signals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal_number : cleanup_signals) sigaddset(&held, signal_number);
+  sigset_t saved;
+  sigprocmask(SIG_BLOCK, &held, &saved);
+  return saved;
+}
+
+void release_signals(const sigset_t& saved) { sigprocmask(SIG_SETMASK, &saved, nullptr); }

@@ -1,0 +1,16 @@
+// run_signals.h - what SIGTERM, SIGINT and SIGHUP take back before they end a run.
+#pragma once
+
+#include <signal.h>
+
+struct setup_run;
+
+// From now on SIGTERM, SIGINT and SIGHUP remove the run's temporary output and the data
+// file it has created and not finished, then end the program by the same signal.
+// A signal that was ignored when the program started stays ignored.
+void install_cleanup_handlers(setup_run& run);
+
+// Holds those signals while a file and the name that records it change together.
+// Returns the mask to give back to release_signals.
+sigset_t hold_signals();
+void release_signals(const sigset_t& saved);

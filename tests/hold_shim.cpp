@@ -1,0 +1,82 @@
+// hold_shim.cpp - an LD_PRELOAD library for the tests: holds zqksetup at one call.
+//
+// ZQK_HOLD names the call: "fsync", "fallocate" or "create" (an O_EXCL open), and
+// ZQK_HOLD_MATCH, if set, a text the created file's name must hold. At that call, with
+// ZQK_HOLD_SIGNAL set the shim raises that signal; with ZQK_HOLD_FD set it writes one
+// byte there and waits until standard output's reader has gone. Then the call proceeds.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+static bool holds_at(const char* call, const char* name) {
+  const char* hold = std::getenv("ZQK_HOLD");
+  if (hold == nullptr || std::strcmp(hold, call) != 0) return false;
+  const char* match = std::getenv("ZQK_HOLD_MATCH");
+  return match == nullptr || (name != nullptr && std::strstr(name, match) != nullptr);
+}
+
+static void hold() {
+  if (const char* signal_text = std::getenv("ZQK_HOLD_SIGNAL")) {
+    raise(std::atoi(signal_text));
+    return;
+  }
+  if (const char* fd_text = std::getenv("ZQK_HOLD_FD")) {
+    const char byte = 'h';
+    if (write(std::atoi(fd_text), &byte, 1) != 1) return;
+    for (int tries = 0; tries < 200; ++tries) {
+      pollfd out{1, 0, 0};
+      if (poll(&out, 1, 100) > 0 && (out.revents & POLLERR) != 0) return;
+    }
+  }
+}
+
+template <class F>
+static F next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+extern "C" int fsync(int fd) {
+  if (holds_at("fsync", nullptr)) hold();
+  return next<int (*)(int)>("fsync")(fd);
+}
+
+extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) {
+  if (holds_at("fallocate", nullptr)) hold();
+  return next<int (*)(int, int, off_t, off_t)>("fallocate")(fd, mode, offset, length);
+}
+
+extern "C" int fallocate64(int fd, int mode, off_t offset, off_t length) {
+  if (holds_at("fallocate", nullptr)) hold();
+  return next<int (*)(int, int, off_t, off_t)>("fallocate64")(fd, mode, offset, length);
+}
+
+static int open_with(const char* real, const char* name, int flags, va_list rest) {
+  mode_t mode = 0;
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) mode = static_cast<mode_t>(va_arg(rest, int));
+  const int fd = next<int (*)(const char*, int, ...)>(real)(name, flags, mode);
+  // Held once the file exists, as a signal or a lost reader would find it.
+  if (fd >= 0 && (flags & O_EXCL) != 0 && holds_at("create", name)) hold();
+  return fd;
+}
+
+extern "C" int open(const char* name, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int fd = open_with("open", name, flags, rest);
+  va_end(rest);
+  return fd;
+}
+
+extern "C" int open64(const char* name, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int fd = open_with("open64", name, flags, rest);
+  va_end(rest);
+  return fd;
+}
