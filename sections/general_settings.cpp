@@ -57,7 +57,7 @@ void parse_general_settings(setup_run& run) {
   h.text_after_numbers = read_line_text(run);
 
   next_line(run);
-  tokenize_line(run, run.line_buffer);
+  tokenize_line(run.token_list, run.comment_char, run.line_buffer);
   const char* replacement = run.token_list.token[0];
   const std::size_t length = std::strlen(replacement);
   if (length > at_bulletin_bytes) fatal_error(run, "At bulletin replacement too long");

@@ -103,7 +103,7 @@ void parse_ports(setup_run& run) {
     next_line(run);
     if (run.section_end) break;
     if (i == max_ports) fatal_error(run, "Too many ports");
-    tokenize_line(run, run.line_buffer);
+    tokenize_line(run.token_list, run.comment_char, run.line_buffer);
     const char* const* token = run.token_list.token;
 
     const std::uint16_t record = area_reserve(run, port_record_bytes);
@@ -161,8 +161,8 @@ void parse_ports(setup_run& run) {
                static_cast<unsigned>(h.channel_count), static_cast<unsigned>(h.port_count));
 
   next_line(run);
-  tokenize_line(run, run.line_buffer);
-  h.default_port_letter = run.first_token_char;
+  tokenize_line(run.token_list, run.comment_char, run.line_buffer);
+  h.default_port_letter = run.token_list.first_token_char;
   for (std::size_t j = 0; j < i; ++j) {
     if (get_u8(area_at(run, h.port_record_offsets[j]) + port_field::reference_letter) ==
         h.default_port_letter) {

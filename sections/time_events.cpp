@@ -19,7 +19,7 @@ void parse_time_events(setup_run& run) {
   next_line(run);
   // At the end of the input the empty line has no token, so "Time Fields bad" ends the loop.
   while (!run.section_end) {
-    tokenize_line(run, run.line_buffer);
+    tokenize_line(run.token_list, run.comment_char, run.line_buffer);
     if (run.token_list.token_count != 5) fatal_error(run, "Time Fields bad");
 
     time_event_record event{};

@@ -30,7 +30,6 @@ void start_run(setup_run& run) {
   run.output_name = default_output_name;
   run.header = config_header{};
   std::memset(run.old_header, 0, sizeof run.old_header);
-  std::memset(run.ident_fill, 0, sizeof run.ident_fill);
   run.area_used = 1;
   run.id_counter = 0xFFFFFFFFu;
   run.random_state = 1;

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "setup/setup_run.h"
 #include "source/string_area.h"
 #include "tests/test_support.h"
 
@@ -136,7 +135,7 @@ TEST_F(FieldReaders, AtTheEndOfTheInputTextReadersStoreAnEmptyText) {
 
 TEST_F(FieldReaders, StoreTokenCopiesTheTokenOrAnEmptyText) {
   source("");
-  tokenize_line(*run, "one \"two words\"");
+  tokenize_line(run->token_list, run->comment_char, "one \"two words\"");
   EXPECT_EQ(text_at(store_token(*run, 1)), "TWO WORDS");
   const std::uint16_t used = run->area_used;
   EXPECT_EQ(store_token(*run, 5), used);
