@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "sections/ports.h"
 #include "sections/swop_table.h"
 #include "sections/time_events.h"
+#include "setup/area_records.h"
 #include "setup/setup_run.h"
 #include "source/dos_text.h"
 #include "source/string_area.h"
@@ -86,17 +86,11 @@ void compile_source(setup_run& run, char* source_name) {
   run.header.preset_long = 128;
 }
 
-static std::size_t table_bytes(std::int16_t entries, std::size_t entry_bytes) {
-  return static_cast<std::size_t>(std::max<int>(entries, 0)) * entry_bytes;
-}
-
 void reserve_working_tables(setup_run& run) {
   config_header& h = run.header;
-  h.prime2_table_offset = area_reserve(run, table_bytes(h.prime2, 11));
-  h.block300_offset = area_reserve(run, 300);
-  h.block60_offset = area_reserve(run, 60);
-  h.prime1_table_offset = area_reserve(run, table_bytes(h.prime1, 9));
-  h.mail_mat_offset = area_reserve(run, table_bytes(h.mail_mat_size, 2));
+  for (const working_table& table : working_tables) {
+    h.*table.offset = area_reserve(run, working_table_bytes(h, table));
+  }
 }
 
 void complete_header(setup_run& run) {

@@ -6,11 +6,8 @@
 #include <memory>
 
 #include "sections/ports.h"
-
-// Table sizes follow the compiler: a negative count reserves nothing.
-static std::size_t table_bytes(std::int16_t entries, std::size_t entry_bytes) {
-  return entries > 0 ? static_cast<std::size_t>(entries) * entry_bytes : 0;
-}
+#include "sections/swop_table.h"
+#include "sections/time_events.h"
 
 __attribute__((format(printf, 2, 3))) static bool refuse(show_run& run, const char* format, ...) {
   const int used = std::snprintf(run.why, sizeof run.why, "%s: ", run.name);
@@ -91,14 +88,15 @@ static bool check_ports(show_run& run) {
       return false;
     }
     const unsigned char* r = run.area + record;
-    const std::uint16_t modem = get_u16(r + 9);
-    if (get_u8(r + 6) != 3) {
+    const std::uint16_t modem = get_u16(r + port_field::modem_block_offset);
+    if (get_u8(r + port_field::port_type) != hayes_port_type) {
       if (!check_place(run, modem, "modem block offset of port", i + 1)) return false;
       continue;
     }
     if (!check_block(run, modem, modem_block_bytes, "modem block of port", i + 1)) return false;
-    for (unsigned k = 0; k < 6; ++k) {
-      if (!check_text(run, get_u16(run.area + modem + 2 + 2 * k), "modem text of port", i + 1)) {
+    for (std::size_t k = 0; k < modem_texts; ++k) {
+      const unsigned char* text = run.area + modem + modem_field::first_text + 2 * k;
+      if (!check_text(run, get_u16(text), "modem text of port", i + 1)) {
         return false;
       }
     }
@@ -130,7 +128,7 @@ static bool check_events(show_run& run) {
   }
   for (unsigned e = 0; e < h.time_event_count; ++e) {
     const time_event_record& event = h.time_events[e];
-    if (event.event_action >= 64 &&
+    if (event.event_action >= text_argument_action &&
         !check_text(run, event.event_argument, "argument of time event", e + 1)) {
       return false;
     }
@@ -148,7 +146,7 @@ static bool check_swop_table(show_run& run) {
     if (at >= run.area_size) return refuse(run, "swop table is not ended inside the area");
     const unsigned flags = run.area[at];
     if (flags == 0) return true;
-    at += (flags & 0x10) != 0 ? 13 : 7;
+    at += swop_entry_bytes(flags);
   }
 }
 
@@ -178,11 +176,12 @@ static bool check_messages(show_run& run) {
 
 static bool check_tables(show_run& run) {
   const config_header& h = run.header;
-  return check_block(run, h.prime2_table_offset, table_bytes(h.prime2, 11), "prime2 table", -1) &&
-         check_block(run, h.block300_offset, 300, "300-byte block", -1) &&
-         check_block(run, h.block60_offset, 60, "60-byte block", -1) &&
-         check_block(run, h.prime1_table_offset, table_bytes(h.prime1, 9), "prime1 table", -1) &&
-         check_block(run, h.mail_mat_offset, table_bytes(h.mail_mat_size, 2), "mail mat", -1);
+  for (const working_table& table : working_tables) {
+    if (!check_block(run, h.*table.offset, working_table_bytes(h, table), table.name, -1)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool check_config_file(show_run& run, const unsigned char* file, std::size_t size) {
@@ -239,20 +238,14 @@ std::size_t device_type_count(const config_header& header) {
 }
 
 const char* port_type_name(unsigned port_type) {
-  static constexpr const char* names[] = {"consol",
-                                          "host mode TNC",
-                                          "tnc2 type tnc",
-                                          "Hayes or Serial type",
-                                          "Memory resident PIPE",
-                                          "kiss mode TNC",
-                                          "WA8DED type TNC"};
-  return port_type < 7 ? names[port_type] : nullptr;
+  return port_type < port_type_count ? port_types[port_type].name : nullptr;
 }
 
-unsigned baud_rate(unsigned code) {
-  static constexpr unsigned rates[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
-  return rates[code & 7];
-}
+unsigned baud_rate(unsigned code) { return baud_rows[code % baud_row_count].rate; }
+
+unsigned stop_bits_of(unsigned setting) { return (setting >> coms_stop_shift & 1) + 1; }
+
+unsigned parity_code_of(unsigned setting) { return setting >> coms_parity_shift & 3; }
 
 // --- the listing ------------------------------------------------------------
 
@@ -302,40 +295,42 @@ static void list_ports(show_run& run) {
   for (unsigned i = 0; i < h.port_count; ++i) {
     const std::uint16_t record = h.port_record_offsets[i];
     const unsigned char* r = run.area + record;
-    const unsigned comms = get_u8(r + 3);
-    const unsigned setting = get_u16(r + 4);
-    const unsigned type = get_u8(r + 6);
-    static constexpr char parity[] = "NO?E";
+    const unsigned comms = get_u8(r + port_field::comms_port);
+    const unsigned setting = get_u16(r + port_field::coms_setting);
+    const unsigned type = get_u8(r + port_field::port_type);
+    const unsigned parity = parity_code_of(setting);
     std::fprintf(run.out, "  port %u at %u: ", i + 1, record);
     if (comms == no_comms_port) {
       std::fputs("no comm port", run.out);
     } else {
       std::fprintf(run.out, "comm port %u", comms + 1);
     }
-    std::fprintf(run.out, ", %u stop bit%s, %u baud, parity ", (setting >> 2 & 1) + 1,
-                 (setting & 4) != 0 ? "s" : "", baud_rate(setting >> 5));
-    if (parity[setting >> 3 & 3] == '?') {
+    std::fprintf(run.out, ", %u stop bit%s, %u baud, parity ", stop_bits_of(setting),
+                 stop_bits_of(setting) == 2 ? "s" : "", baud_rate(setting >> coms_baud_shift));
+    if (parity == mark_parity_code) {
       std::fputs("code 2", run.out);
     } else {
-      std::fputc(parity[setting >> 3 & 3], run.out);
+      std::fputc(parity_letters[parity], run.out);
     }
     std::fprintf(run.out, " (setting %02X), type %u ", setting, type);
     const char* name = port_type_name(type);
     std::fputs(name != nullptr ? name : "(unknown)", run.out);
     std::fputs(", letter ", run.out);
-    print_bytes(run.out, r + 2, 1);
-    std::fprintf(run.out, ", seventh value %u, type word %u, type byte %u\n", get_u8(r + 8),
-                 get_u16(r), get_u8(r + 7));
+    print_bytes(run.out, r + port_field::reference_letter, 1);
+    std::fprintf(run.out, ", seventh value %u, type word %u, type byte %u\n",
+                 get_u8(r + port_field::seventh_value), get_u16(r + port_field::type_word),
+                 get_u8(r + port_field::type_byte));
     std::fputs("    description ", run.out);
     print_text(run, h.port_description_offsets[i]);
     std::fputc('\n', run.out);
-    if (type != 3) continue;
-    const std::uint16_t modem = get_u16(r + 9);
+    if (type != hayes_port_type) continue;
+    const std::uint16_t modem = get_u16(r + port_field::modem_block_offset);
     const unsigned char* block = run.area + modem;
-    std::fprintf(run.out, "    modem block at %u, number %u\n", modem, get_u8(block + 14));
-    for (unsigned k = 0; k < 6; ++k) {
-      std::fprintf(run.out, "      text %u ", k + 1);
-      print_text(run, get_u16(block + 2 + 2 * k));
+    std::fprintf(run.out, "    modem block at %u, number %u\n", modem,
+                 get_u8(block + modem_field::modem_number));
+    for (std::size_t k = 0; k < modem_texts; ++k) {
+      std::fprintf(run.out, "      text %zu ", k + 1);
+      print_text(run, get_u16(block + modem_field::first_text + 2 * k));
       std::fputc('\n', run.out);
     }
   }
@@ -386,7 +381,7 @@ static void list_events(show_run& run) {
     const time_event_record& event = h.time_events[e];
     std::fprintf(run.out, "  %2u: day %u, %02u:%02u, action %u, argument ", e + 1, event.event_day,
                  event.event_hour, event.event_minute, event.event_action);
-    if (event.event_action >= 64) {
+    if (event.event_action >= text_argument_action) {
       print_text(run, event.event_argument);
     } else {
       const unsigned char c = static_cast<unsigned char>(event.event_argument & 0xFF);
@@ -400,25 +395,22 @@ static void list_events(show_run& run) {
 static void list_swop_table(show_run& run) {
   std::size_t at = run.header.swop_table_offset;
   std::size_t count = 0;
-  for (std::size_t p = at; run.area[p] != 0; p += (run.area[p] & 0x10) != 0 ? 13 : 7) ++count;
+  for (std::size_t p = at; run.area[p] != 0; p += swop_entry_bytes(run.area[p])) ++count;
   std::fprintf(run.out, "Swop table at %zu: %zu entr%s\n", at, count, count == 1 ? "y" : "ies");
   for (std::size_t n = 1; run.area[at] != 0; ++n) {
     const unsigned flags = run.area[at];
     std::fprintf(run.out, "  %2zu: flags %02X ", n, flags);
-    print_field(run.out, run.area + at + 1, 6);
-    if ((flags & 0x10) != 0) {
+    print_field(run.out, run.area + at + 1, swop_field_bytes);
+    if ((flags & swop_two_fields) != 0) {
       std::fputc(' ', run.out);
-      print_field(run.out, run.area + at + 7, 6);
+      print_field(run.out, run.area + at + 1 + swop_field_bytes, swop_field_bytes);
     }
     std::fputs(", marks", run.out);
-    if ((flags & 0x01) != 0) std::fputs(" @", run.out);
-    if ((flags & 0x02) != 0) std::fputs(" >", run.out);
-    if ((flags & 0x04) != 0) std::fputs(" <", run.out);
-    if ((flags & 0x08) != 0) std::fputs(" -", run.out);
-    if ((flags & 0x20) == 0) std::fputs(" &", run.out);
-    if ((flags & 0x40) == 0) std::fputs(" $", run.out);
+    for (const swop_mark& m : swop_marks) {
+      if (((flags & m.bit) != 0) != m.clears) std::fprintf(run.out, " %c", m.mark);
+    }
     std::fputc('\n', run.out);
-    at += (flags & 0x10) != 0 ? 13 : 7;
+    at += swop_entry_bytes(flags);
   }
 }
 
@@ -462,14 +454,10 @@ static void list_messages(show_run& run) {
 static void list_tables(show_run& run) {
   const config_header& h = run.header;
   std::fputs("Working tables\n", run.out);
-  std::fprintf(run.out, "  prime2 table at %u, %zu bytes\n", h.prime2_table_offset,
-               table_bytes(h.prime2, 11));
-  std::fprintf(run.out, "  300-byte block at %u, 300 bytes\n", h.block300_offset);
-  std::fprintf(run.out, "  60-byte block at %u, 60 bytes\n", h.block60_offset);
-  std::fprintf(run.out, "  prime1 table at %u, %zu bytes\n", h.prime1_table_offset,
-               table_bytes(h.prime1, 9));
-  std::fprintf(run.out, "  mail mat at %u, %zu bytes\n", h.mail_mat_offset,
-               table_bytes(h.mail_mat_size, 2));
+  for (const working_table& table : working_tables) {
+    std::fprintf(run.out, "  %s at %u, %zu bytes\n", table.name, h.*table.offset,
+                 working_table_bytes(h, table));
+  }
 }
 
 void list_config_file(show_run& run) {

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "setup/area_records.h"
 #include "setup/config_header.h"
 
 inline constexpr std::size_t max_area_bytes = 65535;  // area_size is a u16
 inline constexpr std::size_t max_config_file_bytes = config_header_bytes + max_area_bytes;
 inline constexpr std::size_t why_bytes = 256;
-inline constexpr std::uint8_t no_comms_port = 99;
 
 // One file being shown: the bytes are the caller's and are only read.
 struct show_run {
@@ -52,3 +52,7 @@ const char* port_type_name(unsigned port_type);
 
 // Rate of a baud code 0 to 7.
 unsigned baud_rate(unsigned code);
+
+// Stop bits (1 or 2) and parity code (0 to 3) of a port's coms_setting.
+unsigned stop_bits_of(unsigned setting);
+unsigned parity_code_of(unsigned setting);

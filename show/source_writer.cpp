@@ -2,20 +2,22 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "sections/general_settings.h"
 #include "sections/ports.h"
 #include "sections/swop_table.h"
+#include "sections/time_events.h"
 #include "show/show_file.h"
+#include "source/dos_text.h"
+#include "source/field_readers.h"
+#include "source/line_reader.h"
+#include "source/string_area.h"
+#include "source/tokenizer.h"
 
-// The compiler's own limits and fixed texts, as the source language sees them.
-static constexpr std::size_t max_piece = 254;  // longer lines arrive in pieces
-static constexpr std::size_t token_limit = 253;
-static constexpr unsigned max_line_tokens = 20;
-static constexpr std::size_t string_area_limit = 50000;
-static constexpr char end_mark[] = "------";
-static constexpr char directive[] = "#include ";
+static constexpr std::size_t max_piece = max_line_piece;
 
 namespace {
 
@@ -36,7 +38,7 @@ enum class reader { text, line_text, word };
 
 struct token_line {
   unsigned count;
-  std::string token[max_line_tokens];
+  std::string token[max_tokens];
 };
 
 }  // namespace
@@ -81,7 +83,7 @@ static void emit_line(source_state& st, const std::string& line) {
   if (line.empty() || line.back() != '\n') std::fputc('\n', st.out);
 }
 
-static void emit_end_mark(source_state& st) { emit_line(st, end_mark); }
+static void emit_end_mark(source_state& st) { emit_line(st, end_mark_text); }
 
 static void append(source_state& st, const void* bytes, std::size_t length) {
   if (st.cursor + length > max_area_bytes) {
@@ -111,11 +113,11 @@ static bool read_back_line(const source_state& st, const std::string& line, std:
                            const char*& why) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(line[i]);
-    if (c == 0 || c == '\r' || c == 26 || (c == '\n' && i + 1 != line.size())) {
-      why = c == '\r'   ? "it holds a carriage return, which the compiler drops"
-            : c == 26   ? "it holds a Ctrl-Z, which ends a source file"
-            : c == '\n' ? "it holds a line feed before its end"
-                        : "it holds a NUL byte";
+    if (c == 0 || c == '\r' || c == ctrl_z || (c == '\n' && i + 1 != line.size())) {
+      why = c == '\r'     ? "it holds a carriage return, which the compiler drops"
+            : c == ctrl_z ? "it holds a Ctrl-Z, which ends a source file"
+            : c == '\n'   ? "it holds a line feed before its end"
+                          : "it holds a NUL byte";
       return false;
     }
   }
@@ -127,51 +129,48 @@ static bool read_back_line(const source_state& st, const std::string& line, std:
     return false;
   }
   if (piece.size() == max_piece + 1) piece.pop_back();
-  if (piece.compare(0, sizeof directive - 1, directive) == 0) {
-    why = "it would be taken as an include line";
-    return false;
+  char read[line_buffer_bytes];
+  std::memcpy(read, piece.c_str(), piece.size() + 1);
+  switch (classify_piece(read, st.comment_char)) {
+    case piece_kind::directive:
+      why = "it would be taken as an include line";
+      return false;
+    case piece_kind::end_mark:
+      why = "it would be taken as an end mark";
+      return false;
+    case piece_kind::skipped:
+      why = read[0] == '\n' || read[0] == '\0' ? "it would be skipped as an empty line"
+                                               : "it would be taken as a comment";
+      return false;
+    case piece_kind::significant:
+      break;
   }
-  std::size_t skip = 0;
-  while (skip < piece.size() && piece[skip] == ' ') ++skip;
-  piece.erase(0, skip);
-  if (piece.compare(0, sizeof end_mark - 1, end_mark) == 0) {
-    why = "it would be taken as an end mark";
-    return false;
-  }
-  const unsigned char first = piece.empty() ? 0 : static_cast<unsigned char>(piece[0]);
-  if (first == '\n' || first == 0 || first == ' ') {
+  // Only a piece of spaces gets here empty; the writer makes none it could read back.
+  if (read[0] == '\0') {
     why = "it would be skipped as an empty line";
     return false;
   }
-  if (st.comment_char != 0 && first == st.comment_char) {
-    why = "it would be taken as a comment";
-    return false;
-  }
-  buffer = piece;
+  buffer = read;
   return true;
 }
 
-// Signed-byte compare, as the compiler's readers make it: bytes 128-255 count as low.
-static bool signed_at_most(char c, int limit) { return static_cast<signed char>(c) <= limit; }
-
-static std::string apply_reader(reader kind, std::string line) {
-  std::size_t cut = 0;
+// The text the compiler's reader of that kind makes of a line it was handed.
+static std::string apply_reader(reader kind, const std::string& line) {
+  char text[line_buffer_bytes];
+  std::memcpy(text, line.c_str(), line.size() + 1);
   switch (kind) {
     case reader::text:
+      bar_to_cr(text);
       break;
     case reader::line_text:
-      while (cut < line.size() && !signed_at_most(line[cut], 13)) ++cut;
-      line.resize(cut);
+      cut_line_text(text);
+      bar_to_cr(text);
       break;
     case reader::word:
-      while (cut < line.size() && line[cut] != ';' && !signed_at_most(line[cut], ' ')) ++cut;
-      line.resize(cut);
-      return line;
+      cut_word(text);
+      break;
   }
-  for (char& c : line) {
-    if (c == '|') c = '\r';
-  }
-  return line;
+  return text;
 }
 
 // Why a text cannot come back through a reader, for the texts that cannot.
@@ -204,7 +203,10 @@ static std::string line_for(reader kind, const std::string& text) {
   if (text.empty()) return "\t";  // a tab ends the value at once
   std::string line;
   // The include test sees the line before its leading spaces go.
-  if (kind != reader::word && text.compare(0, sizeof directive - 1, directive) == 0) line = " ";
+  if (kind != reader::word &&
+      text.compare(0, sizeof include_directive - 1, include_directive) == 0) {
+    line = " ";
+  }
   for (char c : text) line += c == '\r' && kind != reader::word ? '|' : c;
   return line;
 }
@@ -255,49 +257,7 @@ static void numbered_line(source_state& st, unsigned number, std::uint16_t offse
 
 // --- tokenized lines ------------------------------------------------------------
 
-static bool is_single(unsigned char c) { return c != 0 && std::strchr("!#$%&'()*+/:;<=>@", c); }
-
-// The compiler's tokenizer, for checking the lines written here.
-static token_line tokenize(const std::string& line, unsigned char comment_char) {
-  token_line result{};
-  std::size_t used = 0;
-  bool quoted = false;
-  bool open = false;
-  for (char raw : line) {
-    if (raw == '\0' || result.count == max_line_tokens || used >= token_limit) break;
-    unsigned char c = static_cast<unsigned char>(raw);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    if (c == '"') {
-      quoted = !quoted;
-      continue;
-    }
-    enum { word, single, separator } kind = word;
-    if (!quoted) {
-      if ((c >= 1 && c <= 32) || c >= 128) {
-        kind = separator;
-      } else if (is_single(c) || c == ',') {
-        kind = single;
-      }
-      // The comment character starts nothing inside a line: a single one joins words,
-      // and a comma chosen for it only separates.
-      if (c == comment_char && kind == single) kind = c == ',' ? separator : word;
-    }
-    if (kind != word) {
-      if (open) ++used;
-      open = false;
-    }
-    if (kind == single) {
-      result.token[result.count++] = std::string(1, static_cast<char>(c));
-      used += 2;
-    } else if (kind == word) {
-      if (!open) ++result.count;
-      result.token[result.count - 1] += static_cast<char>(c);
-      ++used;
-      open = true;
-    }
-  }
-  return result;
-}
+static bool is_single(unsigned char c) { return token_char_class(c, 0) == single_char; }
 
 // How a token is written so the tokenizer gives it back: bare when it is plain, else
 // between quotes. A token that ends in LF can only be the last, with its quote left open.
@@ -312,7 +272,8 @@ static const char* token_form(const std::string& token, bool last, std::string& 
     if (c == '\n' && (i + 1 != token.size() || !last)) return "it holds a line feed";
     // Bare when the tokenizer takes it as a word character: quotes cost two bytes of a
     // line that may need them.
-    if (c <= 32 || c >= 127 || c == ',' || is_single(c)) plain = false;
+    // DEL is a word byte, but shows nothing, so it goes quoted too.
+    if (token_char_class(c, 0) != word_char || c == 127) plain = false;
   }
   // A one-character mark stands alone between blanks, even as the comment character.
   if (token.size() == 1 && is_single(static_cast<unsigned char>(token[0]))) plain = true;
@@ -341,8 +302,9 @@ static bool emit_tokens(source_state& st, const std::string* tokens, unsigned co
   if (count == 0) line = "\t";  // significant, and holds no token
   std::string buffer;
   if (why == nullptr && read_back_line(st, line, buffer, why)) {
-    const token_line got = tokenize(buffer, st.comment_char);
-    bool same = got.count == count;
+    token_list got{};
+    tokenize_line(got, st.comment_char, buffer.c_str());
+    bool same = got.token_count == count;
     for (unsigned i = 0; same && i < count; ++i) same = got.token[i] == tokens[i];
     if (!same) why = "its tokens do not fit one source line";
   }
@@ -361,7 +323,7 @@ static void write_ports(source_state& st) {
   comment(st, "Ports: comm port (0 for none), stop bits, baud, parity, type, letter, seventh");
   comment(st, "value; then the description, and for type 3 six texts and a number.");
   if (h.port_count == 0) problem(st, "a port count of 0; the compiler needs at least one port");
-  if (h.channel_count != 16 * h.port_count) {
+  if (h.channel_count != channels_per_port * h.port_count) {
     problem(st, "channel count %u with %u ports", h.channel_count, h.port_count);
   }
   for (unsigned i = h.port_count; i < max_ports; ++i) {
@@ -376,28 +338,33 @@ static void write_ports(source_state& st) {
     std::snprintf(what, sizeof what, "port %u", i + 1);
     expect_at(st, h.port_record_offsets[i], what);
     const unsigned char* r = run.area + h.port_record_offsets[i];
-    const unsigned comms = get_u8(r + 3);
-    const unsigned setting = get_u16(r + 4);
-    const unsigned type = get_u8(r + 6);
-    letters[i] = get_u8(r + 2);
+    const unsigned comms = get_u8(r + port_field::comms_port);
+    const unsigned setting = get_u16(r + port_field::coms_setting);
+    const unsigned type = get_u8(r + port_field::port_type);
+    const unsigned type_word = get_u16(r + port_field::type_word);
+    const unsigned type_byte = get_u8(r + port_field::type_byte);
+    const unsigned seventh = get_u8(r + port_field::seventh_value);
+    letters[i] = get_u8(r + port_field::reference_letter);
     comms_ports[i] = static_cast<unsigned char>(comms);
 
-    if (comms > 25 && comms != no_comms_port) problem(st, "%s: comm port code %u", what, comms);
-    if ((setting & 0xFF03) != 3) problem(st, "%s: line setting %04X", what, setting);
-    unsigned parity = setting >> 3 & 3;
-    if (parity == 2) {
+    if (comms >= max_comms_port && comms != no_comms_port)
+      problem(st, "%s: comm port code %u", what, comms);
+    if ((setting & (0xFF00 | coms_data_bits)) != coms_data_bits) {
+      problem(st, "%s: line setting %04X", what, setting);
+    }
+    unsigned parity = parity_code_of(setting);
+    if (parity == mark_parity_code) {
       problem(st, "%s: parity code 2", what);
       parity = 0;
     }
-    static constexpr std::uint16_t type_words[] = {300, 300, 300, 1024, 1024, 300, 270};
-    static constexpr std::uint8_t type_bytes[] = {7, 8, 1, 1, 15, 0, 4};
-    if (type > 6) {
+    const port_type_entry* known = type < port_type_count ? &port_types[type] : nullptr;
+    if (known == nullptr) {
       problem(st, "%s: port type %u", what, type);
-    } else if (get_u16(r) != type_words[type] || get_u8(r + 7) != type_bytes[type]) {
-      problem(st, "%s: type word %u and type byte %u for type %u", what, get_u16(r), get_u8(r + 7),
+    } else if (type_word != known->type_word || type_byte != known->type_byte) {
+      problem(st, "%s: type word %u and type byte %u for type %u", what, type_word, type_byte,
               type);
     }
-    if (letters[i] < 'A' || letters[i] > 'L')
+    if (letters[i] < first_port_letter || letters[i] > last_port_letter)
       problem(st, "%s: reference letter %u", what, letters[i]);
     for (unsigned j = 0; j < i; ++j) {
       if (letters[j] == letters[i]) {
@@ -407,52 +374,56 @@ static void write_ports(source_state& st) {
       }
     }
 
-    static constexpr const char* parity_tokens[] = {"N", "O", "N", "E"};
     const std::string tokens[] = {
         decimal(comms == no_comms_port ? 0 : static_cast<long>(comms) + 1),
-        decimal((setting >> 2 & 1) + 1),
-        decimal(baud_rate(setting >> 5)),
-        parity_tokens[parity],
+        decimal(stop_bits_of(setting)),
+        decimal(baud_rate(setting >> coms_baud_shift)),
+        std::string(1, parity_letters[parity]),
         decimal(type),
         std::string(1, static_cast<char>(letters[i])),
-        decimal(get_u8(r + 8))};
+        decimal(seventh)};
     emit_tokens(st, tokens, 7, what);
 
     // The record as the compiler builds it from that line; its last field comes later.
     const std::size_t record_at = st.cursor;
     unsigned char record[port_record_bytes] = {};
-    put_u16(record, type <= 6 ? type_words[type] : 0);
-    record[2] = letters[i];
-    record[3] = static_cast<unsigned char>(comms);
-    put_u16(record + 4, static_cast<std::uint16_t>((setting & 0xE4) | parity << 3 | 3));
-    record[6] = static_cast<unsigned char>(type);
-    record[7] = type <= 6 ? type_bytes[type] : 0;
-    record[8] = get_u8(r + 8);
+    const unsigned kept_bits = 7u << coms_baud_shift | 1u << coms_stop_shift;
+    put_u16(record + port_field::type_word, known != nullptr ? known->type_word : 0);
+    put_u8(record + port_field::reference_letter, letters[i]);
+    put_u8(record + port_field::comms_port, static_cast<std::uint8_t>(comms));
+    put_u16(record + port_field::coms_setting,
+            static_cast<std::uint16_t>((setting & kept_bits) | parity << coms_parity_shift |
+                                       coms_data_bits));
+    put_u8(record + port_field::port_type, static_cast<std::uint8_t>(type));
+    put_u8(record + port_field::type_byte, known != nullptr ? known->type_byte : 0);
+    put_u8(record + port_field::seventh_value, static_cast<std::uint8_t>(seventh));
     append(st, record, sizeof record);
 
     std::snprintf(what, sizeof what, "description of port %u", i + 1);
     value_text(st, reader::line_text, h.port_description_offsets[i], what);
-    const std::uint16_t modem = get_u16(r + 9);
+    const std::uint16_t modem = get_u16(r + port_field::modem_block_offset);
     std::snprintf(what, sizeof what, "modem block of port %u", i + 1);
     expect_at(st, modem, what);
     if (record_at + port_record_bytes <= max_area_bytes) {
-      put_u16(st.expected + record_at + 9, static_cast<std::uint16_t>(st.cursor));
+      put_u16(st.expected + record_at + port_field::modem_block_offset,
+              static_cast<std::uint16_t>(st.cursor));
     }
-    if (type != 3) continue;
+    if (type != hayes_port_type) continue;
 
     const unsigned char* block = run.area + modem;
     const std::size_t block_at = st.cursor;
     unsigned char fresh[modem_block_bytes] = {};
-    fresh[14] = get_u8(block + 14);
+    const std::uint8_t modem_number = get_u8(block + modem_field::modem_number);
+    put_u8(fresh + modem_field::modem_number, modem_number);
     append(st, fresh, sizeof fresh);
-    for (unsigned k = 0; k < 6; ++k) {
-      std::snprintf(what, sizeof what, "modem text %u of port %u", k + 1, i + 1);
-      const std::uint16_t at = value_text(st, reader::line_text, get_u16(block + 2 + 2 * k), what);
-      if (block_at + modem_block_bytes <= max_area_bytes) {
-        put_u16(st.expected + block_at + 2 + 2 * k, at);
-      }
+    for (std::size_t k = 0; k < modem_texts; ++k) {
+      const std::size_t field = modem_field::first_text + 2 * k;
+      std::snprintf(what, sizeof what, "modem text %zu of port %u", k + 1, i + 1);
+      const std::uint16_t at = value_text(st, reader::line_text, get_u16(block + field), what);
+      if (block_at + modem_block_bytes <= max_area_bytes)
+        put_u16(st.expected + block_at + field, at);
     }
-    const std::string number = decimal(get_u8(block + 14));
+    const std::string number = decimal(modem_number);
     std::snprintf(what, sizeof what, "modem number of port %u", i + 1);
     emit_tokens(st, &number, 1, what);
   }
@@ -496,6 +467,8 @@ static void write_general(source_state& st) {
     value_text(st, reader::word, h.file_table[k].name_offset, what);
   }
 
+  constexpr long i16_min = std::numeric_limits<std::int16_t>::min();
+  constexpr long i16_max = std::numeric_limits<std::int16_t>::max();
   struct limit {
     const char* name;
     long value;
@@ -503,15 +476,15 @@ static void write_general(source_state& st) {
     long high;
   };
   const limit limits[] = {
-      {"ident file size in kilobytes", h.ident_file_kilobytes, 100, 32767},
-      {"normal kill days", h.normal_kill_days, 2, 90},
-      {"private kill days", h.private_kill_days, 2, 90},
-      {"bulletin kill days", h.bulletin_kill_days, 2, 90},
-      {"private keep days", h.private_keep_days, 0, 20},
-      {"prime1", h.prime1, 300, 32767},
-      {"prime2", h.prime2, 300, 32767},
-      {"mail mat size", h.mail_mat_size, 300, 32767},
-      {"number after the mail mat", h.number_after_mail_mat, -32768, 32767},
+      {"ident file size in kilobytes", h.ident_file_kilobytes, min_ident_file_kilobytes, i16_max},
+      {"normal kill days", h.normal_kill_days, min_kill_days, max_kill_days},
+      {"private kill days", h.private_kill_days, min_kill_days, max_kill_days},
+      {"bulletin kill days", h.bulletin_kill_days, min_kill_days, max_kill_days},
+      {"private keep days", h.private_keep_days, 0, max_private_keep_days},
+      {"prime1", h.prime1, min_table_entries, i16_max},
+      {"prime2", h.prime2, min_table_entries, i16_max},
+      {"mail mat size", h.mail_mat_size, min_table_entries, i16_max},
+      {"number after the mail mat", h.number_after_mail_mat, i16_min, i16_max},
   };
   for (const limit& l : limits) {
     comment(st, "%c%s.", l.name[0] - 'a' + 'A', l.name + 1);
@@ -538,12 +511,12 @@ static void write_general(source_state& st) {
   // The list ends at its end mark, or by itself after the 32nd line.
   comment(st, "Master flags, bit 0 first.");
   unsigned lines = 0;
-  for (unsigned bit = 0; bit < 32; ++bit) {
+  for (int bit = 0; bit < max_master_flags; ++bit) {
     if ((h.master_flags >> bit & 1) != 0) lines = bit + 1;
   }
   for (unsigned bit = 0; bit < lines; ++bit)
     emit_line(st, (h.master_flags >> bit & 1) != 0 ? "Y" : "N");
-  if (lines < 32) emit_end_mark(st);
+  if (lines < max_master_flags) emit_end_mark(st);
 }
 
 static void write_events(source_state& st) {
@@ -560,12 +533,13 @@ static void write_events(source_state& st) {
       }
       continue;
     }
-    if (event.event_day > 9 || event.event_hour > 24 || event.event_minute > 59) {
+    if (event.event_day > max_event_day || event.event_hour > max_event_hour ||
+        event.event_minute > max_event_minute) {
       problem(st, "%s: day %u, hour %u, minute %u", what, event.event_day, event.event_hour,
               event.event_minute);
     }
     std::string argument;
-    if (event.event_action >= 64) {
+    if (event.event_action >= text_argument_action) {
       expect_at(st, event.event_argument, what);
       argument = area_text(*st.run, event.event_argument);
       append_text(st, argument);
@@ -580,7 +554,7 @@ static void write_events(source_state& st) {
     const std::string tokens[] = {decimal(event.event_day), decimal(event.event_hour),
                                   decimal(event.event_minute), decimal(event.event_action),
                                   argument};
-    emit_tokens(st, tokens, 5, what);
+    emit_tokens(st, tokens, event_fields, what);
   }
   emit_end_mark(st);
 }
@@ -602,8 +576,8 @@ static unsigned swop_flags(const token_line& line) {
 
 static std::string swop_field(const unsigned char* field, source_state& st, const char* what) {
   std::size_t length = 0;
-  while (length < 6 && field[length] != 0) ++length;
-  for (std::size_t i = length; i < 6; ++i) {
+  while (length < swop_field_bytes && field[length] != 0) ++length;
+  for (std::size_t i = length; i < swop_field_bytes; ++i) {
     if (field[i] != 0) {
       problem(st, "%s: a byte after the end of a field", what);
       break;
@@ -621,23 +595,24 @@ static void write_swop_table(source_state& st) {
     char what[32];
     std::snprintf(what, sizeof what, "swop line %u", n);
     const unsigned flags = run.area[at];
-    const bool second = (flags & 0x10) != 0;
+    const bool second = (flags & swop_two_fields) != 0;
     std::string tokens[8];
     unsigned count = 0;
     tokens[count++] = swop_field(run.area + at + 1, st, what);
-    if (second) tokens[count++] = swop_field(run.area + at + 7, st, what);
+    if (second) tokens[count++] = swop_field(run.area + at + 1 + swop_field_bytes, st, what);
     // A field that begins like a mark can only be the first mark of a line without fields;
     // the entry check below refuses it anywhere else.
     const char given = !second && !tokens[0].empty() && is_swop_mark(tokens[0][0]) ? tokens[0][0] : 0;
     const auto mark = [&](bool wanted, char c) {
       if (wanted && c != given) tokens[count++] = std::string(1, c);
     };
-    mark((flags & 0x02) != 0, '>');
-    mark((flags & 0x04) != 0, '<');
-    mark((flags & 0x01) != 0 && (flags & 0x06) != 0, '@');
-    mark((flags & 0x08) != 0, '-');
-    mark((flags & 0x20) == 0, '&');
-    mark((flags & 0x40) == 0, '$');
+    // @ is written only beside a direction: without one the compiler sets its bit anyway.
+    mark((flags & swop_flag_out) != 0, '>');
+    mark((flags & swop_flag_in) != 0, '<');
+    mark((flags & swop_flag_at) != 0 && (flags & (swop_flag_out | swop_flag_in)) != 0, '@');
+    mark((flags & swop_flag_minus) != 0, '-');
+    mark((flags & swop_flag_no_ampersand) == 0, '&');
+    mark((flags & swop_flag_no_dollar) == 0, '$');
     // A field that ends in a line feed was left open to the end of its line: it goes last.
     const std::size_t last_field = second ? 1 : 0;
     if (given == 0 && !tokens[last_field].empty() && tokens[last_field].back() == '\n')
@@ -648,7 +623,7 @@ static void write_swop_table(source_state& st) {
     token_line line{};
     line.count = count;
     for (unsigned i = 0; i < count; ++i) line.token[i] = tokens[i];
-    unsigned char entry[13] = {};
+    unsigned char entry[swop_entry_max_bytes] = {};
     entry[0] = static_cast<unsigned char>(swop_flags(line));
     std::string fields[2];
     unsigned found = 0;
@@ -656,9 +631,10 @@ static void write_swop_table(source_state& st) {
       if (!is_swop_mark(line.token[i][0])) fields[found++] = line.token[i];
     }
     if (found == 0) fields[0] = line.token[0];
-    std::memcpy(entry + 1, fields[0].data(), std::min<std::size_t>(6, fields[0].size()));
-    std::memcpy(entry + 7, fields[1].data(), std::min<std::size_t>(6, fields[1].size()));
-    const std::size_t length = second ? 13 : 7;
+    std::memcpy(entry + 1, fields[0].data(), std::min(swop_field_bytes, fields[0].size()));
+    std::memcpy(entry + 1 + swop_field_bytes, fields[1].data(),
+                std::min(swop_field_bytes, fields[1].size()));
+    const std::size_t length = swop_entry_bytes(flags);
     if (written && (entry[0] != flags || std::memcmp(entry, run.area + at, length) != 0)) {
       problem(st, "%s: flags %02X with these fields", what, flags);
     }
@@ -767,26 +743,16 @@ static void write_messages(source_state& st) {
 static void check_tables(source_state& st) {
   const show_run& run = *st.run;
   const config_header& h = run.header;
-  struct table {
-    const char* name;
-    std::uint16_t offset;
-    long bytes;
-  };
-  const table tables[] = {{"prime2 table", h.prime2_table_offset, h.prime2 * 11L},
-                          {"300-byte block", h.block300_offset, 300},
-                          {"60-byte block", h.block60_offset, 60},
-                          {"prime1 table", h.prime1_table_offset, h.prime1 * 9L},
-                          {"mail mat", h.mail_mat_offset, h.mail_mat_size * 2L}};
-  for (const table& t : tables) {
-    expect_at(st, t.offset, t.name);
-    if (t.bytes > 0) st.cursor += static_cast<std::size_t>(t.bytes);
+  for (const working_table& table : working_tables) {
+    expect_at(st, h.*table.offset, table.name);
+    st.cursor += working_table_bytes(h, table);
   }
   if (st.cursor != run.area_size) {
     problem(st, "an area of %zu bytes, where its tables end at %zu", run.area_size, st.cursor);
   }
-  if (run.area_size > string_area_limit) {
+  if (run.area_size > string_area_bytes) {
     problem(st, "an area of %zu bytes, more than the compiler's %zu", run.area_size,
-            string_area_limit);
+            string_area_bytes);
   }
   for (std::size_t at = h.prime2_table_offset; at < run.area_size; ++at) {
     if (run.area[at] != 0) {

@@ -22,18 +22,14 @@ std::uint16_t read_text(source_run& run) {
 
 std::uint16_t read_line_text(source_run& run) {
   if (!take_value_line(run)) return 0;
-  char* p = run.line_buffer;
-  while (*p != '\0' && !signed_at_most(*p, 13)) ++p;
-  *p = '\0';
+  cut_line_text(run.line_buffer);
   bar_to_cr(run.line_buffer);  // after the cut, so the CRs made from bars stay
   return area_append(run, run.line_buffer);
 }
 
 std::uint16_t read_word(source_run& run) {
   if (!take_value_line(run)) return 0;
-  char* p = run.line_buffer;
-  while (*p != '\0' && *p != ';' && !signed_at_most(*p, ' ')) ++p;
-  *p = '\0';
+  cut_word(run.line_buffer);
   return area_append(run, run.line_buffer);
 }
 
@@ -80,6 +76,17 @@ bool read_numbered_text(source_run& run, std::int16_t& number, std::uint16_t& of
   std::memcpy(area_at(run, at), text, length);
   offset = at;
   return true;
+}
+
+void cut_line_text(char* line) {
+  while (*line != '\0' && !signed_at_most(*line, 13)) ++line;
+  *line = '\0';
+}
+
+// The ';' is fixed here, whatever the comment character is.
+void cut_word(char* line) {
+  while (*line != '\0' && *line != ';' && !signed_at_most(*line, ' ')) ++line;
+  *line = '\0';
 }
 
 void bar_to_cr(char* text) {

@@ -29,6 +29,12 @@ bool read_numbered_text(source_run& run, std::int16_t& number, std::uint16_t& of
 // Decimal value of text: white space, one sign, digits; 16-bit wrap; 0 without digits.
 std::int16_t decimal_value(const char* text);
 
+// Cuts line in place at its first control byte or byte of 128 and above, as read_line_text does.
+void cut_line_text(char* line);
+
+// Cuts line in place at its first ';' or blank, as read_word does.
+void cut_word(char* line);
+
 // Turns every '|' of text into CR, in place.
 void bar_to_cr(char* text);
 
