@@ -1,4 +1,4 @@
-// show_file.h - checks a compiled configuration, lists it, and runs zqkshow.
+// config_check.h - the structure check of a compiled configuration, and what it reads.
 #pragma once
 
 #include <cstddef>
@@ -28,17 +28,6 @@ struct show_run {
 // False, with run.why naming the first fault, for a damaged or foreign file.
 // Reads nothing outside file[0, size).
 bool check_config_file(show_run& run, const unsigned char* file, std::size_t size);
-
-// The listing, section by section in source order. Needs a file that passed the check.
-void list_config_file(show_run& run);
-
-// The source that compiles back to the file. Returns how many stored values no source
-// line can give (each is also named in a comment line); 0 when the source is exact.
-// Needs a file that passed the check.
-unsigned write_config_source(show_run& run);
-
-// The whole program: zqkshow [--source] [FILE]. Returns the exit status.
-int run_zqkshow(int argc, char** argv, std::FILE* out);
 
 // Number of device types the file holds: records after the last nonzero one are unused.
 std::size_t device_type_count(const config_header& header);
