@@ -41,7 +41,7 @@ static bool open_new_file(setup_run& run, const char* name, const char* failure_
   const int existing = dos_open(name, dos_read_write);
   if (existing < 0) {
     std::fprintf(run.out, failure_format, name);
-    throw fatal_stop{1};
+    stop_run(1);
   }
   dos_close(existing);
   return false;
@@ -63,7 +63,7 @@ static bool close_new_file(setup_run& run) {
 static void check_report(setup_run& run) {
   if (std::fflush(run.out) == 0 && !std::ferror(run.out)) return;
   abandon_data_files(run);
-  throw fatal_stop{1};
+  stop_run(1);
 }
 
 static bool write_user_record(setup_run& run, const unsigned char* record) {

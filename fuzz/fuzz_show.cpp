@@ -14,7 +14,9 @@
 
 #include "setup/driver.h"
 #include "setup/setup_run.h"
-#include "show/show_file.h"
+#include "show/config_check.h"
+#include "show/listing.h"
+#include "show/source_writer.h"
 
 static char* scratch_folder() {
   static char folder[] = "/tmp/zqk-fuzz-show-XXXXXX";

@@ -42,7 +42,7 @@ void parse_device_types(setup_run& run) {
   // At the end of the input every turn reads an empty device type, so the count
   // check below ends the run there rather than looping.
   while (!run.section_end) {
-    tokenize_line(run, run.line_buffer);
+    tokenize_line(run.token_list, run.comment_char, run.line_buffer);
     device_type_record device{};
     read_device_type(run, device);
     // Refused only now, so the report names the end mark of its response lines.

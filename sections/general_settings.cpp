@@ -8,8 +8,6 @@
 #include "source/field_readers.h"
 #include "source/tokenizer.h"
 
-constexpr int max_master_flags = 32;
-
 int random15(setup_run& run) {
   run.random_state = run.random_state * 1103515245u + 12345u;
   return static_cast<int>((run.random_state >> 16) & 0x7FFFu);
@@ -45,19 +43,23 @@ void parse_general_settings(setup_run& run) {
     entry.file_id = make_file_id(run);
   }
 
-  h.ident_file_kilobytes = read_at_least(run, 100, "Minimum file size 100k");
-  h.normal_kill_days = read_days(run, 2, 90, "Out of range Range on normal days kill");
-  h.private_kill_days = read_days(run, 2, 90, "Out of range Range on PRIVATE days kill");
-  h.bulletin_kill_days = read_days(run, 2, 90, "Out of range Range on bulletin days kill");
-  h.private_keep_days = read_days(run, 0, 20, "Out of range Range on Private keep days (Max 20)");
-  h.prime1 = read_at_least(run, 300, "Sorry minimum prime1 is 300");
-  h.prime2 = read_at_least(run, 300, "Sorry minimum prime2 is 300");
-  h.mail_mat_size = read_at_least(run, 300, "Sorry minimum mail mat is 300");
+  h.ident_file_kilobytes = read_at_least(run, min_ident_file_kilobytes, "Minimum file size 100k");
+  h.normal_kill_days =
+      read_days(run, min_kill_days, max_kill_days, "Out of range Range on normal days kill");
+  h.private_kill_days =
+      read_days(run, min_kill_days, max_kill_days, "Out of range Range on PRIVATE days kill");
+  h.bulletin_kill_days =
+      read_days(run, min_kill_days, max_kill_days, "Out of range Range on bulletin days kill");
+  h.private_keep_days =
+      read_days(run, 0, max_private_keep_days, "Out of range Range on Private keep days (Max 20)");
+  h.prime1 = read_at_least(run, min_table_entries, "Sorry minimum prime1 is 300");
+  h.prime2 = read_at_least(run, min_table_entries, "Sorry minimum prime2 is 300");
+  h.mail_mat_size = read_at_least(run, min_table_entries, "Sorry minimum mail mat is 300");
   h.number_after_mail_mat = read_number(run);
   h.text_after_numbers = read_line_text(run);
 
   next_line(run);
-  tokenize_line(run, run.line_buffer);
+  tokenize_line(run.token_list, run.comment_char, run.line_buffer);
   const char* replacement = run.token_list.token[0];
   const std::size_t length = std::strlen(replacement);
   if (length > at_bulletin_bytes) fatal_error(run, "At bulletin replacement too long");

@@ -8,57 +8,10 @@
 #include "source/string_area.h"
 #include "source/tokenizer.h"
 
-// Field offsets of a port_record in the string area.
-namespace port_field {
-constexpr std::size_t type_word = 0;
-constexpr std::size_t reference_letter = 2;
-constexpr std::size_t comms_port = 3;
-constexpr std::size_t coms_setting = 4;
-constexpr std::size_t port_type = 6;
-constexpr std::size_t type_byte = 7;
-constexpr std::size_t seventh_value = 8;
-constexpr std::size_t modem_block_offset = 9;
-}  // namespace port_field
-
-// Field offsets of a modem_block; the first word is reserved and stays 0.
-namespace modem_field {
-constexpr std::size_t first_text = 2;
-constexpr std::size_t modem_number = 14;
-}  // namespace modem_field
-constexpr int modem_texts = 6;
-
-constexpr std::uint8_t no_comms_port = 99;
-constexpr int max_comms_port = 26;
-constexpr std::uint8_t channels_per_port = 16;
-
-// Rows of the BIOS baud table, known by the first two characters of the rate.
-constexpr char baud_rows[8][3] = {"11", "15", "30", "60", "12", "24", "48", "96"};
-
-// Parity letters in BIOS code order; code 2 ("mark") has no letter of its own,
-// so the second N is never the first match.
-constexpr char parity_letters[] = "NONE";
-
-struct port_type_entry {
-  const char* name;
-  std::uint16_t type_word;
-  std::uint8_t type_byte;
-};
-
-constexpr port_type_entry port_types[] = {
-    {"consol", 300, 7},
-    {"host mode TNC", 300, 8},
-    {"tnc2 type tnc", 300, 1},
-    {"Hayes or Serial type", 1024, 1},
-    {"Memory resident PIPE", 1024, 15},
-    {"kiss mode TNC", 300, 0},
-    {"WA8DED type TNC", 270, 4},
-};
-constexpr std::uint8_t hayes_port_type = 3;
-constexpr std::uint8_t last_port_type = 6;
-
 int baud_code(const char* token) {
-  for (int row = 0; row < 8; ++row) {
-    if (token[0] == baud_rows[row][0] && token[1] == baud_rows[row][1]) return row;
+  for (std::size_t row = 0; row < baud_row_count; ++row) {
+    const char* digits = baud_rows[row].digits;
+    if (token[0] == digits[0] && token[1] == digits[1]) return static_cast<int>(row);
   }
   return -1;
 }
@@ -73,7 +26,7 @@ static int parity_code(char c) {
 
 void read_modem_block(setup_run& run) {
   const std::uint16_t block = area_reserve(run, modem_block_bytes);
-  for (int k = 0; k < modem_texts; ++k) {
+  for (std::size_t k = 0; k < modem_texts; ++k) {
     const std::uint16_t text = read_line_text(run);
     put_u16(area_at(run, block) + modem_field::first_text + 2 * k, text);
   }
@@ -103,7 +56,7 @@ void parse_ports(setup_run& run) {
     next_line(run);
     if (run.section_end) break;
     if (i == max_ports) fatal_error(run, "Too many ports");
-    tokenize_line(run, run.line_buffer);
+    tokenize_line(run.token_list, run.comment_char, run.line_buffer);
     const char* const* token = run.token_list.token;
 
     const std::uint16_t record = area_reserve(run, port_record_bytes);
@@ -124,12 +77,17 @@ void parse_ports(setup_run& run) {
     if (b == -1) fatal_error(run, "Bad baud rate");
     const int p = parity_code(token[3][0]);
     if (p == -1) fatal_error(run, "Parity not N, E, or O");
-    const std::uint16_t coms_setting = static_cast<std::uint16_t>(b * 32 + p * 8 + s * 4 + 3);
+    // b, p and s are codes from 0 to 7 here, so their bits do not overlap.
+    const std::uint16_t coms_setting =
+        static_cast<std::uint16_t>(static_cast<unsigned>(b) << coms_baud_shift |
+                                   static_cast<unsigned>(p) << coms_parity_shift |
+                                   static_cast<unsigned>(s) << coms_stop_shift | coms_data_bits);
 
     const std::uint8_t port_type = static_cast<std::uint8_t>(decimal_value(token[4]));
     const std::uint8_t letter = static_cast<std::uint8_t>(token[5][0]);
     const std::uint8_t seventh = static_cast<std::uint8_t>(decimal_value(token[6]));
-    if (letter < 'A' || letter > 'L') fatal_error(run, "Bad reference letter for port");
+    if (letter < first_port_letter || letter > last_port_letter)
+      fatal_error(run, "Bad reference letter for port");
     check_earlier_ports(run, i, letter, comms);
 
     unsigned char* fields = area_at(run, record);
@@ -143,7 +101,7 @@ void parse_ports(setup_run& run) {
                  static_cast<unsigned>(static_cast<std::uint16_t>(n)),
                  static_cast<unsigned>(coms_setting));
     // Tested after the print, so a bad type leaves the report line unfinished.
-    if (port_type > last_port_type) fatal_error(run, "Bad type in init");
+    if (port_type >= port_type_count) fatal_error(run, "Bad type in init");
     const port_type_entry& type = port_types[port_type];
     put_u16(fields + port_field::type_word, type.type_word);
     put_u8(fields + port_field::type_byte, type.type_byte);
@@ -161,8 +119,8 @@ void parse_ports(setup_run& run) {
                static_cast<unsigned>(h.channel_count), static_cast<unsigned>(h.port_count));
 
   next_line(run);
-  tokenize_line(run, run.line_buffer);
-  h.default_port_letter = run.first_token_char;
+  tokenize_line(run.token_list, run.comment_char, run.line_buffer);
+  h.default_port_letter = run.token_list.first_token_char;
   for (std::size_t j = 0; j < i; ++j) {
     if (get_u8(area_at(run, h.port_record_offsets[j]) + port_field::reference_letter) ==
         h.default_port_letter) {

@@ -3,10 +3,19 @@
 
 #include <cstdint>
 
+#include "setup/area_records.h"
+
 struct setup_run;
 
-inline constexpr std::size_t port_record_bytes = 11;
-inline constexpr std::size_t modem_block_bytes = 15;
+// What a port line may give.
+inline constexpr int max_comms_port = 26;
+inline constexpr unsigned char first_port_letter = 'A';
+inline constexpr unsigned char last_port_letter = 'L';
+
+// Parity letters in BIOS code order; code 2 ("mark") has no letter of its own,
+// so the second N is never the first match.
+inline constexpr char parity_letters[] = "NONE";
+inline constexpr unsigned mark_parity_code = 2;
 
 // Compiles the ports up to the end mark and the default-port line after it.
 void parse_ports(setup_run& run);

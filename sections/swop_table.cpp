@@ -9,8 +9,6 @@
 #include "source/string_area.h"
 #include "source/tokenizer.h"
 
-static constexpr std::size_t swop_field_bytes = 6;
-
 // First six characters of text, NUL-padded; no NUL when the text has six or more.
 static void put_swop_field(unsigned char* out, const char* text) {
   std::size_t i = 0;
@@ -19,7 +17,7 @@ static void put_swop_field(unsigned char* out, const char* text) {
 }
 
 static void compile_swop_line(setup_run& run) {
-  tokenize_line(run, run.line_buffer);
+  tokenize_line(run.token_list, run.comment_char, run.line_buffer);
   const token_list& list = run.token_list;
   unsigned flags = swop_flags_start;
   const char* fields[2] = {nullptr, nullptr};
@@ -41,8 +39,7 @@ static void compile_swop_line(setup_run& run) {
   if (field_count == 0)
     fields[0] = list.token[0];  // a line of marks takes its first mark as the field
 
-  const std::size_t bytes = 1 + swop_field_bytes * (field_count == 2 ? 2 : 1);
-  unsigned char* entry = area_at(run, area_reserve(run, bytes));
+  unsigned char* entry = area_at(run, area_reserve(run, swop_entry_bytes(flags)));
   put_u8(entry, static_cast<std::uint8_t>(flags));
   put_swop_field(entry + 1, fields[0]);
   if (field_count == 2) put_swop_field(entry + 1 + swop_field_bytes, fields[1]);

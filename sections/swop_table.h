@@ -3,50 +3,43 @@
 
 #include <cstddef>
 
+#include "setup/area_records.h"
+
 struct setup_run;
 
-inline constexpr unsigned swop_flags_start = 0x60;
+// The marks of a swop line and the flag bit each sets, or clears for & and $.
+struct swop_mark {
+  char mark;
+  unsigned bit;
+  bool clears;
+};
+inline constexpr swop_mark swop_marks[] = {
+    {'@', swop_flag_at, false},          {'>', swop_flag_out, false},
+    {'<', swop_flag_in, false},          {'-', swop_flag_minus, false},  // any token starting '-'
+    {'&', swop_flag_no_ampersand, true}, {'$', swop_flag_no_dollar, true},
+};
 
 // Whether a token beginning with first is a mark rather than a field.
 constexpr bool is_swop_mark(char first) {
-  switch (first) {
-    case '@':
-    case '>':
-    case '<':
-    case '-':
-    case '&':
-    case '$':
-      return true;
-    default:
-      return false;
+  for (const swop_mark& m : swop_marks) {
+    if (m.mark == first) return true;
   }
+  return false;
 }
 
 // The flag byte once one more mark of the line has been seen.
 constexpr unsigned with_swop_mark(unsigned flags, char mark) {
-  switch (mark) {
-    case '@':
-      return flags | 0x01;
-    case '>':
-      return flags | 0x02;
-    case '<':
-      return flags | 0x04;
-    case '-':
-      return flags | 0x08;  // any token that starts with a minus is this mark
-    case '&':
-      return flags & ~0x20u;
-    case '$':
-      return flags & ~0x40u;
-    default:
-      return flags;
+  for (const swop_mark& m : swop_marks) {
+    if (m.mark == mark) return m.clears ? flags & ~m.bit : flags | m.bit;
   }
+  return flags;
 }
 
-// The bits settled after the last token. Bit 0 also stands for "no direction given",
+// The bits settled after the last token. The @ bit also stands for "no direction given",
 // so no entry starts with the table's closing zero byte.
 constexpr unsigned settle_swop_flags(unsigned flags, std::size_t field_count) {
-  if ((flags & 0x06) == 0) flags |= 0x01;
-  if (field_count >= 2) flags |= 0x10;
+  if ((flags & (swop_flag_out | swop_flag_in)) == 0) flags |= swop_flag_at;
+  if (field_count >= 2) flags |= swop_two_fields;
   return flags;
 }
 

@@ -19,21 +19,21 @@ void parse_time_events(setup_run& run) {
   next_line(run);
   // At the end of the input the empty line has no token, so "Time Fields bad" ends the loop.
   while (!run.section_end) {
-    tokenize_line(run, run.line_buffer);
-    if (run.token_list.token_count != 5) fatal_error(run, "Time Fields bad");
+    tokenize_line(run.token_list, run.comment_char, run.line_buffer);
+    if (run.token_list.token_count != event_fields) fatal_error(run, "Time Fields bad");
 
     time_event_record event{};
     event.event_day = low_byte_of(tokens[0]);
-    if (event.event_day > 9) fatal_error(run, "day code wrong range");
+    if (event.event_day > max_event_day) fatal_error(run, "day code wrong range");
     event.event_hour = low_byte_of(tokens[1]);
-    if (event.event_hour > 24) fatal_error(run, "Hour wrong range");
+    if (event.event_hour > max_event_hour) fatal_error(run, "Hour wrong range");
     event.event_minute = low_byte_of(tokens[2]);
-    if (event.event_minute > 59) fatal_error(run, "Minute wrong range");
+    if (event.event_minute > max_event_minute) fatal_error(run, "Minute wrong range");
     // Tested before the argument is stored, so a refused line leaves nothing in the area.
     if (count == max_time_events) fatal_error(run, "Too many times events");
 
     event.event_action = low_byte_of(tokens[3]);
-    if (event.event_action < 64) {
+    if (event.event_action < text_argument_action) {
       // Widened with its sign: a byte from 128 up gives a high byte of 255.
       const signed char first = static_cast<signed char>(tokens[4][0]);
       event.event_argument = static_cast<std::uint16_t>(static_cast<std::int16_t>(first));

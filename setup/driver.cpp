@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "datafiles/data_files.h"
 #include "sections/device_types.h"
@@ -18,6 +18,7 @@
 #include "sections/ports.h"
 #include "sections/swop_table.h"
 #include "sections/time_events.h"
+#include "setup/area_records.h"
 #include "setup/output_file.h"
 #include "setup/run_signals.h"
 #include "setup/setup_run.h"
@@ -32,7 +33,6 @@ void set_run_defaults(setup_run& run) {
   run.output_name = default_output_name;
   run.header = config_header{};
   std::memset(run.old_header, 0, sizeof run.old_header);
-  std::memset(run.ident_fill, 0, sizeof run.ident_fill);
   run.area_used = 1;
   run.id_counter = 0xFFFFFFFFu;
   run.random_state = 1;
@@ -111,17 +111,11 @@ void compile_source(setup_run& run, char* source_name) {
   run.header.preset_long = 128;
 }
 
-static std::size_t table_bytes(std::int16_t entries, std::size_t entry_bytes) {
-  return static_cast<std::size_t>(std::max<int>(entries, 0)) * entry_bytes;
-}
-
 void reserve_working_tables(setup_run& run) {
   config_header& h = run.header;
-  h.prime2_table_offset = area_reserve(run, table_bytes(h.prime2, 11));
-  h.block300_offset = area_reserve(run, 300);
-  h.block60_offset = area_reserve(run, 60);
-  h.prime1_table_offset = area_reserve(run, table_bytes(h.prime1, 9));
-  h.mail_mat_offset = area_reserve(run, table_bytes(h.mail_mat_size, 2));
+  for (const working_table& table : working_tables) {
+    h.*table.offset = area_reserve(run, working_table_bytes(h, table));
+  }
 }
 
 void complete_header(setup_run& run) {
@@ -136,7 +130,7 @@ void complete_header(setup_run& run) {
 // Reports that cannot reach their reader stop the run before the next file is touched,
 // so a full or closed standard output never passes for a quiet success.
 static void check_output(setup_run& run) {
-  if (std::fflush(run.out) != 0 || std::ferror(run.out)) throw fatal_stop{1};
+  if (std::fflush(run.out) != 0 || std::ferror(run.out)) stop_run(1);
 }
 
 static void print_closing_lines(setup_run& run) {
@@ -156,7 +150,7 @@ static void take_source_name(setup_run& run, const char* given) {
   if (length >= sizeof run.source_name) {
     std::fprintf(run.out, "Error opening file named %s\n", given);
     std::fprintf(run.out, "Major error in line 0.of file %s.Cannot open a file\n", given);
-    throw fatal_stop{1};
+    stop_run(1);
   }
   std::memcpy(run.source_name, given, length);
   run.source_name[length] = '\0';

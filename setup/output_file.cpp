@@ -31,12 +31,6 @@ void note_output_identity(setup_run& run) {
   if (stat(run.output_name, &st) == 0) run.output_identity = {true, st.st_dev, st.st_ino};
 }
 
-bool is_output_file(const setup_run& run, const char* name) {
-  struct stat st {};
-  return run.output_identity.known && stat(name, &st) == 0 &&
-         st.st_dev == run.output_identity.device && st.st_ino == run.output_identity.inode;
-}
-
 static bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -11,7 +11,9 @@
 
 #include "setup/config_header.h"
 #include "setup/driver.h"
-#include "show/show_file.h"
+#include "show/config_check.h"
+#include "show/listing.h"
+#include "show/source_writer.h"
 #include "tests/test_support.h"
 
 // Named source files; the first is the main file.

@@ -3,8 +3,6 @@
 
 #include <sys/stat.h>
 
-static constexpr int ctrl_z = 26;
-
 bool dos_text_open(dos_text_file& file, const char* name) {
   file.stream = std::fopen(name, "rb");
   // A folder opens for reading here but never did under DOS; it is no source file.

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+inline constexpr int ctrl_z = 26;  // ends a DOS text file
+
 struct dos_text_file {
   std::FILE* stream;
   bool ended;  // Ctrl-Z, end of file or a read error: nothing more is read

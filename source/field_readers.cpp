@@ -3,44 +3,37 @@
 
 #include <cstring>
 
-#include "setup/setup_run.h"
+#include "source/source_run.h"
 #include "source/string_area.h"
 #include "source/tokenizer.h"
 
-// Signed-byte compare: bytes 128-255 count as blanks and control bytes here.
-static bool signed_at_most(char c, int limit) { return static_cast<signed char>(c) <= limit; }
-
 // Clears section_end and reads a line; false when the line was an end mark.
-static bool take_value_line(setup_run& run) {
+static bool take_value_line(source_run& run) {
   run.section_end = false;
   next_line(run);
   return !run.section_end;
 }
 
-std::uint16_t read_text(setup_run& run) {
+std::uint16_t read_text(source_run& run) {
   if (!take_value_line(run)) return 0;
   bar_to_cr(run.line_buffer);
   return area_append(run, run.line_buffer);
 }
 
-std::uint16_t read_line_text(setup_run& run) {
+std::uint16_t read_line_text(source_run& run) {
   if (!take_value_line(run)) return 0;
-  char* p = run.line_buffer;
-  while (*p != '\0' && !signed_at_most(*p, 13)) ++p;
-  *p = '\0';
+  cut_line_text(run.line_buffer);
   bar_to_cr(run.line_buffer);  // after the cut, so the CRs made from bars stay
   return area_append(run, run.line_buffer);
 }
 
-std::uint16_t read_word(setup_run& run) {
+std::uint16_t read_word(source_run& run) {
   if (!take_value_line(run)) return 0;
-  char* p = run.line_buffer;
-  while (*p != '\0' && *p != ';' && !signed_at_most(*p, ' ')) ++p;
-  *p = '\0';
+  cut_word(run.line_buffer);
   return area_append(run, run.line_buffer);
 }
 
-std::uint16_t store_token(setup_run& run, std::uint8_t n) {
+std::uint16_t store_token(source_run& run, std::uint8_t n) {
   const char* text = n < max_tokens ? run.token_list.token[n] : "";
   return area_append(run, text);
 }
@@ -56,18 +49,18 @@ std::int16_t decimal_value(const char* text) {
   return static_cast<std::int16_t>(value);
 }
 
-std::int16_t read_number(setup_run& run) {
+std::int16_t read_number(source_run& run) {
   next_line(run);
-  tokenize_line(run, run.line_buffer);
+  tokenize_line(run.token_list, run.comment_char, run.line_buffer);
   return decimal_value(run.token_list.token[0]);
 }
 
-bool read_flag(setup_run& run) {
+bool read_flag(source_run& run) {
   next_line(run);
   return run.line_buffer[0] == 'Y';
 }
 
-bool read_numbered_text(setup_run& run, std::int16_t& number, std::uint16_t& offset) {
+bool read_numbered_text(source_run& run, std::int16_t& number, std::uint16_t& offset) {
   if (!next_line(run)) return false;
   char* line = run.line_buffer;
   char* space = std::strchr(line, ' ');
@@ -85,12 +78,19 @@ bool read_numbered_text(setup_run& run, std::int16_t& number, std::uint16_t& off
   return true;
 }
 
+void cut_line_text(char* line) {
+  while (*line != '\0' && !signed_at_most(*line, 13)) ++line;
+  *line = '\0';
+}
+
+// The ';' is fixed here, whatever the comment character is.
+void cut_word(char* line) {
+  while (*line != '\0' && *line != ';' && !signed_at_most(*line, ' ')) ++line;
+  *line = '\0';
+}
+
 void bar_to_cr(char* text) {
   for (; *text != '\0'; ++text) {
     if (*text == '|') *text = '\r';
   }
-}
-
-void fill_bytes(void* buffer, unsigned char value, std::uint16_t count) {
-  std::memset(buffer, value, count);
 }

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "setup/setup_run.h"
 #include "source/string_area.h"
 #include "tests/test_support.h"
 
@@ -136,7 +135,7 @@ TEST_F(FieldReaders, AtTheEndOfTheInputTextReadersStoreAnEmptyText) {
 
 TEST_F(FieldReaders, StoreTokenCopiesTheTokenOrAnEmptyText) {
   source("");
-  tokenize_line(*run, "one \"two words\"");
+  tokenize_line(run->token_list, run->comment_char, "one \"two words\"");
   EXPECT_EQ(text_at(store_token(*run, 1)), "TWO WORDS");
   const std::uint16_t used = run->area_used;
   EXPECT_EQ(store_token(*run, 5), used);
@@ -158,13 +157,10 @@ TEST_F(FieldReaders, AreaRefusesToOverflow) {
   EXPECT_NE(run.output().find("string area"), std::string::npos);
 }
 
-TEST(ByteHelpers, BarToCrAndFillBytes) {
+TEST(ByteHelpers, BarToCr) {
   char text[] = "a|b||c";
   bar_to_cr(text);
   EXPECT_STREQ(text, "a\rb\r\rc");
-  unsigned char buffer[5] = {1, 1, 1, 1, 1};
-  fill_bytes(buffer, 0, 4);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 5), std::string("\0\0\0\0\1", 5));
 }
 
 }  // namespace

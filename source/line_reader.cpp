@@ -1,19 +1,26 @@
 // line_reader.cpp - delivers the significant lines of the source and its includes.
 #include "source/line_reader.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
-#include "setup/setup_run.h"
+#include "source/source_run.h"
 
-static constexpr char include_directive[] = "#include ";
 static constexpr std::size_t include_directive_length = sizeof include_directive - 1;
+static constexpr std::size_t end_mark_length = sizeof end_mark_text - 1;
 
-// Signed-byte compare: bytes 128-255 end a name as a space or control byte does.
-static bool is_blank(char c) { return static_cast<signed char>(c) <= ' '; }
+void stop_run(int status) { throw fatal_stop{status}; }
 
-void open_source(setup_run& run, char* name) {
+bool is_output_file(const source_run& run, const char* name) {
+  struct stat st {};
+  return run.output_identity.known && stat(name, &st) == 0 &&
+         st.st_dev == run.output_identity.device && st.st_ino == run.output_identity.inode;
+}
+
+void open_source(source_run& run, char* name) {
   char* end = name;
-  while (!is_blank(*end)) ++end;
+  while (!signed_at_most(*end, ' ')) ++end;  // bytes 128-255 end a name too
   *end = '\0';
 
   if (run.depth >= max_include_depth) fatal_error(run, "Nesting too deep");
@@ -38,7 +45,7 @@ void open_source(setup_run& run, char* name) {
 
 // Reads one piece of at most 254 bytes from the innermost file, falling back to the
 // including file at the end of each. False once the main file has ended.
-static bool read_piece(setup_run& run) {
+static bool read_piece(source_run& run) {
   while (run.depth > 0) {
     include_entry& entry = run.include_stack[run.depth - 1];
     if (dos_text_gets(entry.file, run.line_buffer, max_line_piece + 1)) {
@@ -52,7 +59,7 @@ static bool read_piece(setup_run& run) {
   return false;
 }
 
-bool next_line(setup_run& run) {
+bool next_line(source_run& run) {
   if (run.input_exhausted) return false;
   run.section_end = false;
 
@@ -62,29 +69,38 @@ bool next_line(setup_run& run) {
       run.line_buffer[0] = '\0';
       return false;
     }
-    char* line = run.line_buffer;
-
-    // The directive is recognised before leading spaces go, so an indented one is text.
-    if (std::strncmp(line, include_directive, include_directive_length) == 0) {
-      open_source(run, line + include_directive_length);
-      continue;
+    switch (classify_piece(run.line_buffer, run.comment_char)) {
+      case piece_kind::directive:
+        open_source(run, run.line_buffer + include_directive_length);
+        continue;
+      case piece_kind::end_mark:
+        run.section_end = true;
+        return false;
+      case piece_kind::skipped:
+        continue;
+      case piece_kind::significant:
+        return true;
     }
-    if (line[0] == ' ') {
-      std::size_t skip = 0;
-      while (line[skip] == ' ') ++skip;
-      std::memmove(line, line + skip, std::strlen(line + skip) + 1);
-    }
-    if (std::strncmp(line, "------", 6) == 0) {
-      run.section_end = true;
-      return false;
-    }
-    const unsigned char first = static_cast<unsigned char>(line[0]);
-    if (first == '\n' || first == '\r' || first == run.comment_char) continue;
-    return true;
   }
 }
 
-void fatal_error(setup_run& run, const char* message) {
+piece_kind classify_piece(char* line, unsigned char comment_char) {
+  // The directive is recognised before leading spaces go, so an indented one is text.
+  if (std::strncmp(line, include_directive, include_directive_length) == 0) {
+    return piece_kind::directive;
+  }
+  if (line[0] == ' ') {
+    std::size_t skip = 0;
+    while (line[skip] == ' ') ++skip;
+    std::memmove(line, line + skip, std::strlen(line + skip) + 1);
+  }
+  if (std::strncmp(line, end_mark_text, end_mark_length) == 0) return piece_kind::end_mark;
+  const unsigned char first = static_cast<unsigned char>(line[0]);
+  if (first == '\n' || first == '\r' || first == comment_char) return piece_kind::skipped;
+  return piece_kind::significant;
+}
+
+void fatal_error(source_run& run, const char* message) {
   unsigned line = run.main_last_line;
   const char* name = run.source_name;
   if (run.depth > 0) {
@@ -93,10 +109,10 @@ void fatal_error(setup_run& run, const char* message) {
     name = innermost.name;
   }
   std::fprintf(run.out, "Major error in line %u.of file %s.%s\n", line, name, message);
-  throw fatal_stop{1};
+  stop_run(1);
 }
 
-void close_sources(setup_run& run) {
+void close_sources(source_run& run) {
   while (run.depth > 0) {
     --run.depth;
     dos_text_close(run.include_stack[run.depth].file);

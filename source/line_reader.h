@@ -6,12 +6,14 @@
 
 #include "source/dos_text.h"
 
-struct setup_run;
+struct source_run;
 
 inline constexpr std::size_t line_buffer_bytes = 256;
 inline constexpr int max_line_piece = 254;  // longer lines arrive in pieces of this size
 inline constexpr std::uint8_t max_include_depth = 6;
 inline constexpr std::size_t path_bytes = 4096;  // include names may be as long as a path
+inline constexpr char include_directive[] = "#include ";
+inline constexpr char end_mark_text[] = "------";
 
 struct include_entry {
   char name[path_bytes];
@@ -19,20 +21,37 @@ struct include_entry {
   std::uint16_t line_number;
 };
 
-// Thrown by fatal_error once the report is printed; caught only by the driver.
+// Signed-byte compare: bytes 128-255 count as blanks and control bytes, as the board's
+// 8086 build compared them.
+constexpr bool signed_at_most(char c, int limit) { return static_cast<signed char>(c) <= limit; }
+
+// Carries a run's exit status from stop_run to the driver's one catch.
 struct fatal_stop {
   int status;
 };
 
+// Ends the run with status once its report is printed; every stop goes through here.
+[[noreturn]] void stop_run(int status);
+
+// True when name reaches the file the compile will write (links followed).
+bool is_output_file(const source_run& run, const char* name);
+
 // Opens name (cut in place at its first blank) as the innermost file. Never returns on failure.
-void open_source(setup_run& run, char* name);
+void open_source(source_run& run, char* name);
 
 // Reads the next significant line into line_buffer. False at an end mark
 // (section_end set) and at the end of the input (line_buffer empty).
-bool next_line(setup_run& run);
+bool next_line(source_run& run);
 
-// Prints "Major error in line %u.of file %s.%s\n" and throws fatal_stop{1}.
-[[noreturn]] void fatal_error(setup_run& run, const char* message);
+// What next_line makes of one piece as read.
+enum class piece_kind { significant, directive, end_mark, skipped };
+
+// Classifies a piece as next_line does. A piece that is no directive loses its leading
+// spaces in place; a directive's name then starts include_directive's length in.
+piece_kind classify_piece(char* piece, unsigned char comment_char);
+
+// Prints "Major error in line %u.of file %s.%s\n" and stops the run with status 1.
+[[noreturn]] void fatal_error(source_run& run, const char* message);
 
 // Closes every source file still open; used when a run ends early.
-void close_sources(setup_run& run);
+void close_sources(source_run& run);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "setup/setup_run.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "setup/setup_run.h"
+#include "source/source_run.h"
 
 // area_used never passes string_area_bytes, so its 16 bits cannot wrap.
-static std::uint16_t take(setup_run& run, std::size_t bytes) {
+static std::uint16_t take(source_run& run, std::size_t bytes) {
   if (bytes > string_area_bytes - run.area_used) {
     fatal_error(run, "Configuration too big for the 50000 byte string area");
   }
@@ -15,13 +15,13 @@ static std::uint16_t take(setup_run& run, std::size_t bytes) {
   return offset;
 }
 
-std::uint16_t area_append(setup_run& run, const char* text) {
+std::uint16_t area_append(source_run& run, const char* text) {
   const std::size_t length = std::strlen(text) + 1;
   const std::uint16_t offset = take(run, length);
   std::memcpy(run.string_area + offset, text, length);
   return offset;
 }
 
-std::uint16_t area_reserve(setup_run& run, std::size_t bytes) { return take(run, bytes); }
+std::uint16_t area_reserve(source_run& run, std::size_t bytes) { return take(run, bytes); }
 
-unsigned char* area_at(setup_run& run, std::uint16_t offset) { return run.string_area + offset; }
+unsigned char* area_at(source_run& run, std::uint16_t offset) { return run.string_area + offset; }

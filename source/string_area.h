@@ -4,17 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 
-struct setup_run;
+struct source_run;
 
 inline constexpr std::size_t string_area_bytes = 50000;
 
 // Appends text and its NUL at area_used and returns its area offset.
 // Never returns when the area would overflow.
-std::uint16_t area_append(setup_run& run, const char* text);
+std::uint16_t area_append(source_run& run, const char* text);
 
 // Reserves bytes zero bytes at area_used (a record or a table) and returns their offset.
 // Never returns when the area would overflow.
-std::uint16_t area_reserve(setup_run& run, std::size_t bytes);
+std::uint16_t area_reserve(source_run& run, std::size_t bytes);
 
 // Pointer to the byte at an area offset.
-unsigned char* area_at(setup_run& run, std::uint16_t offset);
+unsigned char* area_at(source_run& run, std::uint16_t offset);

@@ -1,10 +1,6 @@
 // tokenizer.cpp - splits a source line into upper-cased tokens.
 #include "source/tokenizer.h"
 
-#include "setup/setup_run.h"
-
-enum char_class : unsigned char { word_char, single_char, separator_char, comma_char };
-
 static constexpr char single_chars[] = "!#$%&'()*+/:;<=>@";
 
 static constexpr auto class_table = [] {
@@ -19,7 +15,7 @@ static constexpr auto class_table = [] {
   return t;
 }();
 
-static char_class class_of(unsigned char c, unsigned char comment_char) {
+char_class token_char_class(unsigned char c, unsigned char comment_char) {
   const char_class cls = class_table.of[c];
   if (c == comment_char) {
     // The comment character starts no comment inside a line: a single becomes a word,
@@ -30,8 +26,7 @@ static char_class class_of(unsigned char c, unsigned char comment_char) {
   return cls;
 }
 
-void tokenize_line(setup_run& run, const char* line) {
-  token_list& list = run.token_list;
+void tokenize_line(token_list& list, unsigned char comment_char, const char* line) {
   static constexpr char empty_text[] = "";
   for (auto& token : list.token) token = empty_text;
   list.token_count = 0;
@@ -49,7 +44,7 @@ void tokenize_line(setup_run& run, const char* line) {
       quoted = !quoted;  // quotes neither end nor begin a token
       continue;
     }
-    const char_class cls = quoted ? word_char : class_of(c, run.comment_char);
+    const char_class cls = quoted ? word_char : token_char_class(c, comment_char);
     if (cls != word_char) {
       if (open) text[at++] = '\0';
       open = false;
@@ -65,5 +60,5 @@ void tokenize_line(setup_run& run, const char* line) {
     }
   }
   text[at] = '\0';
-  run.first_token_char = static_cast<unsigned char>(list.token[0][0]);
+  list.first_token_char = static_cast<unsigned char>(list.token[0][0]);
 }

@@ -9,20 +9,19 @@
 
 namespace {
 
-std::string render(setup_run& run) {
+std::string render(const token_list& list) {
   std::string all;
-  for (int i = 0; i < run.token_list.token_count; ++i) {
+  for (int i = 0; i < list.token_count; ++i) {
     if (i > 0) all += ' ';
-    all += '[' + std::string(run.token_list.token[i]) + ']';
+    all += '[' + std::string(list.token[i]) + ']';
   }
   return all;
 }
 
 std::string tokens_of(const std::string& line, char comment_char = ';') {
-  run_holder run;
-  run->comment_char = static_cast<unsigned char>(comment_char);
-  tokenize_line(*run, line.c_str());
-  return render(*run);
+  token_list list{};
+  tokenize_line(list, static_cast<unsigned char>(comment_char), line.c_str());
+  return render(list);
 }
 
 struct row {
@@ -66,41 +65,40 @@ TEST(TokenizeLine, ExamplesTable) {
 TEST(TokenizeLine, TwentiethWordKeepsOnlyItsFirstCharacter) {
   std::string line;
   for (int i = 0; i < 25; ++i) line += "w" + std::to_string(i + 10) + " ";
-  run_holder run;
-  run->comment_char = ';';
-  tokenize_line(*run, line.c_str());
-  ASSERT_EQ(run->token_list.token_count, 20);
-  EXPECT_STREQ(run->token_list.token[18], "W28");
-  EXPECT_STREQ(run->token_list.token[19], "W");
+  token_list list{};
+  tokenize_line(list, ';', line.c_str());
+  ASSERT_EQ(list.token_count, 20);
+  EXPECT_STREQ(list.token[18], "W28");
+  EXPECT_STREQ(list.token[19], "W");
 }
 
 TEST(TokenizeLine, LongWordStopsAt253Bytes) {
   const std::string line(254, 'q');
-  run_holder run;
-  tokenize_line(*run, line.c_str());
-  ASSERT_EQ(run->token_list.token_count, 1);
-  EXPECT_EQ(std::string(run->token_list.token[0]), std::string(253, 'Q'));
+  token_list list{};
+  tokenize_line(list, 0, line.c_str());
+  ASSERT_EQ(list.token_count, 1);
+  EXPECT_EQ(std::string(list.token[0]), std::string(253, 'Q'));
 }
 
 TEST(TokenizeLine, SinglesNearTheLimitStayInsideTheBuffer) {
   // Each single costs two bytes and may close a word first; the buffer must hold them all.
   std::string line(251, 'x');
   line += "(((((";
-  run_holder run;
-  tokenize_line(*run, line.c_str());
-  ASSERT_EQ(run->token_list.token_count, 2);
-  EXPECT_EQ(std::string(run->token_list.token[0]).size(), 251u);
-  EXPECT_STREQ(run->token_list.token[1], "(");
+  token_list list{};
+  tokenize_line(list, 0, line.c_str());
+  ASSERT_EQ(list.token_count, 2);
+  EXPECT_EQ(std::string(list.token[0]).size(), 251u);
+  EXPECT_STREQ(list.token[1], "(");
 }
 
 TEST(TokenizeLine, MissingTokensReadEmptyAndFirstCharIsZero) {
-  run_holder run;
-  tokenize_line(*run, "abc def");
-  EXPECT_EQ(run->first_token_char, 'A');
-  tokenize_line(*run, "  \n");
-  EXPECT_EQ(run->token_list.token_count, 0);
-  EXPECT_EQ(run->first_token_char, 0);
-  for (const char* token : run->token_list.token) EXPECT_STREQ(token, "");
+  token_list list{};
+  tokenize_line(list, 0, "abc def");
+  EXPECT_EQ(list.first_token_char, 'A');
+  tokenize_line(list, 0, "  \n");
+  EXPECT_EQ(list.token_count, 0);
+  EXPECT_EQ(list.first_token_char, 0);
+  for (const char* token : list.token) EXPECT_STREQ(token, "");
 }
 
 }  // namespace

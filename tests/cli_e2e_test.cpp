@@ -12,6 +12,7 @@ namespace {
 
 const std::string zqksetup = ZQKSETUP_PATH;
 const std::string zqkdump = ZQKDUMP_PATH;
+const std::string zqkshow = ZQKSHOW_PATH;
 
 // A board folder holding the sample configuration, so a run that wrongly compiles shows.
 void lay_down_example(const scratch_dir& dir, const std::string& main_name = "ZQK.CNF") {
@@ -36,6 +37,8 @@ TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
       {zqksetup, "--version", "zqksetup (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
       {zqkdump, "--help", "Usage: zqkdump PATTERN...\n", false},
       {zqkdump, "--version", "zqkdump (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
+      {zqkshow, "--help", "Usage: zqkshow [--source] [FILE]\n", false},
+      {zqkshow, "--version", "zqkshow (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.program + " " + r.arg);
@@ -57,7 +60,7 @@ TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
 }
 
 TEST(InfoOption, FailsWhenTheTextCannotBeWritten) {
-  for (const std::string& program : {zqksetup, zqkdump}) {
+  for (const std::string& program : {zqksetup, zqkdump, zqkshow}) {
     for (const char* arg : {"--help", "--version"}) {
       SCOPED_TRACE(program + " " + arg);
       EXPECT_EQ(run_program(program, {arg}, "/", stdout_to_full).status, 1);
@@ -102,6 +105,22 @@ TEST(InfoOption, ZqkdumpTakesOptionsAmongOtherArgumentsAsPatterns) {
   const program_result result = run_program(zqkdump, {"--help", "--version"}, dir.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "None found\nSP ALL < SYSOP \nHello\nBody\n\n/EX\n");
+}
+
+// Beside another argument an option is refused like any unknown one, before any file is read.
+TEST(InfoOption, ZqkshowRefusesOptionsAmongOtherArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--source", "--help"}, {"--version", "ZQKCNF.BIN"}, {"ZQKCNF.BIN", "--help"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    scratch_dir dir;
+    const program_result result = run_program(zqkshow, args, dir.path());
+    EXPECT_EQ(result.status, 1);
+    const std::string option =
+        args[0].starts_with("--h") || args[0].starts_with("--v") ? args[0] : args[1];
+    EXPECT_TRUE(result.output.starts_with("zqkshow: unexpected argument " + option + "\nUsage: "))
+        << result.output;
+  }
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
-// show_file.h - checks a compiled configuration, lists it, and runs zqkshow.
+// config_check.h - the structure check of a compiled configuration, and what it reads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "setup/area_records.h"
 #include "setup/config_header.h"
 
 inline constexpr std::size_t max_area_bytes = 65535;  // area_size is a u16
 inline constexpr std::size_t max_config_file_bytes = config_header_bytes + max_area_bytes;
 inline constexpr std::size_t why_bytes = 256;
-inline constexpr std::uint8_t no_comms_port = 99;
 
 // One file being shown: the bytes are the caller's and are only read.
 struct show_run {
@@ -29,17 +29,6 @@ struct show_run {
 // Reads nothing outside file[0, size).
 bool check_config_file(show_run& run, const unsigned char* file, std::size_t size);
 
-// The listing, section by section in source order. Needs a file that passed the check.
-void list_config_file(show_run& run);
-
-// The source that compiles back to the file. Returns how many stored values no source
-// line can give (each is also named in a comment line); 0 when the source is exact.
-// Needs a file that passed the check.
-unsigned write_config_source(show_run& run);
-
-// The whole program: zqkshow [--source] [FILE]. Returns the exit status.
-int run_zqkshow(int argc, char** argv, std::FILE* out);
-
 // Number of device types the file holds: records after the last nonzero one are unused.
 std::size_t device_type_count(const config_header& header);
 
@@ -52,3 +41,7 @@ const char* port_type_name(unsigned port_type);
 
 // Rate of a baud code 0 to 7.
 unsigned baud_rate(unsigned code);
+
+// Stop bits (1 or 2) and parity code (0 to 3) of a port's coms_setting.
+unsigned stop_bits_of(unsigned setting);
+unsigned parity_code_of(unsigned setting);

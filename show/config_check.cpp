@@ -1,0 +1,245 @@
+// config_check.cpp - checks that a compiled configuration holds together before it is read.
+#include "show/config_check.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "sections/time_events.h"
+
+__attribute__((format(printf, 2, 3))) static bool refuse(show_run& run, const char* format, ...) {
+  const int used = std::snprintf(run.why, sizeof run.why, "%s: ", run.name);
+  const std::size_t at = used > 0 && static_cast<std::size_t>(used) < sizeof run.why
+                             ? static_cast<std::size_t>(used)
+                             : 0;
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(run.why + at, sizeof run.why - at, format, args);
+  va_end(args);
+  return false;
+}
+
+const char* area_text(const show_run& run, std::uint16_t offset) {
+  if (offset == 0) return "";
+  if (offset >= run.area_size) return nullptr;
+  const void* end = std::memchr(run.area + offset, 0, run.area_size - offset);
+  return end == nullptr ? nullptr : reinterpret_cast<const char*>(run.area + offset);
+}
+
+// "what number", or "what" alone for a number below 0.
+struct item_name {
+  char text[64];
+  item_name(const char* what, long number) {
+    if (number < 0) {
+      std::snprintf(text, sizeof text, "%s", what);
+    } else {
+      std::snprintf(text, sizeof text, "%s %ld", what, number);
+    }
+  }
+};
+
+// A text that an offset field names: 0 is no text, anything else must end inside the area.
+static bool check_text(show_run& run, std::uint16_t offset, const char* what, long number) {
+  if (offset == 0) return true;
+  const item_name name(what, number);
+  if (offset >= run.area_size) {
+    return refuse(run, "%s at area offset %u lies past the end of the %zu-byte area", name.text,
+                  offset, run.area_size);
+  }
+  if (area_text(run, offset) == nullptr) {
+    return refuse(run, "%s at area offset %u is not terminated inside the area", name.text, offset);
+  }
+  return true;
+}
+
+static bool check_block(show_run& run, std::uint16_t offset, std::size_t bytes, const char* what,
+                        long number) {
+  if (offset + bytes <= run.area_size && offset < run.area_size) return true;
+  const item_name name(what, number);
+  return refuse(run, "%s at area offset %u (%zu bytes) runs past the end of the %zu-byte area",
+                name.text, offset, bytes, run.area_size);
+}
+
+// An offset that names a place rather than an item still has to lie in the area.
+static bool check_place(show_run& run, std::uint16_t offset, const char* what, long number) {
+  if (offset == 0 || offset < run.area_size) return true;
+  const item_name name(what, number);
+  return refuse(run, "%s area offset %u lies past the end of the %zu-byte area", name.text, offset,
+                run.area_size);
+}
+
+static bool check_ports(show_run& run) {
+  const config_header& h = run.header;
+  if (h.port_count > max_ports) return refuse(run, "port count %u, at most 4", h.port_count);
+  for (unsigned i = 0; i < max_ports; ++i) {
+    const std::uint16_t record = h.port_record_offsets[i];
+    if (i >= h.port_count) {
+      if (!check_place(run, record, "record offset of unused port slot", i + 1) ||
+          !check_place(run, h.port_description_offsets[i], "description offset of unused port slot",
+                       i + 1)) {
+        return false;
+      }
+      continue;
+    }
+    if (!check_block(run, record, port_record_bytes, "record of port", i + 1) ||
+        !check_text(run, h.port_description_offsets[i], "description of port", i + 1)) {
+      return false;
+    }
+    const unsigned char* r = run.area + record;
+    const std::uint16_t modem = get_u16(r + port_field::modem_block_offset);
+    if (get_u8(r + port_field::port_type) != hayes_port_type) {
+      if (!check_place(run, modem, "modem block offset of port", i + 1)) return false;
+      continue;
+    }
+    if (!check_block(run, modem, modem_block_bytes, "modem block of port", i + 1)) return false;
+    for (std::size_t k = 0; k < modem_texts; ++k) {
+      const unsigned char* text = run.area + modem + modem_field::first_text + 2 * k;
+      if (!check_text(run, get_u16(text), "modem text of port", i + 1)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+static bool check_general(show_run& run) {
+  const config_header& h = run.header;
+  for (unsigned i = 0; i < 3; ++i) {
+    if (!check_text(run, h.word_settings[i], "word", i + 1)) return false;
+  }
+  for (unsigned i = 0; i < 4; ++i) {
+    if (!check_text(run, h.text_settings_1_4[i], "general text", i + 1)) return false;
+  }
+  for (unsigned i = 0; i < 2; ++i) {
+    if (!check_text(run, h.text_settings_5_6[i], "general text", i + 5)) return false;
+  }
+  for (unsigned k = 0; k < file_table_entries; ++k) {
+    if (!check_text(run, h.file_table[k].name_offset, "file name", k)) return false;
+  }
+  return check_text(run, h.text_after_numbers, "text after the numbers", -1);
+}
+
+static bool check_events(show_run& run) {
+  const config_header& h = run.header;
+  if (h.time_event_count > max_time_events) {
+    return refuse(run, "time event count %u, at most 28", h.time_event_count);
+  }
+  for (unsigned e = 0; e < h.time_event_count; ++e) {
+    const time_event_record& event = h.time_events[e];
+    if (event.event_action >= text_argument_action &&
+        !check_text(run, event.event_argument, "argument of time event", e + 1)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+static bool check_swop_table(show_run& run) {
+  std::size_t at = run.header.swop_table_offset;
+  if (at >= run.area_size) {
+    return refuse(run, "swop table at area offset %zu lies past the end of the %zu-byte area", at,
+                  run.area_size);
+  }
+  for (;;) {
+    if (at >= run.area_size) return refuse(run, "swop table is not ended inside the area");
+    const unsigned flags = run.area[at];
+    if (flags == 0) return true;
+    at += swop_entry_bytes(flags);
+  }
+}
+
+static bool check_devices(show_run& run) {
+  for (unsigned d = 0; d < max_device_types; ++d) {
+    const device_type_record& device = run.header.device_types[d];
+    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2, device.device_text_3,
+                                   device.device_text_4, device.device_line_text};
+    for (std::uint16_t text : texts) {
+      if (!check_text(run, text, "text of device type", d + 1)) return false;
+    }
+    for (const input_response& response : device.input_responses) {
+      if (!check_text(run, response.response_text, "response of device type", d + 1)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+static bool check_messages(show_run& run) {
+  for (unsigned n = 0; n < message_slots; ++n) {
+    if (!check_text(run, run.header.message_offsets[n], "message", n)) return false;
+  }
+  return true;
+}
+
+static bool check_tables(show_run& run) {
+  const config_header& h = run.header;
+  for (const working_table& table : working_tables) {
+    if (!check_block(run, h.*table.offset, working_table_bytes(h, table), table.name, -1)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool check_config_file(show_run& run, const unsigned char* file, std::size_t size) {
+  run.file = file;
+  run.file_size = size;
+  run.header = config_header{};
+  run.area = nullptr;
+  run.area_size = 0;
+  run.why[0] = '\0';
+  if (run.name == nullptr) run.name = "ZQKCNF.BIN";
+
+  if (size < config_header_bytes) {
+    return refuse(
+        run, "too short for a compiled configuration: %zu bytes, the header alone is 1078", size);
+  }
+  if (file[header_offset::format_version] != format_version_value) {
+    return refuse(run, "not a compiled configuration of format 5 (format version %u)",
+                  file[header_offset::format_version]);
+  }
+  decode_config_header(file, run.header);
+  if (run.header.header_size != config_header_bytes) {
+    return refuse(run, "header size %u, not 1078", run.header.header_size);
+  }
+  const std::size_t expected = config_header_bytes + run.header.area_size;
+  if (size < expected) {
+    return refuse(run, "cut short: %zu bytes, the header gives 1078 + %u area bytes = %zu", size,
+                  run.header.area_size, expected);
+  }
+  if (size > expected) {
+    return refuse(run, "%zu bytes, %zu more than the header's 1078 + %u area bytes", size,
+                  size - expected, run.header.area_size);
+  }
+  run.area = file + config_header_bytes;
+  run.area_size = run.header.area_size;
+
+  return check_ports(run) && check_general(run) && check_events(run) && check_swop_table(run) &&
+         check_devices(run) && check_messages(run) && check_tables(run);
+}
+
+std::size_t device_type_count(const config_header& header) {
+  std::size_t count = 0;
+  for (std::size_t d = 0; d < max_device_types; ++d) {
+    const device_type_record& device = header.device_types[d];
+    bool used = device.device_number != 0 || device.device_flags != 0 ||
+                device.device_text_1 != 0 || device.device_text_2 != 0 ||
+                device.device_text_3 != 0 || device.device_text_4 != 0 ||
+                device.device_line_text != 0;
+    for (const input_response& response : device.input_responses) {
+      used = used || response.response_text != 0 || response.response_number != 0;
+    }
+    if (used) count = d + 1;
+  }
+  return count;
+}
+
+const char* port_type_name(unsigned port_type) {
+  return port_type < port_type_count ? port_types[port_type].name : nullptr;
+}
+
+unsigned baud_rate(unsigned code) { return baud_rows[code % baud_row_count].rate; }
+
+unsigned stop_bits_of(unsigned setting) { return (setting >> coms_stop_shift & 1) + 1; }
+
+unsigned parity_code_of(unsigned setting) { return setting >> coms_parity_shift & 3; }

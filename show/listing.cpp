@@ -1,0 +1,232 @@
+// listing.cpp - lists a checked compiled configuration section by section.
+#include "show/listing.h"
+
+#include <cstring>
+
+#include "sections/ports.h"
+#include "sections/swop_table.h"
+#include "sections/time_events.h"
+
+// Quoted, with every byte that would not show plainly escaped.
+static void print_bytes(std::FILE* out, const unsigned char* text, std::size_t length) {
+  std::fputc('"', out);
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned c = text[i];
+    if (c == '"' || c == '\\') {
+      std::fprintf(out, "\\%c", c);
+    } else if (c == '\n') {
+      std::fputs("\\n", out);
+    } else if (c == '\r') {
+      std::fputs("\\r", out);
+    } else if (c == '\t') {
+      std::fputs("\\t", out);
+    } else if (c < 32 || c >= 127) {
+      std::fprintf(out, "\\x%02X", c);
+    } else {
+      std::fputc(static_cast<int>(c), out);
+    }
+  }
+  std::fputc('"', out);
+}
+
+static void print_text(const show_run& run, std::uint16_t offset) {
+  if (offset == 0) {
+    std::fputs("(none)", run.out);
+    return;
+  }
+  const char* text = area_text(run, offset);
+  print_bytes(run.out, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+}
+
+// A fixed field: up to its first NUL.
+static void print_field(std::FILE* out, const unsigned char* field, std::size_t width) {
+  std::size_t length = 0;
+  while (length < width && field[length] != 0) ++length;
+  print_bytes(out, field, length);
+}
+
+static void list_ports(show_run& run) {
+  const config_header& h = run.header;
+  std::fprintf(run.out, "Ports: %u, %u channels, default port ", h.port_count, h.channel_count);
+  print_bytes(run.out, &h.default_port_letter, 1);
+  std::fputc('\n', run.out);
+  for (unsigned i = 0; i < h.port_count; ++i) {
+    const std::uint16_t record = h.port_record_offsets[i];
+    const unsigned char* r = run.area + record;
+    const unsigned comms = get_u8(r + port_field::comms_port);
+    const unsigned setting = get_u16(r + port_field::coms_setting);
+    const unsigned type = get_u8(r + port_field::port_type);
+    const unsigned parity = parity_code_of(setting);
+    std::fprintf(run.out, "  port %u at %u: ", i + 1, record);
+    if (comms == no_comms_port) {
+      std::fputs("no comm port", run.out);
+    } else {
+      std::fprintf(run.out, "comm port %u", comms + 1);
+    }
+    std::fprintf(run.out, ", %u stop bit%s, %u baud, parity ", stop_bits_of(setting),
+                 stop_bits_of(setting) == 2 ? "s" : "", baud_rate(setting >> coms_baud_shift));
+    if (parity == mark_parity_code) {
+      std::fputs("code 2", run.out);
+    } else {
+      std::fputc(parity_letters[parity], run.out);
+    }
+    std::fprintf(run.out, " (setting %02X), type %u ", setting, type);
+    const char* name = port_type_name(type);
+    std::fputs(name != nullptr ? name : "(unknown)", run.out);
+    std::fputs(", letter ", run.out);
+    print_bytes(run.out, r + port_field::reference_letter, 1);
+    std::fprintf(run.out, ", seventh value %u, type word %u, type byte %u\n",
+                 get_u8(r + port_field::seventh_value), get_u16(r + port_field::type_word),
+                 get_u8(r + port_field::type_byte));
+    std::fputs("    description ", run.out);
+    print_text(run, h.port_description_offsets[i]);
+    std::fputc('\n', run.out);
+    if (type != hayes_port_type) continue;
+    const std::uint16_t modem = get_u16(r + port_field::modem_block_offset);
+    const unsigned char* block = run.area + modem;
+    std::fprintf(run.out, "    modem block at %u, number %u\n", modem,
+                 get_u8(block + modem_field::modem_number));
+    for (std::size_t k = 0; k < modem_texts; ++k) {
+      std::fprintf(run.out, "      text %zu ", k + 1);
+      print_text(run, get_u16(block + modem_field::first_text + 2 * k));
+      std::fputc('\n', run.out);
+    }
+  }
+}
+
+static void list_general(show_run& run) {
+  const config_header& h = run.header;
+  std::fputs("General settings\n  words", run.out);
+  for (std::uint16_t word : h.word_settings) {
+    std::fputc(' ', run.out);
+    print_text(run, word);
+  }
+  std::fputc('\n', run.out);
+  const std::uint16_t texts[] = {h.text_settings_1_4[0], h.text_settings_1_4[1],
+                                 h.text_settings_1_4[2], h.text_settings_1_4[3],
+                                 h.text_settings_5_6[0], h.text_settings_5_6[1]};
+  for (unsigned i = 0; i < 6; ++i) {
+    std::fprintf(run.out, "  text %u ", i + 1);
+    print_text(run, texts[i]);
+    std::fputc('\n', run.out);
+  }
+  static constexpr const char* roles[file_table_entries] = {
+      " (user file)", "", "", "", "", " (temp file)", "", "", "", "", " (ident file)"};
+  std::fputs("  file table\n", run.out);
+  for (unsigned k = 0; k < file_table_entries; ++k) {
+    std::fprintf(run.out, "    %2u id %08lX ", k,
+                 static_cast<unsigned long>(h.file_table[k].file_id));
+    print_text(run, h.file_table[k].name_offset);
+    std::fprintf(run.out, "%s\n", roles[k]);
+  }
+  std::fprintf(run.out, "  ident file %d kilobytes\n", h.ident_file_kilobytes);
+  std::fprintf(run.out, "  kill days: normal %u, private %u, bulletin %u; private keep days %u\n",
+               h.normal_kill_days, h.private_kill_days, h.bulletin_kill_days, h.private_keep_days);
+  std::fprintf(run.out, "  prime1 %d, prime2 %d, mail mat size %d\n", h.prime1, h.prime2,
+               h.mail_mat_size);
+  std::fprintf(run.out, "  number after mail mat %d\n  text after numbers ",
+               h.number_after_mail_mat);
+  print_text(run, h.text_after_numbers);
+  std::fputs("\n  at-bulletin replacement ", run.out);
+  print_field(run.out, h.at_bulletin_replacement, at_bulletin_bytes);
+  std::fprintf(run.out, "\n  master flags $%08lX\n", static_cast<unsigned long>(h.master_flags));
+}
+
+static void list_events(show_run& run) {
+  const config_header& h = run.header;
+  std::fprintf(run.out, "Time events: %u\n", h.time_event_count);
+  for (unsigned e = 0; e < h.time_event_count; ++e) {
+    const time_event_record& event = h.time_events[e];
+    std::fprintf(run.out, "  %2u: day %u, %02u:%02u, action %u, argument ", e + 1, event.event_day,
+                 event.event_hour, event.event_minute, event.event_action);
+    if (event.event_action >= text_argument_action) {
+      print_text(run, event.event_argument);
+    } else {
+      const unsigned char c = static_cast<unsigned char>(event.event_argument & 0xFF);
+      print_bytes(run.out, &c, 1);
+      std::fprintf(run.out, " (%04X)", event.event_argument);
+    }
+    std::fputc('\n', run.out);
+  }
+}
+
+static void list_swop_table(show_run& run) {
+  std::size_t at = run.header.swop_table_offset;
+  std::size_t count = 0;
+  for (std::size_t p = at; run.area[p] != 0; p += swop_entry_bytes(run.area[p])) ++count;
+  std::fprintf(run.out, "Swop table at %zu: %zu entr%s\n", at, count, count == 1 ? "y" : "ies");
+  for (std::size_t n = 1; run.area[at] != 0; ++n) {
+    const unsigned flags = run.area[at];
+    std::fprintf(run.out, "  %2zu: flags %02X ", n, flags);
+    print_field(run.out, run.area + at + 1, swop_field_bytes);
+    if ((flags & swop_two_fields) != 0) {
+      std::fputc(' ', run.out);
+      print_field(run.out, run.area + at + 1 + swop_field_bytes, swop_field_bytes);
+    }
+    std::fputs(", marks", run.out);
+    for (const swop_mark& m : swop_marks) {
+      if (((flags & m.bit) != 0) != m.clears) std::fprintf(run.out, " %c", m.mark);
+    }
+    std::fputc('\n', run.out);
+    at += swop_entry_bytes(flags);
+  }
+}
+
+static void list_devices(show_run& run) {
+  const std::size_t count = device_type_count(run.header);
+  std::fprintf(run.out, "Device types: %zu\n", count);
+  for (std::size_t d = 0; d < count; ++d) {
+    const device_type_record& device = run.header.device_types[d];
+    std::fprintf(run.out, "  %zu: number %u, flags %u (%c)\n", d + 1, device.device_number,
+                 device.device_flags, (device.device_flags & 1) != 0 ? 'Y' : 'N');
+    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2, device.device_text_3,
+                                   device.device_text_4};
+    for (unsigned i = 0; i < 4; ++i) {
+      std::fprintf(run.out, "    text %u ", i + 1);
+      print_text(run, texts[i]);
+      std::fputc('\n', run.out);
+    }
+    std::fputs("    line text ", run.out);
+    print_text(run, device.device_line_text);
+    std::fputc('\n', run.out);
+    for (const input_response& response : device.input_responses) {
+      if (response.response_text == 0 && response.response_number == 0) continue;
+      std::fprintf(run.out, "    response %u ", response.response_number);
+      print_text(run, response.response_text);
+      std::fputc('\n', run.out);
+    }
+  }
+}
+
+static void list_messages(show_run& run) {
+  std::fprintf(run.out, "Messages: count %u\n", run.header.message_count);
+  for (unsigned n = 0; n < message_slots; ++n) {
+    const std::uint16_t offset = run.header.message_offsets[n];
+    if (offset == 0) continue;
+    std::fprintf(run.out, "  %3u ", n);
+    print_text(run, offset);
+    std::fputc('\n', run.out);
+  }
+}
+
+static void list_tables(show_run& run) {
+  const config_header& h = run.header;
+  std::fputs("Working tables\n", run.out);
+  for (const working_table& table : working_tables) {
+    std::fprintf(run.out, "  %s at %u, %zu bytes\n", table.name, h.*table.offset,
+                 working_table_bytes(h, table));
+  }
+}
+
+void list_config_file(show_run& run) {
+  const config_header& h = run.header;
+  std::fprintf(run.out, "%s: format %u, %u-byte header, %u-byte area, unconverted mail %u\n",
+               run.name, h.format_version, h.header_size, h.area_size, h.unconverted_mail);
+  list_ports(run);
+  list_general(run);
+  list_events(run);
+  list_swop_table(run);
+  list_devices(run);
+  list_messages(run);
+  list_tables(run);
+}

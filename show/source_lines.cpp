@@ -1,0 +1,278 @@
+// source_lines.cpp - writes source lines and asks the compiler's reader what each gives.
+#include "show/source_lines.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "source/dos_text.h"
+#include "source/field_readers.h"
+#include "source/line_reader.h"
+
+static constexpr std::size_t max_piece = max_line_piece;
+
+bool printing(const source_state& st) { return st.out != nullptr; }
+
+// One comment line: the comment character, lead, then the formatted text.
+static void emit_comment(source_state& st, const char* lead, const char* format,
+                         std::va_list args) {
+  char text[200];
+  std::vsnprintf(text, sizeof text, format, args);
+  std::fprintf(st.out, "%c %s%s\n", st.comment_char, lead, text);
+}
+
+__attribute__((format(printf, 2, 3))) void comment(source_state& st, const char* format, ...) {
+  if (!printing(st)) return;
+  std::va_list args;
+  va_start(args, format);
+  emit_comment(st, "", format, args);
+  va_end(args);
+}
+
+// A stored value that no source line can give: named in a comment where it belongs.
+__attribute__((format(printf, 2, 3))) void problem(source_state& st, const char* format, ...) {
+  ++st.problems;
+  if (!printing(st)) return;
+  std::va_list args;
+  va_start(args, format);
+  emit_comment(st, "cannot come from any source line: ", format, args);
+  va_end(args);
+}
+
+// Writes a physical line; one that does not end in its own LF gets one.
+void emit_line(source_state& st, const std::string& line) {
+  std::size_t first = 0;
+  while (first < line.size() && line[first] == ' ') ++first;
+  if (first < line.size()) st.first_bytes[static_cast<unsigned char>(line[first])] = true;
+  if (!printing(st)) return;
+  std::fwrite(line.data(), 1, line.size(), st.out);
+  if (line.empty() || line.back() != '\n') std::fputc('\n', st.out);
+}
+
+void emit_end_mark(source_state& st) { emit_line(st, end_mark_text); }
+
+void append(source_state& st, const void* bytes, std::size_t length) {
+  if (st.cursor + length > max_area_bytes) {
+    st.cursor = max_area_bytes;  // the table check reports a file this far out
+    return;
+  }
+  std::memcpy(st.expected + st.cursor, bytes, length);
+  st.cursor += length;
+}
+
+void append_text(source_state& st, const std::string& text) {
+  append(st, text.c_str(), text.size() + 1);
+}
+
+// An item the source appends now must lie where the compiler would put it. After a
+// mismatch the walk follows the file, so one fault is reported once.
+void expect_at(source_state& st, std::size_t offset, const char* what) {
+  if (offset == st.cursor) return;
+  problem(st, "%s lies at area offset %zu, where the source would put it at %zu", what, offset,
+          st.cursor);
+  st.cursor = offset;
+}
+
+// What the compiler's line reader makes of one physical line: the line buffer it hands on,
+// or false with the reason the line would not reach a reader as it is.
+static bool read_back_line(const source_state& st, const std::string& line, std::string& buffer,
+                           const char*& why) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c == 0 || c == '\r' || c == ctrl_z || (c == '\n' && i + 1 != line.size())) {
+      why = c == '\r'     ? "it holds a carriage return, which the compiler drops"
+            : c == ctrl_z ? "it holds a Ctrl-Z, which ends a source file"
+            : c == '\n'   ? "it holds a line feed before its end"
+                          : "it holds a NUL byte";
+      return false;
+    }
+  }
+  std::string piece = line;
+  if (piece.empty() || piece.back() != '\n') piece += '\n';
+  // A line of exactly 254 bytes arrives as itself and then a lone LF, which is skipped.
+  if (piece.size() > max_piece + 1) {
+    why = "it is longer than a source line";
+    return false;
+  }
+  if (piece.size() == max_piece + 1) piece.pop_back();
+  char read[line_buffer_bytes];
+  std::memcpy(read, piece.c_str(), piece.size() + 1);
+  switch (classify_piece(read, st.comment_char)) {
+    case piece_kind::directive:
+      why = "it would be taken as an include line";
+      return false;
+    case piece_kind::end_mark:
+      why = "it would be taken as an end mark";
+      return false;
+    case piece_kind::skipped:
+      why = read[0] == '\n' || read[0] == '\0' ? "it would be skipped as an empty line"
+                                               : "it would be taken as a comment";
+      return false;
+    case piece_kind::significant:
+      break;
+  }
+  // Only a piece of spaces gets here empty; the writer makes none it could read back.
+  if (read[0] == '\0') {
+    why = "it would be skipped as an empty line";
+    return false;
+  }
+  buffer = read;
+  return true;
+}
+
+// The text the compiler's reader of that kind makes of a line it was handed.
+static std::string apply_reader(reader kind, const std::string& line) {
+  char text[line_buffer_bytes];
+  std::memcpy(text, line.c_str(), line.size() + 1);
+  switch (kind) {
+    case reader::text:
+      bar_to_cr(text);
+      break;
+    case reader::line_text:
+      cut_line_text(text);
+      bar_to_cr(text);
+      break;
+    case reader::word:
+      cut_word(text);
+      break;
+  }
+  return text;
+}
+
+// Why a text cannot come back through a reader, for the texts that cannot.
+static const char* text_fault(reader kind, const std::string& text) {
+  if (kind == reader::text && text.empty())
+    return "it is empty, which only the end of the input gives";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '|' && kind != reader::word) return "it holds a '|', which the compiler turns into CR";
+    if (kind == reader::line_text && c != '\r' && signed_at_most(c, 13)) {
+      return "it holds a control byte or a byte above 127, where the compiler cuts the line";
+    }
+    if (kind == reader::word && (c == ';' || signed_at_most(c, ' '))) {
+      return "it holds a blank, a ';', a control byte or a byte above 127, where the compiler "
+             "cuts the word";
+    }
+    if (kind == reader::text && c == '\n' && i + 1 != text.size()) {
+      return "it holds a line feed before its end";
+    }
+  }
+  if (kind == reader::text && text.back() != '\n' && text.size() != max_piece) {
+    return "it does not end with a line feed";
+  }
+  if (!text.empty() && text[0] == ' ') return "it begins with a space, which the compiler strips";
+  return nullptr;
+}
+
+// The source line that gives text through a reader.
+static std::string line_for(reader kind, const std::string& text) {
+  if (text.empty()) return "\t";  // a tab ends the value at once
+  std::string line;
+  // The include test sees the line before its leading spaces go.
+  if (kind != reader::word &&
+      text.compare(0, sizeof include_directive - 1, include_directive) == 0) {
+    line = " ";
+  }
+  for (char c : text) line += c == '\r' && kind != reader::word ? '|' : c;
+  return line;
+}
+
+// One value line read by read_text, read_line_text or read_word. Offset 0 is an end mark
+// in the value's place. Returns the offset the compiler gives the value.
+std::uint16_t value_text(source_state& st, reader kind, std::uint16_t offset, const char* what) {
+  if (offset == 0) {
+    emit_end_mark(st);
+    return 0;
+  }
+  expect_at(st, offset, what);
+  const std::string text = area_text(*st.run, offset);
+  const std::string line = line_for(kind, text);
+  std::string buffer;
+  const char* why = text_fault(kind, text);
+  if (why == nullptr && read_back_line(st, line, buffer, why) &&
+      apply_reader(kind, buffer) != text) {
+    why = "the compiler would not read it back unchanged";
+  }
+  if (why != nullptr) problem(st, "%s: %s", what, why);
+  emit_line(st, line);
+  const std::size_t at = st.cursor;
+  append_text(st, text);
+  return static_cast<std::uint16_t>(at);
+}
+
+// A "number text" line, read by read_numbered_text: the text is copied as written.
+void numbered_line(source_state& st, unsigned number, std::uint16_t offset, const char* what) {
+  expect_at(st, offset, what);
+  const std::string text = area_text(*st.run, offset);
+  std::string line = std::to_string(number);
+  if (!text.empty()) line += ' ' + text;
+  std::string buffer;
+  const char* why = nullptr;
+  if (read_back_line(st, line, buffer, why)) {
+    const std::size_t space = buffer.find(' ');
+    std::string got = space == std::string::npos ? "" : buffer.substr(space + 1);
+    got = got.substr(0, got.find('\n'));
+    if (got != text) why = "the compiler would not read it back unchanged";
+  }
+  if (why != nullptr) problem(st, "%s: %s", what, why);
+  emit_line(st, line);
+  append_text(st, text);
+}
+
+// --- tokenized lines ------------------------------------------------------------
+
+static bool is_single(unsigned char c) { return token_char_class(c, 0) == single_char; }
+
+// How a token is written so the tokenizer gives it back: bare when it is plain, else
+// between quotes. A token that ends in LF can only be the last, with its quote left open.
+static const char* token_form(const std::string& token, bool last, std::string& form) {
+  if (token.empty()) return "an empty token cannot be written";
+  bool plain = true;
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(token[i]);
+    if (c >= 'a' && c <= 'z') return "it holds lower-case letters, which the compiler upper-cases";
+    if (c == '"') return "it holds a double quote, which the compiler never keeps in a token";
+    if (c == 0 || c == '\r' || c == 26) return "it holds a byte that no source line carries";
+    if (c == '\n' && (i + 1 != token.size() || !last)) return "it holds a line feed";
+    // Bare when the tokenizer takes it as a word character: quotes cost two bytes of a
+    // line that may need them.
+    // DEL is a word byte, but shows nothing, so it goes quoted too.
+    if (token_char_class(c, 0) != word_char || c == 127) plain = false;
+  }
+  // A one-character mark stands alone between blanks, even as the comment character.
+  if (token.size() == 1 && is_single(static_cast<unsigned char>(token[0]))) plain = true;
+  if (plain && token.compare(0, 2, "--") != 0) {
+    form = token;
+  } else if (token.back() == '\n') {
+    form = '"' + token.substr(0, token.size() - 1);
+  } else {
+    form = '"' + token + '"';
+  }
+  return nullptr;
+}
+
+// One tokenized line; true when the compiler would split it into exactly these tokens.
+bool emit_tokens(source_state& st, const std::string* tokens, unsigned count, const char* what) {
+  std::string line;
+  const char* why = nullptr;
+  for (unsigned i = 0; i < count; ++i) {
+    std::string form;
+    const char* fault = token_form(tokens[i], i + 1 == count, form);
+    if (fault != nullptr && why == nullptr) why = fault;
+    if (i > 0) line += ' ';
+    line += fault == nullptr ? form : tokens[i];
+  }
+  if (count == 0) line = "\t";  // significant, and holds no token
+  std::string buffer;
+  if (why == nullptr && read_back_line(st, line, buffer, why)) {
+    token_list got{};
+    tokenize_line(got, st.comment_char, buffer.c_str());
+    bool same = got.token_count == count;
+    for (unsigned i = 0; same && i < count; ++i) same = got.token[i] == tokens[i];
+    if (!same) why = "its tokens do not fit one source line";
+  }
+  if (why != nullptr) problem(st, "%s: %s", what, why);
+  emit_line(st, line);
+  return why == nullptr;
+}
+
+std::string decimal(long value) { return std::to_string(value); }

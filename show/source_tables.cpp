@@ -1,0 +1,144 @@
+// source_tables.cpp - the device types and messages of a source, and the checks that close it.
+#include <cstring>
+
+#include "show/source_sections.h"
+#include "source/string_area.h"
+
+void write_devices(source_state& st) {
+  const config_header& h = st.run->header;
+  const std::size_t count = device_type_count(h);
+  comment(st, "Device types: number and Y or N, four texts, a line text, up to five");
+  comment(st, "numbered responses and an end mark.");
+  for (std::size_t d = 0; d < count; ++d) {
+    const device_type_record& device = h.device_types[d];
+    char what[64];
+    std::snprintf(what, sizeof what, "device type %zu", d + 1);
+    if ((device.device_flags & 0xFE) != 0) problem(st, "%s: flags %02X", what, device.device_flags);
+    const std::string tokens[] = {decimal(device.device_number),
+                                  (device.device_flags & 1) != 0 ? "Y" : "N"};
+    emit_tokens(st, tokens, 2, what);
+    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2, device.device_text_3,
+                                   device.device_text_4};
+    for (unsigned i = 0; i < 4; ++i) {
+      std::snprintf(what, sizeof what, "text %u of device type %zu", i + 1, d + 1);
+      value_text(st, reader::text, texts[i], what);
+    }
+    std::snprintf(what, sizeof what, "line text of device type %zu", d + 1);
+    value_text(st, reader::line_text, device.device_line_text, what);
+    bool ended = false;
+    for (unsigned r = 0; r < max_input_responses; ++r) {
+      const input_response& response = device.input_responses[r];
+      std::snprintf(what, sizeof what, "response %u of device type %zu", r + 1, d + 1);
+      if (response.response_text == 0) {
+        ended = true;
+        if (response.response_number != 0) problem(st, "%s: a number without a text", what);
+        continue;
+      }
+      if (ended) problem(st, "%s: after an empty entry", what);
+      numbered_line(st, response.response_number, response.response_text, what);
+    }
+    emit_end_mark(st);
+  }
+  emit_end_mark(st);
+}
+
+void write_messages(source_state& st) {
+  const show_run& run = *st.run;
+  const config_header& h = run.header;
+  comment(st, "Messages: number, one space, the text.");
+  if (h.message_offsets[0] != 0) problem(st, "an offset in message slot 0");
+  bool written[message_slots] = {};
+  unsigned highest = 0;
+  for (unsigned n = 1; n < message_slots; ++n) {
+    if (h.message_offsets[n] != 0) highest = n;
+  }
+  const std::size_t end = h.prime2_table_offset;
+  while (st.cursor < end && st.cursor < run.area_size) {
+    unsigned number = 0;
+    std::size_t next = 0;  // the nearest message after a text that nothing refers to
+    for (unsigned n = 1; n < message_slots; ++n) {
+      const std::uint16_t offset = h.message_offsets[n];
+      if (offset == st.cursor && !written[n]) {
+        if (number != 0) problem(st, "messages %u and %u share one text", number, n);
+        if (number == 0) number = n;
+        written[n] = true;
+      }
+      if (offset > st.cursor && (next == 0 || offset < h.message_offsets[next])) next = n;
+    }
+    char what[48];
+    if (number == 0) {
+      // An earlier line of a number given again later: the later line wins.
+      if (next == 0) {
+        problem(st, "a text at area offset %zu after the last message, referred to by nothing",
+                st.cursor);
+        next = 1;
+      }
+      number = static_cast<unsigned>(next);
+      std::snprintf(what, sizeof what, "replaced message %u", number);
+    } else {
+      std::snprintf(what, sizeof what, "message %u", number);
+    }
+    if (std::memchr(run.area + st.cursor, 0, run.area_size - st.cursor) == nullptr) {
+      problem(st, "bytes at area offset %zu end no text", st.cursor);
+      break;
+    }
+    numbered_line(st, number, static_cast<std::uint16_t>(st.cursor), what);
+  }
+  for (unsigned n = 1; n < message_slots; ++n) {
+    if (h.message_offsets[n] != 0 && !written[n]) {
+      problem(st, "message %u at area offset %u is not where a message text begins", n,
+              h.message_offsets[n]);
+    }
+  }
+  const unsigned count = highest == 0 ? 0 : highest + 1;
+  if (h.message_count != count) {
+    problem(st, "message count %u, where the messages give %u", h.message_count, count);
+  }
+  emit_end_mark(st);
+}
+
+// The working tables close the area in a fixed order, all zero.
+void check_tables(source_state& st) {
+  const show_run& run = *st.run;
+  const config_header& h = run.header;
+  for (const working_table& table : working_tables) {
+    expect_at(st, h.*table.offset, table.name);
+    st.cursor += working_table_bytes(h, table);
+  }
+  if (st.cursor != run.area_size) {
+    problem(st, "an area of %zu bytes, where its tables end at %zu", run.area_size, st.cursor);
+  }
+  if (run.area_size > string_area_bytes) {
+    problem(st, "an area of %zu bytes, more than the compiler's %zu", run.area_size,
+            string_area_bytes);
+  }
+  for (std::size_t at = h.prime2_table_offset; at < run.area_size; ++at) {
+    if (run.area[at] != 0) {
+      problem(st, "a nonzero byte at area offset %zu in the working tables", at);
+      break;
+    }
+  }
+}
+
+// Header values that no section sets, and bytes that nothing writes.
+void check_header(source_state& st) {
+  const show_run& run = *st.run;
+  const config_header& h = run.header;
+  if (h.unconverted_mail != 0) {
+    problem(st, "unconverted mail %u; the compiler writes 0, and the board sets it",
+            h.unconverted_mail);
+  }
+  if (h.preset_word != 1 || h.preset_byte != 1 || h.preset_long != 128) {
+    problem(st, "preset values %u, %u and %lu", h.preset_word, h.preset_byte,
+            static_cast<unsigned long>(h.preset_long));
+  }
+  unsigned char again[config_header_bytes];
+  encode_config_header(h, again);
+  for (std::size_t at = 0; at < config_header_bytes; ++at) {
+    if (again[at] != run.file[at]) {
+      problem(st, "header byte %zu is %u, and nothing writes it", at, run.file[at]);
+      break;
+    }
+  }
+  if (run.area[0] != 0) problem(st, "area byte 0 is %u; it belongs to no item", run.area[0]);
+}
