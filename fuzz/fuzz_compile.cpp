@@ -18,7 +18,8 @@
 #include "setup/driver.h"
 #include "setup/output_file.h"
 #include "setup/setup_run.h"
-#include "show/show_file.h"
+#include "show/config_check.h"
+#include "show/source_writer.h"
 #include "source/string_area.h"
 
 static constexpr char file_mark[] = "\n#file\n";
