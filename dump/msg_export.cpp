@@ -68,13 +68,13 @@ void flush_output(dump_run& run) {
 
 static void put_bytes(dump_run& run, const unsigned char* bytes, std::size_t count) {
   const std::size_t room = run.block_bytes - run.out_used;
-  if (count <= room) {
-    std::memcpy(run.out_block + run.out_used, bytes, count);
-    run.out_used += count;
-  } else if (count >= run.block_bytes / 2) {
+  if (count >= run.block_bytes / 2 && count > 0) {
     // A large run of text goes out from where it was read, without a copy.
     flush_output(run);
     write_out(run, bytes, count);
+  } else if (count <= room) {
+    std::memcpy(run.out_block + run.out_used, bytes, count);
+    run.out_used += count;
   } else {
     // Top the block up and write it whole; the rest fits the emptied block.
     std::memcpy(run.out_block + run.out_used, bytes, room);
