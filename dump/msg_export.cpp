@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -167,7 +168,9 @@ static const char* field(const dump_run& run, std::size_t offset) {
 struct message_source {
   int fd;
   std::FILE* stream;
-  bool ended;  // the end of the file or a read error: nothing more is read
+  bool ended;             // the end of the file or a read error: nothing more is read
+  std::uint64_t size;     // the file's size when opened
+  std::uint64_t got_all;  // bytes read so far
 };
 
 // Fills up to count bytes; fewer only at the end of the file or after a read error,
@@ -187,6 +190,13 @@ static std::size_t read_block(message_source& src, unsigned char* into, std::siz
       break;
     }
     got += static_cast<std::size_t>(n);
+    src.got_all += static_cast<std::uint64_t>(n);
+    // A short read that reaches the size the file had is its end; asking again would
+    // cost a call a message for an answer of nothing.
+    if (got < count && src.got_all >= src.size) {
+      src.ended = true;
+      break;
+    }
   }
   return got;
 }
@@ -229,7 +239,7 @@ static void convert_from(dump_run& run, message_source& src, const char* name) {
 }
 
 void convert_message(dump_run& run, std::FILE* in, const char* name) {
-  message_source src{-1, in, false};
+  message_source src{-1, in, false, 0, 0};
   convert_from(run, src, name);
 }
 
@@ -238,7 +248,7 @@ enum class open_result { opened, missing, link, bad };
 
 // Opens path for reading without following a link, and never blocks: a FIFO or a
 // device that a race put under the name is refused by the check that follows.
-static open_result open_plain_file(const char* path, int& fd) {
+static open_result open_plain_file(const char* path, int& fd, std::uint64_t& size) {
   fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ELOOP) return open_result::link;
@@ -250,13 +260,15 @@ static open_result open_plain_file(const char* path, int& fd) {
     fd = -1;
     return open_result::bad;
   }
+  size = static_cast<std::uint64_t>(st.st_size);
   return open_result::opened;
 }
 
 // The folder is often writable by the tosser's user while the export runs as the
 // sysop: a link there may only name another message of the same folder, never a file
 // elsewhere that the exporter happens to be able to read.
-static open_result open_link_in_folder(const char* path, const char* folder, int& fd) {
+static open_result open_link_in_folder(const char* path, const char* folder, int& fd,
+                                       std::uint64_t& size) {
   fd = -1;
   char* target = realpath(path, nullptr);
   char* home = realpath(folder[0] != 0 ? folder : ".", nullptr);
@@ -267,7 +279,7 @@ static open_result open_link_in_folder(const char* path, const char* folder, int
     // realpath gives "/" alone for the root and no closing slash otherwise.
     const std::size_t dir_length = slash == target ? 1 : static_cast<std::size_t>(slash - target);
     if (dir_length == home_length && std::memcmp(target, home, dir_length) == 0 &&
-        open_plain_file(target, fd) == open_result::opened)
+        open_plain_file(target, fd, size) == open_result::opened)
       result = open_result::opened;
   }
   std::free(target);
@@ -275,24 +287,26 @@ static open_result open_link_in_folder(const char* path, const char* folder, int
   return result;
 }
 
-static open_result open_message(const char* path, const char* folder, int& fd) {
-  const open_result result = open_plain_file(path, fd);
-  return result == open_result::link ? open_link_in_folder(path, folder, fd) : result;
+static open_result open_message(const char* path, const char* folder, int& fd,
+                                std::uint64_t& size) {
+  const open_result result = open_plain_file(path, fd, size);
+  return result == open_result::link ? open_link_in_folder(path, folder, fd, size) : result;
 }
 
-static void convert_open_file(dump_run& run, int fd, const char* name) {
-  message_source src{fd, nullptr, false};
+static void convert_open_file(dump_run& run, int fd, std::uint64_t size, const char* name) {
+  message_source src{fd, nullptr, false, size, 0};
   convert_from(run, src, name);
   close(fd);
 }
 
 void export_message(dump_run& run, const char* path, const char* folder) {
   int fd = -1;
-  if (open_message(path, folder, fd) != open_result::opened) {
+  std::uint64_t size = 0;
+  if (open_message(path, folder, fd, size) != open_result::opened) {
     report_fault(run, "Bad message ", path);
     return;
   }
-  convert_open_file(run, fd, path);
+  convert_open_file(run, fd, size, path);
 }
 
 static bool has_wild_cards(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
@@ -301,11 +315,12 @@ static bool has_wild_cards(const char* name) { return std::strpbrk(name, "*?") !
 // names of its folder that differ from it in case alone, as DOS users expect.
 static void dump_literal(dump_run& run, const char* name, std::vector<std::string>& found) {
   int fd = -1;
+  std::uint64_t size = 0;
   const char* slash = std::strrchr(name, '/');
   const std::string folder = slash != nullptr ? std::string(name, slash + 1) : std::string();
-  const open_result result = open_message(name, folder.c_str(), fd);
+  const open_result result = open_message(name, folder.c_str(), fd, size);
   if (result == open_result::opened) {
-    convert_open_file(run, fd, name);
+    convert_open_file(run, fd, size, name);
     return;
   }
   if (result == open_result::bad) {
