@@ -18,7 +18,7 @@ command -v python3 >/dev/null || { echo "python3 is needed" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/dump_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-exec python3 - "$work" "$dump" "$runs" "$rows" <<'PY'
+python3 - "$work" "$dump" "$runs" "$rows" <<'PY'
 import os, re, statistics, subprocess, sys, time
 
 work, dump, runs, rows = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
