@@ -1,26 +1,29 @@
 #!/bin/sh
-# dump_bench.sh - zqkdump against cat over the same stored messages: time and peak memory.
-# Usage: bench/dump_bench.sh [zqkdump] [count] [runs]
+# dump_bench.sh - zqkdump side by side with cat over the same stored messages, as ratios.
+# Usage: bench/dump_bench.sh [zqkdump] [runs] [rows]
 #   zqkdump  the built program (default build/zqkdump)
-#   count    number of ~2 KB messages (default 10000)
-#   runs     timed runs of each program; the best is reported (default 5)
+#   runs     timed pairs per row, after one warm-up pair (default 5)
+#   rows     a pattern of row names to run, as grep -E takes it (default: all)
+# Each row runs zqkdump and cat in turn, A B A B, and prints the median time of each,
+# the median of the pair-by-pair ratios zqkdump / cat, and the peak memory of each.
+# Needs python3 and about 2 GB in TMPDIR. Not part of make test.
 set -eu
 dump=${1:-build/zqkdump}
-count=${2:-10000}
-runs=${3:-5}
+runs=${2:-5}
+rows=${3:-.}
 case $dump in /*) ;; *) dump=$(pwd)/$dump ;; esac
 [ -x "$dump" ] || { echo "no program at $dump (build first)" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is needed to write the messages" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is needed" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/dump_bench.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/dump_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/small" "$work/large"
 
-# Messages: a 190-byte header with names, subject and type byte, then text lines ended
-# by LF and a final zero; ~2 KB each. Four large ones of 16 MB show that memory stays flat.
-python3 - "$work" "$count" <<'PY'
-import sys
-work, count = sys.argv[1], int(sys.argv[2])
+python3 - "$work" "$dump" "$runs" "$rows" <<'PY'
+import os, re, statistics, subprocess, sys, time
+
+work, dump, runs, rows = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+MB = 1024 * 1024
+
 def header(n):
     h = bytearray(190)
     h[0:5] = b"sysop"
@@ -29,45 +32,96 @@ def header(n):
     h[72:72 + len(s)] = s
     h[130] = ord("B")
     return bytes(h)
-line = b"The quick brown fox jumps over the lazy dog, line of text.\n"  # 59 bytes
-for n in range(1, count + 1):
-    with open("%s/small/%d.MSG" % (work, n), "wb") as f:
-        f.write(header(n) + line * 31 + b"\x00")
-for n in range(1, 5):
-    with open("%s/large/%d.MSG" % (work, n), "wb") as f:
-        f.write(header(n) + line * (16 * 1024 * 1024 // len(line)) + b"\x00")
+
+# Texts as tossers store them: lines ended by LF, lines ended by CR alone (real
+# FidoNet text), or one line with no end; every text closed by a zero byte.
+line = b"The quick brown fox jumps over the lazy dog, a line of sixty-nine b"
+texts = {"LF": line + b"\n", "CR": line + b"\r", "none": line + b"x"}
+
+def write_large(folder, count, size, kind):
+    os.makedirs(folder)
+    unit = texts[kind]
+    chunk = unit * (MB // len(unit))
+    for n in range(1, count + 1):
+        with open("%s/%d.MSG" % (folder, n), "wb") as f:
+            f.write(header(n))
+            for _ in range(size // MB):
+                f.write(chunk)
+            f.write(b"\0")
+
+def write_small(folder, count):
+    os.makedirs(folder)
+    body = (line + b"\r") * 29 + b"\0"  # ~2 KB each
+    for n in range(1, count + 1):
+        with open("%s/%d.MSG" % (folder, n), "wb") as f:
+            f.write(header(n) + body)
+
+def run_once(argv, cwd, sink):
+    out = subprocess.DEVNULL
+    if sink == "file":
+        out = open(os.path.join(work, "out.bin"), "wb")
+    # time(1) reports the peak of the process it starts, which python's own size would
+    # otherwise inflate (the high-water mark survives exec).
+    peak = os.path.join(work, "peak.txt")
+    start = time.perf_counter()
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak] + argv, cwd=cwd, stdout=out,
+                   stderr=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    if sink == "file":
+        out.close()
+    with open(peak) as f:
+        return elapsed, int(f.read().split()[-1])
+
+def shell(command, sink):
+    # A pipe row reads the output with cat, as a next program in a pipeline would.
+    return ["sh", "-c", command + (" | cat >/dev/null" if sink == "pipe" else "")]
+
+def row(name, cwd, dump_command, cat_command, sink):
+    if not re.search(rows, name):
+        return
+    a, b = shell(dump_command, sink), shell(cat_command, sink)
+    run_once(a, cwd, sink)
+    run_once(b, cwd, sink)
+    ta, tb, ratios, ma, mb = [], [], [], 0, 0
+    for _ in range(runs):
+        t1, m1 = run_once(a, cwd, sink)
+        t2, m2 = run_once(b, cwd, sink)
+        ta.append(t1); tb.append(t2); ratios.append(t1 / t2)
+        ma, mb = max(ma, m1), max(mb, m2)
+    print("%-44s %8.3f s %8.3f s %6.2f  %7d KB %7d KB" % (
+        name, statistics.median(ta), statistics.median(tb), statistics.median(ratios), ma, mb),
+        flush=True)
+
+Z = "'" + dump + "'"
+print("%d timed pairs a row, medians; peak memory is the largest process of the run" % runs)
+print("%-44s %10s %10s %6s  %10s %10s" % ("row", "zqkdump", "cat", "ratio", "zqkdump", "cat"))
+for count, size, label in ((4, 16 * MB, "4 x 16 MB"), (1, 256 * MB, "1 x 256 MB")):
+    for kind in ("LF", "CR", "none"):
+        tag = "%s, %s lines" % (label, kind) if kind != "none" else "%s, no line end" % label
+        if not any(re.search(rows, "%s, %s" % (tag, s)) for s in ("null", "file", "pipe")):
+            continue
+        folder = os.path.join(work, "large")
+        write_large(folder, count, size, kind)
+        for sink in ("null", "file", "pipe"):
+            row("%s, %s" % (tag, sink), folder, Z + " '*.MSG'", "cat *.MSG", sink)
+        subprocess.run(["rm", "-rf", folder], check=True)
+
+# The shell cannot pass 100000 names to one program; xargs splits them, as the README
+# tells a sysop to.
+xargs = "printf '%s\\0' *.MSG | xargs -0 "
+for count in (10000, 100000):
+    if not re.search(rows, "%d small" % count):
+        continue
+    folder = os.path.join(work, "small%d" % count)
+    write_small(folder, count)
+    cat = "cat *.MSG" if count <= 10000 else xargs + "cat"
+    row("%d small messages, pattern quoted" % count, folder, Z + " '*.MSG'", cat, "null")
+    if count == 100000:
+        row("100000 small messages, names by xargs", folder, xargs + Z, xargs + "cat", "null")
+    subprocess.run(["rm", "-rf", folder], check=True)
+
+folder = os.path.join(work, "names")
+if re.search(rows, "4000 names"):
+    write_small(folder, 4000)
+    row("4000 names given by the shell", folder, Z + " *.MSG", "cat *.MSG", "null")
 PY
-
-cd "$work"
-bytes=$(cat small/*.MSG | wc -c)
-echo "messages: $count in small/, $bytes bytes in all; 4 of 16 MB in large/"
-
-# Prints the best wall-clock time of $runs runs (with the start of /usr/bin/time) and the peak resident set (KB) of the
-# largest run; leaves the best time in $best.
-measure() {
-  label=$1
-  shift
-  best=""
-  peak=0
-  for i in $(seq "$runs"); do
-    start=$(date +%s%N)
-    /usr/bin/time -f "%M" -o time.txt "$@" > out.txt
-    end=$(date +%s%N)
-    t=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e9 }')
-    read -r m < time.txt
-    best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN { print (a < b ? a : b) }')
-    [ "$m" -gt "$peak" ] && peak=$m
-  done
-  printf '%-24s best %6.3f s   peak %7d KB   output %d bytes\n' "$label" "$best" "$peak" \
-    "$(wc -c < out.txt)"
-}
-
-# The shell expands the pattern for cat; zqkdump gets it whole and searches itself.
-measure "cat small/*.MSG" sh -c 'cat small/*.MSG'
-cat_small=$best
-measure "zqkdump 'small/*.MSG'" "$dump" 'small/*.MSG'
-dump_small=$best
-awk -v d="$dump_small" -v c="$cat_small" \
-  'BEGIN { if (c > 0) printf "zqkdump / cat: %.2f (goal: at most 1.5)\n", d / c }'
-measure "cat large/*.MSG" sh -c 'cat large/*.MSG'
-measure "zqkdump 'large/*.MSG'" "$dump" 'large/*.MSG'

@@ -9,16 +9,23 @@ std::optional<int> dump_info_option(int argc, const char* const* argv, std::FILE
   if (std::strcmp(argv[1], "--help") == 0) {
     std::fputs(
         "Usage: zqkdump PATTERN...\n"
-        "Exports every FidoNet stored message (*.MSG) that each PATTERN finds as\n"
-        "ZQKNET BBS message-import text on standard output. A pattern may name a\n"
-        "folder and use * and ?, letters in either case; quoted, its names come in\n"
-        "natural order (2.MSG before 10.MSG).\n"
+        "  or:  zqkdump [OPTION]... [--] NAME...\n"
+        "Exports FidoNet stored messages (*.MSG) as ZQKNET BBS message-import text on\n"
+        "standard output. A NAME without * or ? is one file (1.MSG finds 1.msg when\n"
+        "there is no 1.MSG); with them it is a pattern, quoted, that zqkdump matches in\n"
+        "its folder, letters in either case, in natural order (2.MSG before 10.MSG).\n"
         "\n"
-        "  --help     print this help and exit\n"
-        "  --version  print the version and exit\n"
+        "  --crlf            write every line end as CR LF, as a DOS board reads it\n"
+        "  --strict          None found and Bad message to standard error, and exit\n"
+        "                    status 1 after any of them or a failed write\n"
+        "  --strip-kludges   leave out text lines that begin with byte 1 or SEEN-BY:\n"
+        "  --                end the options\n"
+        "  --help            print this help and exit\n"
+        "  --version         print the version and exit\n"
         "\n"
-        "Example: zqkdump 'msgs/*.MSG' > import.txt\n"
-        "Exit status: 0.\n",
+        "Options come before the first NAME; --help and --version only alone.\n"
+        "Example: zqkdump --strict 'msgs/*.MSG' > import.txt\n"
+        "Exit status: 0; with --strict, 1 after a fault.\n",
         out);
   } else if (std::strcmp(argv[1], "--version") == 0) {
     std::fputs("zqkdump (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", out);

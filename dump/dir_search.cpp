@@ -105,6 +105,39 @@ const char* find_first(dir_search& search, const char* pattern) {
   return find_next(search);
 }
 
+static bool less_folded(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = fold_letter(static_cast<unsigned char>(a[i]));
+    const unsigned char y = fold_letter(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+void find_any_case(folder_listing& listing, const std::string& folder, const char* name,
+                   std::vector<std::string>& found) {
+  found.clear();
+  if (!listing.loaded || listing.folder != folder) {
+    listing.folder = folder;
+    listing.names.clear();
+    listing.loaded = true;
+    if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+      while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.' && is_plain_file(dir, entry))
+          listing.names.emplace_back(entry->d_name);
+      closedir(dir);
+    }
+    std::sort(listing.names.begin(), listing.names.end(), less_folded);
+  }
+  const auto [first, last] =
+      std::equal_range(listing.names.begin(), listing.names.end(), std::string(name), less_folded);
+  found.assign(first, last);
+  std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+    return natural_compare(a.c_str(), b.c_str()) < 0;
+  });
+}
+
 const char* find_next(dir_search& search) {
   if (search.next >= search.names.size()) return nullptr;
   return search.names[search.next++].c_str();

@@ -13,6 +13,13 @@ struct dir_search {
   std::size_t next = 0;
 };
 
+// The plain files of one folder, read once and kept for the names asked about after.
+struct folder_listing {
+  std::string folder;  // as in dir_search
+  bool loaded = false;
+  std::vector<std::string> names;  // sorted by their upper-cased bytes
+};
+
 // True when name matches pattern: '*' any run of bytes, '?' one byte, letters without
 // regard to case, and a closing ".*" also matching a name that has no dot, as DOS did.
 bool name_matches(const char* pattern, const char* name);
@@ -29,3 +36,9 @@ const char* find_first(dir_search& search, const char* pattern);
 
 // The next name of the search, or nullptr after the last.
 const char* find_next(dir_search& search);
+
+// The names in folder ("" for the current one) that equal name but for the case of a
+// to z, in natural order, into found. The folder is read only when it is not the one
+// listed last. Nothing is found when it cannot be read.
+void find_any_case(folder_listing& listing, const std::string& folder, const char* name,
+                   std::vector<std::string>& found);

@@ -1,4 +1,4 @@
-// main.cpp - zqkdump: exports stored messages named by patterns to standard output.
+// main.cpp - zqkdump: exports the stored messages that names and patterns give to standard output.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,5 +17,13 @@ int main(int argc, char** argv) {
   if (const auto status = dump_info_option(argc, argv, stdout)) return *status;
   auto run = std::make_unique<dump_run>();
   run->out = stdout;
-  return dump_patterns(*run, argc - 1, argv + 1);
+  run->errors = stderr;
+  if (!start_dump(*run)) {
+    std::fputs("zqkdump: not enough memory\n", stderr);
+    return 1;
+  }
+  const int first = parse_dump_options(*run, argc, argv);
+  const int status = dump_names(*run, argc - first, argv + first);
+  finish_dump(*run);
+  return status;
 }

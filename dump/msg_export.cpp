@@ -1,20 +1,149 @@
 // msg_export.cpp - converts FidoNet stored messages (*.MSG) to the board's import text.
 #include "dump/msg_export.h"
 
-#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "dump/dir_search.h"
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dump/text_copy.h"
 
 static_assert(at_field + 6 <= message_header_bytes && type_byte < message_header_bytes);
-static_assert(max_piece + 1 < piece_bytes);
+
+// Page-aligned: the kernel copies to and from such a buffer fastest.
+constexpr std::size_t page_bytes = 4096;
+
+static unsigned char* allocate_block(std::size_t bytes) {
+  const std::size_t rounded = (bytes + page_bytes - 1) / page_bytes * page_bytes;
+  return static_cast<unsigned char*>(std::aligned_alloc(page_bytes, rounded));
+}
+
+bool start_dump(dump_run& run, std::size_t block_bytes) {
+  run.block_bytes = block_bytes > 0 ? block_bytes : 1;
+  run.in_block = allocate_block(message_header_bytes + run.block_bytes);
+  run.out_block = allocate_block(run.block_bytes);
+  run.out_used = 0;
+  return run.in_block != nullptr && run.out_block != nullptr;
+}
+
+void finish_dump(dump_run& run) {
+  if (run.out_block != nullptr) flush_output(run);
+  std::free(run.in_block);
+  std::free(run.out_block);
+  run.in_block = nullptr;
+  run.out_block = nullptr;
+}
+
+// Writes straight to the descriptor when the stream has one, so a large block goes to
+// the kernel in one call from an aligned buffer. A failed write is not retried.
+static void write_out(dump_run& run, const unsigned char* bytes, std::size_t count) {
+  if (run.out_failed || count == 0) return;
+  const int fd = fileno(run.out);
+  if (fd < 0) {
+    if (std::fwrite(bytes, 1, count, run.out) != count) run.out_failed = true;
+    return;
+  }
+  while (count > 0) {
+    const ssize_t wrote = write(fd, bytes, count);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      run.out_failed = true;
+      return;
+    }
+    bytes += wrote;
+    count -= static_cast<std::size_t>(wrote);
+  }
+}
+
+void flush_output(dump_run& run) {
+  std::fflush(run.out);  // anything printed through the stream itself goes first
+  write_out(run, run.out_block, run.out_used);
+  run.out_used = 0;
+}
+
+static void put_bytes(dump_run& run, const unsigned char* bytes, std::size_t count) {
+  const std::size_t room = run.block_bytes - run.out_used;
+  if (count >= run.block_bytes / 2 && count > 0) {
+    // A large run of text goes out from where it was read, without a copy.
+    flush_output(run);
+    write_out(run, bytes, count);
+  } else if (count <= room) {
+    std::memcpy(run.out_block + run.out_used, bytes, count);
+    run.out_used += count;
+  } else {
+    // Top the block up and write it whole; the rest fits the emptied block.
+    std::memcpy(run.out_block + run.out_used, bytes, room);
+    run.out_used = run.block_bytes;
+    flush_output(run);
+    std::memcpy(run.out_block, bytes + room, count - room);
+    run.out_used = count - room;
+  }
+}
+
+void put_text(dump_run& run, const unsigned char* bytes, std::size_t count) {
+  if (!run.options.crlf) {
+    put_bytes(run, bytes, count);
+    return;
+  }
+  static const unsigned char cr_lf[] = {'\r', '\n'};
+  while (count > 0) {
+    const auto* lf = static_cast<const unsigned char*>(std::memchr(bytes, '\n', count));
+    const std::size_t line = lf != nullptr ? static_cast<std::size_t>(lf - bytes) : count;
+    put_bytes(run, bytes, line);
+    if (lf == nullptr) break;
+    put_bytes(run, cr_lf, 2);
+    bytes += line + 1;
+    count -= line + 1;
+  }
+}
+
+static void put_string(dump_run& run, const char* text) {
+  put_text(run, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+}
+
+// "None found" and "Bad message": into the import text, or under --strict to the
+// error stream, where a script sees them apart from the messages.
+static void report_fault(dump_run& run, const char* line, const char* name) {
+  run.faulted = true;
+  if (run.options.strict) {
+    std::fprintf(run.errors, "%s%s\n", line, name);
+    return;
+  }
+  put_string(run, line);
+  put_string(run, name);
+  put_string(run, "\n");
+}
 
 void print_usage(dump_run& run) {
-  std::fputs(
-      "Use to convert 1 or more OPUS/FIDO messages to text\n"
-      "usage ZQKDUMP *.MSG >> outfile.txt\n"
-      "or    ZQKDUMP *.MSG\n"
-      "Note MUST be in same directory as messages\n",
-      run.out);
+  put_string(run,
+             "Use to convert 1 or more OPUS/FIDO messages to text\n"
+             "usage ZQKDUMP *.MSG >> outfile.txt\n"
+             "or    ZQKDUMP *.MSG\n"
+             "Note MUST be in same directory as messages\n");
+}
+
+int parse_dump_options(dump_run& run, int argc, const char* const* argv) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--") == 0) return i + 1;
+    if (std::strcmp(arg, "--crlf") == 0) {
+      run.options.crlf = true;
+    } else if (std::strcmp(arg, "--strict") == 0) {
+      run.options.strict = true;
+    } else if (std::strcmp(arg, "--strip-kludges") == 0) {
+      run.options.strip_kludges = true;
+    } else {
+      break;  // a name, so what follows is names too
+    }
+  }
+  return i;
 }
 
 // Signed-byte compare: a field is present when its first byte is 33 to 127; a space,
@@ -35,63 +164,203 @@ static const char* field(const dump_run& run, std::size_t offset) {
   return reinterpret_cast<const char*>(run.header + offset);
 }
 
-// Reads one piece: up to and including a line feed, at most max_piece bytes.
-// False at the end of the file or on a read error; either way the text ends there,
-// so a failing read is never retried.
-static bool read_piece(dump_run& run, std::FILE* in) {
-  return std::fgets(run.piece, static_cast<int>(max_piece + 1), in) != nullptr;
+// Where a message is read from: our own descriptor, or a stream a caller opened.
+struct message_source {
+  int fd;
+  std::FILE* stream;
+  bool ended;             // the end of the file or a read error: nothing more is read
+  std::uint64_t size;     // the file's size when opened
+  std::uint64_t got_all;  // bytes read so far
+};
+
+// Fills up to count bytes; fewer only at the end of the file or after a read error,
+// which is never retried.
+static std::size_t read_block(message_source& src, unsigned char* into, std::size_t count) {
+  if (src.stream != nullptr) {
+    const std::size_t got = std::fread(into, 1, count, src.stream);
+    src.ended = got < count;
+    return got;
+  }
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = read(src.fd, into + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      src.ended = true;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+    src.got_all += static_cast<std::uint64_t>(n);
+    // A short read that reaches the size the file had is its end; asking again would
+    // cost a call a message for an answer of nothing.
+    if (got < count && src.got_all >= src.size) {
+      src.ended = true;
+      break;
+    }
+  }
+  return got;
 }
 
-void convert_message(dump_run& run, std::FILE* in, const char* name) {
-  if (std::fread(run.header, 1, message_header_bytes, in) < message_header_bytes) {
-    std::fprintf(run.out, "Bad message %s\n", name);
+static void convert_from(dump_run& run, message_source& src, const char* name) {
+  // The header and the first block of text in one read: a small message is one call.
+  std::size_t got = read_block(src, run.in_block, message_header_bytes + run.block_bytes);
+  if (got < message_header_bytes) {
+    report_fault(run, "Bad message ", name);
     return;
   }
+  std::memcpy(run.header, run.in_block, message_header_bytes);
   if (run.header[type_byte] == 0) run.header[type_byte] = ' ';
   upper_case_run(run, from_user);
   upper_case_run(run, to_user);
 
-  std::fprintf(run.out, "S%c %.6s < %.6s ", run.header[type_byte], field(run, to_user),
-               field(run, from_user));
-  if (field_present(run, at_field)) std::fprintf(run.out, "@ %.6s ", field(run, at_field));
-  if (field_present(run, dollar_field)) std::fprintf(run.out, "$ %.13s ", field(run, dollar_field));
-  std::fprintf(run.out, "\n%.47s\n", field(run, subject));
+  char line[128];
+  int length = std::snprintf(line, sizeof line, "S%c %.6s < %.6s ", run.header[type_byte],
+                             field(run, to_user), field(run, from_user));
+  put_text(run, reinterpret_cast<unsigned char*>(line), static_cast<std::size_t>(length));
+  if (field_present(run, at_field)) {
+    length = std::snprintf(line, sizeof line, "@ %.6s ", field(run, at_field));
+    put_text(run, reinterpret_cast<unsigned char*>(line), static_cast<std::size_t>(length));
+  }
+  if (field_present(run, dollar_field)) {
+    length = std::snprintf(line, sizeof line, "$ %.13s ", field(run, dollar_field));
+    put_text(run, reinterpret_cast<unsigned char*>(line), static_cast<std::size_t>(length));
+  }
+  length = std::snprintf(line, sizeof line, "\n%.47s\n", field(run, subject));
+  put_text(run, reinterpret_cast<unsigned char*>(line), static_cast<std::size_t>(length));
 
-  // Each piece prints up to its first zero byte: the zero ending a stored text, and
-  // whatever follows it in the same piece, is not printed.
-  while (read_piece(run, in)) std::fputs(run.piece, run.out);
-  std::fputs("\n/EX\n", run.out);
+  text_copy copy{};
+  copy_text(run, copy, run.in_block + message_header_bytes, got - message_header_bytes);
+  while (!src.ended) {
+    got = read_block(src, run.in_block, run.block_bytes);
+    copy_text(run, copy, run.in_block, got);
+  }
+  finish_text(run, copy);
+  put_string(run, "\n/EX\n");
 }
 
-void export_message(dump_run& run, const char* path, const char* name) {
-  // Read only: the tool never writes a message, and a read-only one is converted.
-  std::FILE* in = std::fopen(path, "rb");
-  if (in == nullptr) {
-    std::fprintf(run.out, "Bad message %s\n", name);
+void convert_message(dump_run& run, std::FILE* in, const char* name) {
+  message_source src{-1, in, false, 0, 0};
+  convert_from(run, src, name);
+}
+
+// What opening a name came to.
+enum class open_result { opened, missing, link, bad };
+
+// Opens path for reading without following a link, and never blocks: a FIFO or a
+// device that a race put under the name is refused by the check that follows.
+static open_result open_plain_file(const char* path, int& fd, std::uint64_t& size) {
+  fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) return open_result::link;
+    return errno == ENOENT || errno == ENOTDIR ? open_result::missing : open_result::bad;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return open_result::bad;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  return open_result::opened;
+}
+
+// The folder is often writable by the tosser's user while the export runs as the
+// sysop: a link there may only name another message of the same folder, never a file
+// elsewhere that the exporter happens to be able to read.
+static open_result open_link_in_folder(const char* path, const char* folder, int& fd,
+                                       std::uint64_t& size) {
+  fd = -1;
+  char* target = realpath(path, nullptr);
+  char* home = realpath(folder[0] != 0 ? folder : ".", nullptr);
+  open_result result = open_result::bad;
+  if (target != nullptr && home != nullptr) {
+    const char* slash = std::strrchr(target, '/');
+    const std::size_t home_length = std::strlen(home);
+    // realpath gives "/" alone for the root and no closing slash otherwise.
+    const std::size_t dir_length = slash == target ? 1 : static_cast<std::size_t>(slash - target);
+    if (dir_length == home_length && std::memcmp(target, home, dir_length) == 0 &&
+        open_plain_file(target, fd, size) == open_result::opened)
+      result = open_result::opened;
+  }
+  std::free(target);
+  std::free(home);
+  return result;
+}
+
+static open_result open_message(const char* path, const char* folder, int& fd,
+                                std::uint64_t& size) {
+  const open_result result = open_plain_file(path, fd, size);
+  return result == open_result::link ? open_link_in_folder(path, folder, fd, size) : result;
+}
+
+static void convert_open_file(dump_run& run, int fd, std::uint64_t size, const char* name) {
+  message_source src{fd, nullptr, false, size, 0};
+  convert_from(run, src, name);
+  close(fd);
+}
+
+void export_message(dump_run& run, const char* path, const char* folder) {
+  int fd = -1;
+  std::uint64_t size = 0;
+  if (open_message(path, folder, fd, size) != open_result::opened) {
+    report_fault(run, "Bad message ", path);
     return;
   }
-  convert_message(run, in, name);
-  std::fclose(in);
+  convert_open_file(run, fd, size, path);
 }
 
-int dump_patterns(dump_run& run, int pattern_count, const char* const* patterns) {
-  if (pattern_count <= 0) {
-    print_usage(run);
-    return 0;
+static bool has_wild_cards(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
+
+// A name without wild cards: that file, or when it does not exist as written, the
+// names of its folder that differ from it in case alone, as DOS users expect.
+static void dump_literal(dump_run& run, const char* name, std::vector<std::string>& found) {
+  int fd = -1;
+  std::uint64_t size = 0;
+  const char* slash = std::strrchr(name, '/');
+  const std::string folder = slash != nullptr ? std::string(name, slash + 1) : std::string();
+  const open_result result = open_message(name, folder.c_str(), fd, size);
+  if (result == open_result::opened) {
+    convert_open_file(run, fd, size, name);
+    return;
   }
-  dir_search search;
+  if (result == open_result::bad) {
+    report_fault(run, "Bad message ", name);
+    return;
+  }
+  find_any_case(run.listing, folder, slash != nullptr ? slash + 1 : name, found);
+  if (found.empty()) {
+    report_fault(run, "None found", "");
+    return;
+  }
   std::string path;
-  for (int i = 0; i < pattern_count; ++i) {
-    const char* name = find_first(search, patterns[i]);
-    if (name == nullptr) {
-      std::fputs("None found\n", run.out);
-      continue;
-    }
-    for (; name != nullptr; name = find_next(search)) {
-      // Opened in the folder the pattern named, and reported by that same path.
-      path.assign(search.folder).append(name);
-      export_message(run, path.c_str(), path.c_str());
+  for (const std::string& other : found) {
+    path.assign(folder).append(other);
+    export_message(run, path.c_str(), folder.c_str());
+  }
+}
+
+int dump_names(dump_run& run, int name_count, const char* const* names) {
+  if (name_count <= 0) {
+    print_usage(run);
+  } else {
+    dir_search search;
+    std::vector<std::string> found;
+    std::string path;
+    for (int i = 0; i < name_count; ++i) {
+      if (!has_wild_cards(names[i])) {
+        dump_literal(run, names[i], found);
+        continue;
+      }
+      const char* name = find_first(search, names[i]);
+      if (name == nullptr) report_fault(run, "None found", "");
+      for (; name != nullptr; name = find_next(search)) {
+        // Opened in the folder the pattern named, and reported by that same path.
+        path.assign(search.folder).append(name);
+        export_message(run, path.c_str(), search.folder.c_str());
+      }
     }
   }
-  return 0;
+  flush_output(run);
+  if (std::fflush(run.out) != 0 || std::ferror(run.out)) run.out_failed = true;
+  return run.options.strict && (run.faulted || run.out_failed) ? 1 : 0;
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "dump/dir_search.h"
+
 // The stored message header; offsets and widths of the bytes the export uses.
 constexpr std::size_t message_header_bytes = 190;
 constexpr std::size_t from_user = 0;      // 36 bytes, upper-cased, 6 printed
@@ -13,16 +15,51 @@ constexpr std::size_t subject = 72;       // 72 bytes, 47 printed
 constexpr std::size_t at_field = 122;     // subject bytes 50 to 55
 constexpr std::size_t type_byte = 130;    // subject byte 58
 
-// One piece of text holds at most 254 bytes; the buffer keeps room for the terminator.
-constexpr std::size_t piece_bytes = 256;
+// The text is printed as if read in pieces of at most 254 bytes, each ending after a
+// line feed, and each printed up to its first zero byte.
 constexpr std::size_t max_piece = 254;
 
-// Working storage of one run, reused for every message.
+// Reads and writes go in blocks of this size, like cat's.
+constexpr std::size_t default_block_bytes = 128 * 1024;
+
+// What the options before the names ask for; all off in a plain run.
+struct dump_options {
+  bool crlf = false;           // every line feed written as CR LF
+  bool strict = false;         // faults to the error stream, and exit status 1
+  bool strip_kludges = false;  // text lines beginning with byte 1 or "SEEN-BY:" left out
+};
+
+// Working storage of one run, reused for every message. The two blocks are allocated
+// once by start_dump and released by finish_dump, so memory is the same for any message.
 struct dump_run {
   unsigned char header[message_header_bytes];
-  char piece[piece_bytes];
-  std::FILE* out;
+  std::FILE* out;     // the export text
+  std::FILE* errors;  // "None found" and "Bad message" under --strict
+  dump_options options;
+  std::size_t block_bytes;   // read size, and the size of the output block
+  unsigned char* in_block;   // a header and one block of text
+  unsigned char* out_block;  // output waiting to be written
+  std::size_t out_used;
+  bool out_failed;         // a write to out failed; nothing more is tried
+  bool faulted;            // a "None found" or "Bad message" was reported
+  folder_listing listing;  // for names that exist only in another case
 };
+
+// Allocates the blocks (block_bytes each, page-aligned); false when memory is short.
+bool start_dump(dump_run& run, std::size_t block_bytes = default_block_bytes);
+
+// Writes what is still waiting and releases the blocks.
+void finish_dump(dump_run& run);
+
+// Writes the output waiting in the run's block to out.
+void flush_output(dump_run& run);
+
+// Writes bytes of the export text, each line feed as CR LF under --crlf.
+void put_text(dump_run& run, const unsigned char* bytes, std::size_t count);
+
+// Takes the options before the first name: --crlf, --strict, --strip-kludges, and "--"
+// ending them. Returns the index of the first name. Any other argument is a name.
+int parse_dump_options(dump_run& run, int argc, const char* const* argv);
 
 // Prints the four usage lines.
 void print_usage(dump_run& run);
@@ -31,12 +68,16 @@ void print_usage(dump_run& run);
 // holds less than a header. A read error in the text ends the copy; "/EX" still follows.
 void convert_message(dump_run& run, std::FILE* in, const char* name);
 
-// Opens and converts the message at path; name is what "Bad message" reports when the file
-// cannot be opened for reading or is shorter than a header.
-void export_message(dump_run& run, const char* path, const char* name);
+// Opens and converts the message at path, which lies in folder ("" for the current one).
+// A link is followed only to a plain file in that same folder; anything but a plain
+// file, and a file that cannot be read or is shorter than a header, is a "Bad message".
+void export_message(dump_run& run, const char* path, const char* folder);
 
-// Converts every file each pattern finds, pattern by pattern; "None found" for a
-// pattern that finds nothing, the usage when there is none. A file is opened, and named
-// in "Bad message", by the pattern's folder and the name found ("msgs/2.MSG"), so the
-// line says which file failed. Returns the exit status: 0.
-int dump_patterns(dump_run& run, int pattern_count, const char* const* patterns);
+// Converts what each name gives, in order. A name with wild cards is a pattern: the
+// files it finds in its folder, in natural order. A name without them is that one file;
+// only when it does not exist as written do its folder's names that differ from it in
+// case alone stand in for it. "None found" when a name gives nothing; the usage when
+// there is no name. A file is opened, and named in "Bad message", by the folder and the
+// name found ("msgs/2.MSG"). Returns the exit status: 0, or under --strict 1 after a
+// fault or a failed write.
+int dump_names(dump_run& run, int name_count, const char* const* names);

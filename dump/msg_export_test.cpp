@@ -41,10 +41,15 @@ class DumpMsgExport : public ::testing::Test {
     dir_ = tmpl;
     run_ = std::make_unique<dump_run>();
     run_->out = std::tmpfile();
+    run_->errors = std::tmpfile();
     ASSERT_NE(run_->out, nullptr);
+    ASSERT_NE(run_->errors, nullptr);
+    ASSERT_TRUE(start_dump(*run_));
   }
   void TearDown() override {
+    finish_dump(*run_);
     if (run_->out != nullptr) std::fclose(run_->out);
+    if (run_->errors != nullptr) std::fclose(run_->errors);
     std::string cmd = "rm -rf '" + dir_ + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
@@ -57,10 +62,19 @@ class DumpMsgExport : public ::testing::Test {
     std::fclose(f);
     return path;
   }
+  // Everything printed so far; the run then prints into a fresh file.
+  std::string take_output() {
+    flush_output(*run_);
+    std::string text = read_all(run_->out);
+    std::fclose(run_->out);
+    run_->out = std::tmpfile();
+    EXPECT_NE(run_->out, nullptr);
+    return text;
+  }
   std::string export_bytes(const std::string& bytes) {
     std::string path = write_file("1.MSG", bytes);
-    export_message(*run_, path.c_str(), "1.MSG");
-    return read_all(run_->out);
+    export_message(*run_, path.c_str(), (dir_ + "/").c_str());
+    return take_output();
   }
 
   std::string dir_;
@@ -84,9 +98,6 @@ TEST_F(DumpMsgExport, PresenceTestsTheFirstByteAsSigned) {
                                             {dollar_field, lead + "X1"},
                                             {to_user, "CD"},
                                             {at_field, lead + "X1"}}));
-    std::fclose(run_->out);
-    run_->out = std::tmpfile();
-    ASSERT_NE(run_->out, nullptr);
     std::string line = got.substr(0, got.find('\n'));
     EXPECT_EQ(line, r.present ? "S  CD < AB @ " + lead + "X1 $ " + lead + "X1 " : "S  CD < AB ");
   }
@@ -123,9 +134,6 @@ TEST_F(DumpMsgExport, UpperCasingRunsToTheFirstZeroByte) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(export_bytes(r.bytes), r.expected);
-    std::fclose(run_->out);
-    run_->out = std::tmpfile();
-    ASSERT_NE(run_->out, nullptr);
   }
 }
 
@@ -153,16 +161,14 @@ TEST_F(DumpMsgExport, UnopenableOrShortFileIsBad) {
   const std::string missing = dir_ + "/missing.MSG";
   const std::string short_file = write_file("short.MSG", std::string(189, 'a'));
   const std::string empty = write_file("empty.MSG", "");
-  export_message(*run_, folder.c_str(), "dir.MSG");
-  export_message(*run_, missing.c_str(), "missing.MSG");
-  export_message(*run_, short_file.c_str(), "short.MSG");
-  export_message(*run_, empty.c_str(), "empty.MSG");
-  EXPECT_EQ(read_all(run_->out),
-            "Bad message dir.MSG\nBad message missing.MSG\nBad message short.MSG\n"
-            "Bad message empty.MSG\n");
+  const std::string folder_of = dir_ + "/";
+  for (const std::string& path : {folder, missing, short_file, empty})
+    export_message(*run_, path.c_str(), folder_of.c_str());
+  EXPECT_EQ(take_output(), "Bad message " + folder + "\nBad message " + missing + "\nBad message " +
+                               short_file + "\nBad message " + empty + "\n");
 }
 
-// A stream that gives a header and one piece, then fails every read, counting them.
+// A stream that gives a header and some text, then fails every read, counting them.
 struct failing_source {
   std::string bytes;
   std::size_t pos = 0;
@@ -192,8 +198,8 @@ TEST_F(DumpMsgExport, ReadErrorEndsTheCopyOnce) {
   setvbuf(in, nullptr, _IONBF, 0);  // every getc reaches the failing read
   convert_message(*run_, in, "1.MSG");
   std::fclose(in);
-  // "second" is lost with the failing piece; the message is still closed.
-  EXPECT_EQ(read_all(run_->out), "S  B < A \n\nfirst line\n\n/EX\n");
+  // What was read before the failure is printed, and the message is still closed.
+  EXPECT_EQ(take_output(), "S  B < A \n\nfirst line\nsecond\n/EX\n");
   EXPECT_EQ(src.failed_reads, 1);
 }
 

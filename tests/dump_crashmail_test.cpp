@@ -92,7 +92,7 @@ class DumpCrashmail : public ::testing::Test {
     if (crashmail_.empty() || crashwrite_.empty())
       GTEST_SKIP() << "crashmail and crashwrite are not installed (Debian package crashmail): "
                       "the real-tosser test is skipped";
-    for (const char* sub : {"/pkt", "/inb", "/outb", "/tmp", "/net", "/bad"})
+    for (const char* sub : {"/pkt", "/inb", "/outb", "/tmp", "/net", "/bad", "/echo"})
       ASSERT_EQ(mkdir((dir_ + sub).c_str(), 0755), 0);
     // crashmail wants absolute paths; netmail to our address is tossed into net/.
     const char* const lines[] = {
@@ -110,6 +110,10 @@ class DumpCrashmail : public ::testing::Test {
         "NODE 2:200/100.0 \"\" \"\" AUTOADD",
         "NETMAIL \"NETMAIL\" 2:200/108.7 MSG \"@/net\"",
         "AREA \"BAD\" 2:200/108.7 MSG \"@/bad\"",
+        // An echo area keeps its SEEN-BY lines, as a board that shows them would.
+        "AREA \"CLUB\" 2:200/108.7 MSG \"@/echo\"",
+        "EXPORT 2:200/100.0",
+        "IMPORTSEENBY",
     };
     std::string prefs;  // '@' stands for the folder
     for (const char* line : lines) {
@@ -119,16 +123,20 @@ class DumpCrashmail : public ::testing::Test {
     ASSERT_TRUE(write_file(dir_ + "/crashmail.prefs", prefs));
   }
 
-  // Writes one message into a packet and tosses it, so messages are numbered in order.
-  void post(const given& g) {
+  // Writes one message into a packet and tosses it, so messages are numbered in order;
+  // netmail unless an echo area is named.
+  void post(const given& g, const std::string& area = "") {
     ASSERT_TRUE(write_file(dir_ + "/text.txt", g.body));
-    ASSERT_EQ(run_program(crashwrite_,
-                          {"DIR", dir_ + "/pkt", "FROMNAME", g.from, "FROMADDR", "2:200/100",
-                           "TONAME", g.to, "TOADDR", "2:200/108.7", "SUBJECT", g.subject, "TEXT",
-                           dir_ + "/text.txt", "NOMSGID"},
-                          dir_, stdin_from_null)
-                  .status,
-              0);
+    std::vector<std::string> args = {"DIR",      dir_ + "/pkt",     "FROMNAME", g.from,
+                                     "FROMADDR", "2:200/100",       "TONAME",   g.to,
+                                     "TOADDR",   "2:200/108.7",     "SUBJECT",  g.subject,
+                                     "TEXT",     dir_ + "/text.txt"};
+    if (area.empty()) {
+      args.push_back("NOMSGID");
+    } else {
+      args.insert(args.end(), {"AREA", area});
+    }
+    ASSERT_EQ(run_program(crashwrite_, args, dir_, stdin_from_null).status, 0);
     ASSERT_EQ(
         run_program(crashmail_,
                     {"SETTINGS", dir_ + "/crashmail.prefs", "TOSSDIR", dir_ + "/pkt", "NOSECURITY"},
@@ -206,6 +214,45 @@ TEST_F(DumpCrashmail, TossedMessagesExport) {
     pos = end + tail.size();
   }
   EXPECT_EQ(pos, out.size());
+}
+
+}  // namespace
+
+namespace {
+
+// The control lines crashmail writes, the MSGID kludge and the SEEN-BY line of echomail,
+// are left out, and nothing else is.
+TEST_F(DumpCrashmail, StripKludgesLeavesOutItsControlLines) {
+  post({"sysop", "All", "Club news", "The club meets on Friday.\nBring your radios.\n"}, "CLUB");
+  post({"Ann", "Bob", "Netmail", "Hello Bob\n"});
+  const program_result plain =
+      run_program(ZQKDUMP_PATH, {"echo/*.MSG", "net/*.MSG"}, dir_, stdin_from_null);
+  const program_result stripped = run_program(
+      ZQKDUMP_PATH, {"--strip-kludges", "echo/*.MSG", "net/*.MSG"}, dir_, stdin_from_null);
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_EQ(stripped.status, 0);
+  // The tosser really wrote both kinds.
+  EXPECT_NE(plain.output.find("\n\x01MSGID: "), std::string::npos);
+  EXPECT_NE(plain.output.find("\rSEEN-BY: "), std::string::npos);
+
+  // crashmail ends every line with CR alone: each control line goes with its CR.
+  std::string expected = plain.output;
+  for (std::size_t at = 1; at < expected.size();) {
+    const bool line_start = expected[at - 1] == '\r' || expected[at - 1] == '\n';
+    if (line_start && (expected[at] == '\x01' || expected.compare(at, 8, "SEEN-BY:") == 0)) {
+      const std::size_t cr = expected.find('\r', at);
+      ASSERT_NE(cr, std::string::npos);
+      expected.erase(at, cr + 1 - at);
+    } else {
+      ++at;
+    }
+  }
+  EXPECT_EQ(stripped.output, expected);
+  EXPECT_EQ(stripped.output.find('\x01'), std::string::npos);
+  EXPECT_EQ(stripped.output.find("SEEN-BY:"), std::string::npos);
+  EXPECT_NE(stripped.output.find("\nThe club meets on Friday.\rBring your radios.\r"),
+            std::string::npos);
+  EXPECT_NE(stripped.output.find("\nHello Bob\r"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -147,6 +148,26 @@ const dump_case cases[] = {
      {"b.MSG", "*.TXT", "a*.msg", "b.MSG"},
      "S  B <  \n\n\n/EX\nNone found\nS  A <  \n\n\n/EX\nS  B <  \n\n\n/EX\n"},
     {"no match", {}, {{"1.TXT", message({{to, "A"}})}}, {"*.MSG"}, "None found\n"},
+    {"a name that exists as written is that file alone",
+     {},
+     {{"10.MSG", message({{to, "UPPER"}})}, {"10.msg", message({{to, "LOWER"}})}},
+     {"10.MSG", "10.msg"},
+     "S  UPPER <  \n\n\n/EX\nS  LOWER <  \n\n\n/EX\n"},
+    {"a name found only in another case, here and in a folder",
+     {"msgs"},
+     {{"1.msg", message({{to, "HERE"}})},
+      {"msgs/2.Msg", message({{to, "THERE"}})},
+      {"msgs/2.mSG", "short"}},
+     {"1.MSG", "msgs/2.MSG", "3.MSG", "msgs/1.MSG"},
+     "S  HERE <  \n\n\n/EX\nS  THERE <  \n\n\n/EX\nBad message msgs/2.mSG\n"
+     "None found\nNone found\n"},
+    {"a link is a message only when it ends at a file of the same folder",
+     {"sub"},
+     {{"2.MSG", message({{to, "TWO"}})}, {"sub/4.MSG", message({{to, "SUB"}})}},
+     {"*.MSG", "1.MSG", "3.MSG", "5.MSG"},
+     "Bad message 1.MSG\nS  TWO <  \n\n\n/EX\nS  TWO <  \n\n\n/EX\nBad message 5.MSG\n"
+     "Bad message 1.MSG\nS  TWO <  \n\n\n/EX\nBad message 5.MSG\n",
+     {{"/etc/passwd", "1.MSG"}, {"./2.MSG", "3.MSG"}, {"sub/4.MSG", "5.MSG"}}},
 };
 
 class DumpE2e : public ::testing::Test {
@@ -195,6 +216,110 @@ TEST_F(DumpE2e, ReadOnlyConvertedUnreadableBad) {
   });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, "S  RO <  \n\nkept\n\n/EX\nBad message 2.MSG\n");
+}
+
+// A FIFO or a device under a message name is refused without blocking; a search passes
+// over them as it passes over folders.
+TEST_F(DumpE2e, FifoAndDeviceAreBadMessages) {
+  ASSERT_TRUE(write_file(dir_ + "/1.MSG", message({{to, "ONE"}})));
+  ASSERT_EQ(mkfifo((dir_ + "/2.MSG").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir_ + "/3.MSG").c_str()), 0);
+  const bool device = mknod((dir_ + "/4.MSG").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+  if (!device) std::fprintf(stderr, "no device node without privileges: that case is skipped\n");
+  const auto bounded = [] { alarm(20); };  // a blocked open ends the run, not the suite
+
+  std::vector<std::string> names = {"1.MSG", "2.MSG", "3.MSG"};
+  std::string expected = "S  ONE <  \n\n\n/EX\nBad message 2.MSG\nBad message 3.MSG\n";
+  if (device) {
+    names.push_back("4.MSG");
+    expected += "Bad message 4.MSG\n";
+  }
+  const program_result given = run_program(ZQKDUMP_PATH, names, dir_, bounded);
+  EXPECT_EQ(given.status, 0);
+  EXPECT_EQ(given.output, expected);
+
+  const program_result found = run_program(ZQKDUMP_PATH, {"*.MSG"}, dir_, bounded);
+  EXPECT_EQ(found.status, 0);
+  EXPECT_EQ(found.output, "S  ONE <  \n\n\n/EX\n");
+}
+
+// The options, over one message with kludges, mixed line ends and a zero-ended text.
+TEST_F(DumpE2e, Options) {
+  const std::string text =
+      "\x01MSGID: 2:200/100 1234\r\x01PID: X\r\nHello\r\nSEEN-BYx: kept\n"
+      "SEEN-BY: 200/100\rtwo\n\x01PATH: 200/100\n"s;
+  ASSERT_TRUE(write_file(dir_ + "/1.MSG", message({{to, "ALL"}, {from, "sysop"}}, text + '\0')));
+  const std::string head = "S  ALL < SYSOP \n\n";
+  const std::string plain = head + text + "\n/EX\nNone found\n";
+  const std::string stripped = head + "Hello\r\nSEEN-BYx: kept\ntwo\n\n/EX\n";
+  const auto crlf = [](std::string s) {
+    for (std::size_t i = s.find('\n'); i != std::string::npos; i = s.find('\n', i + 2))
+      s.insert(i, 1, '\r');
+    return s;
+  };
+  struct row {
+    std::vector<std::string> args;
+    std::string output, errors;
+    int status;
+  };
+  const row rows[] = {
+      {{"1.MSG", "2.MSG"}, plain, "", 0},
+      {{"--crlf", "1.MSG", "2.MSG"}, crlf(plain), "", 0},
+      {{"--strict", "1.MSG", "2.MSG"}, head + text + "\n/EX\n", "None found\n", 1},
+      {{"--strict", "1.MSG"}, head + text + "\n/EX\n", "", 0},
+      {{"--strict", "3.MSG"}, "", "None found\n", 1},
+      {{"--strip-kludges", "1.MSG"}, stripped, "", 0},
+      {{"--strip-kludges", "--crlf", "--strict", "1.MSG", "2.MSG"},
+       crlf(stripped),
+       "None found\n",
+       1},
+      {{"--", "--crlf"}, "None found\n", "", 0},
+      {{"1.MSG", "--crlf"}, plain, "", 0},  // after a name, an option is a name
+      {{"--crlf"},
+       crlf("Use to convert 1 or more OPUS/FIDO messages to text\n"
+            "usage ZQKDUMP *.MSG >> outfile.txt\nor    ZQKDUMP *.MSG\n"
+            "Note MUST be in same directory as messages\n"),
+       "",
+       0},
+  };
+  for (const row& r : rows) {
+    std::string trace;
+    for (const std::string& a : r.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    const program_result got = run_program(ZQKDUMP_PATH, r.args, dir_);
+    EXPECT_EQ(got.output, r.output);
+    EXPECT_EQ(got.errors, r.errors);
+    EXPECT_EQ(got.status, r.status);
+  }
+}
+
+// Under --strict an output that cannot be written fails the run; a plain run ends with 0.
+TEST_F(DumpE2e, StrictFailsOnFullOrClosedOutput) {
+  ASSERT_TRUE(write_file(dir_ + "/1.MSG", message({{to, "B"}}, line_of(300000) + "\n")));
+  const auto to_full = [] {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, 1) < 0) _exit(126);
+  };
+  const auto closed = [] { close(1); };
+  EXPECT_EQ(run_program(ZQKDUMP_PATH, {"--strict", "1.MSG"}, dir_, to_full).status, 1);
+  EXPECT_EQ(run_program(ZQKDUMP_PATH, {"1.MSG"}, dir_, to_full).status, 0);
+  EXPECT_EQ(run_program(ZQKDUMP_PATH, {"--strict", "1.MSG"}, dir_, closed).status, 1);
+}
+
+// The shell's expansion of a large folder: one open a name, no search, and the names'
+// own order.
+TEST_F(DumpE2e, TenThousandNamesAsArguments) {
+  std::vector<std::string> names;
+  std::string expected;
+  for (int i = 10000; i >= 1; --i) {
+    const std::string name = std::to_string(i) + ".MSG";
+    ASSERT_TRUE(write_file(dir_ + "/" + name, message({{to, std::to_string(i)}}, "text\r")));
+    names.push_back(name);
+    expected += "S  " + std::to_string(i).substr(0, 6) + " <  \n\ntext\r\n/EX\n";
+  }
+  const program_result r = run_program(ZQKDUMP_PATH, names, dir_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, expected);
 }
 
 // A full output device must not make the tool loop: it finishes with status 0.
