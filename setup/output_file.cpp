@@ -179,7 +179,9 @@ static int reserve_space(int fd, std::size_t bytes) {
 // Rewrites the output over its own bytes: for a file with other links, another owner or
 // a folder we may not write. The space is reserved first and the bytes about to be
 // overwritten are kept, so a write that fails part-way is undone.
-static void write_in_place(setup_run& run, const struct stat& old, const output_pieces& pieces) {
+// False, with nothing written, when the name no longer leads to the file opened: another
+// run renamed its new file over it in between.
+static bool write_in_place(setup_run& run, const struct stat& old, const output_pieces& pieces) {
   const int fd = run.output_fd;
   const std::size_t total = pieces[0].size + pieces[1].size;
   const std::size_t old_size = static_cast<std::size_t>(old.st_size);
@@ -187,13 +189,20 @@ static void write_in_place(setup_run& run, const struct stat& old, const output_
 
   unsigned char* kept = static_cast<unsigned char*>(std::malloc(kept_size + 1));
   bool have_kept = false;
+  bool moved = false;
   if (kept != nullptr) {
     const int reader = open(run.output_name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     struct stat now {};
-    if (reader >= 0 && fstat(reader, &now) == 0 && same_file(now, old)) {
-      have_kept = read_bytes(reader, kept, kept_size) == kept_size;
+    if (reader >= 0 && fstat(reader, &now) == 0) {
+      moved = !same_file(now, old);
+      if (!moved) have_kept = read_bytes(reader, kept, kept_size) == kept_size;
     }
     if (reader >= 0) close(reader);
+  }
+  if (moved) {
+    std::free(kept);
+    close_fd(run.output_fd);
+    return false;
   }
   // Without the old bytes a failed rewrite could not be undone: leave the file as it is.
   if (!have_kept) {
@@ -233,16 +242,12 @@ static void write_in_place(setup_run& run, const struct stat& old, const output_
   std::free(kept);
   if (failure != nullptr) fatal_error(run, failure);
   if (!close_fd(run.output_fd)) fatal_error(run, "error writing 2");
+  return true;
 }
 
-void write_config_file(setup_run& run) {
-  unsigned char record[config_header_bytes];
-  encode_config_header(run.header, record);
-  const output_pieces pieces = {
-      {record, config_header_bytes, "error writing 1"},
-      {run.string_area, run.header.area_size, "error writing 2"},
-  };
-
+// One try at writing the output; false, with nothing written, when another run replaced
+// the file under the name while this one looked at it.
+static bool write_output_once(setup_run& run, const output_pieces& pieces) {
   // Opening for writing without cutting is the write-protection check: a file we may not
   // write is refused whatever its folder allows. A FIFO waits here for its reader.
   run.output_fd = open(run.output_name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -253,7 +258,7 @@ void write_config_file(setup_run& run) {
         !replace_by_rename(run, path, nullptr, pieces)) {
       fatal_error(run, "Cannot open write file");
     }
-    return;
+    return true;
   }
   struct stat old {};
   if (fstat(run.output_fd, &old) != 0) fatal_error(run, "Cannot open write file");
@@ -261,13 +266,32 @@ void write_config_file(setup_run& run) {
     // A device or FIFO is what the board reads through; it is written as it stands.
     write_pieces(run, run.output_fd, pieces);
     if (!close_fd(run.output_fd)) fatal_error(run, "error writing 2");
-    return;
+    return true;
   }
   struct stat at_path {};
-  if (old.st_nlink == 1 && resolve_output(run.output_name, path) && stat(path, &at_path) == 0 &&
-      same_file(at_path, old) && replace_by_rename(run, path, &old, pieces)) {
+  const bool resolved = resolve_output(run.output_name, path) && stat(path, &at_path) == 0;
+  if (resolved && !same_file(at_path, old)) {
     close_fd(run.output_fd);
-    return;
+    return false;
   }
-  write_in_place(run, old, pieces);
+  if (old.st_nlink == 1 && resolved && replace_by_rename(run, path, &old, pieces)) {
+    close_fd(run.output_fd);
+    return true;
+  }
+  return write_in_place(run, old, pieces);
+}
+
+void write_config_file(setup_run& run) {
+  unsigned char record[config_header_bytes];
+  encode_config_header(run.header, record);
+  const output_pieces pieces = {
+      {record, config_header_bytes, "error writing 1"},
+      {run.string_area, run.header.area_size, "error writing 2"},
+  };
+  // Runs in one board folder may replace the file between our open and our look at its
+  // name; each such loss is another run's success, so a few more tries always suffice.
+  for (int tries = 0; tries < 16; ++tries) {
+    if (write_output_once(run, pieces)) return;
+  }
+  fatal_error(run, "Cannot open write file");
 }
