@@ -113,7 +113,9 @@ TEST_F(BoardFolder, RandomSequencesOfRunsLeaveEveryFileWhole) {
             start_program(zqksetup, {}, dir_.path(), report[1], [&] { close(report[0]); });
         close(report[1]);
         char some[16];
-        if (random() % 2) EXPECT_GE(read(report[0], some, sizeof some), 0);
+        if (random() % 2) {
+          EXPECT_GE(read(report[0], some, sizeof some), 0);
+        }
         close(report[0]);
         const int status = wait_program(child);
         EXPECT_TRUE(status == 0 || status == 1) << status;
