@@ -18,6 +18,7 @@
 #include "sections/swop_table.h"
 #include "sections/time_events.h"
 #include "setup/area_records.h"
+#include "setup/check.h"
 #include "setup/setup_run.h"
 #include "source/dos_text.h"
 #include "source/string_area.h"
@@ -88,6 +89,9 @@ void compile_source(setup_run& run, char* source_name) {
 
 void reserve_working_tables(setup_run& run) {
   config_header& h = run.header;
+  std::size_t all_tables = 0;
+  for (const working_table& table : working_tables) all_tables += working_table_bytes(h, table);
+  area_need_last(run, all_tables);
   for (const working_table& table : working_tables) {
     h.*table.offset = area_reserve(run, working_table_bytes(h, table));
   }
@@ -197,10 +201,15 @@ int run_zqksetup(setup_run& run, int argc, char** argv) {
     if (argc > 2) run.output_name = argv[2];
     run.start_time = static_cast<std::uint32_t>(std::time(nullptr));
 
-    check_old_output(run);
+    // A check replaces nothing, so the unconverted mail of the old file does not stop it.
+    if (!run.check_only) check_old_output(run);
     compile_source(run, run.source_name);
     complete_header(run);
     check_output(run);
+    if (run.check_only) {
+      check_data_files(run);
+      stop_run(0);
+    }
     write_config_file(run);
     check_output(run);
     make_data_files(run);

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "setup/check.h"
 #include "setup/cli.h"
 #include "setup/driver.h"
 #include "setup/setup_run.h"
@@ -23,7 +25,20 @@ int main(int argc, char** argv) {
   // Past a file size limit a write should fail and be reported, not kill the run midway.
   std::signal(SIGXFSZ, SIG_IGN);
   if (const auto status = setup_info_option(argc, argv, stdout)) return *status;
+  setup_options options;
+  if (!parse_setup_options(argc, argv, options, stderr) || !enter_folders(options, stderr)) {
+    return 1;
+  }
   auto run = std::make_unique<setup_run>();
   run->out = stdout;
-  return run_zqksetup(*run, argc, argv);
+  if (options.check || options.explain) {
+    if (!start_checking(*run, options.explain)) return 1;
+  }
+  // The driver takes the names as argv[1] and argv[2], as the plain command line has them.
+  std::vector<char*> names{argv[0]};
+  names.insert(names.end(), options.names.begin(), options.names.end());
+  names.push_back(nullptr);
+  const int status = run_zqksetup(*run, static_cast<int>(names.size() - 1), names.data());
+  stop_checking(*run);
+  return status;
 }

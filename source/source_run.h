@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
+#include "source/diagnostics.h"
 #include "source/line_reader.h"
 #include "source/tokenizer.h"
 
@@ -25,4 +27,6 @@ struct source_run {
   std::uint16_t area_used;     // next free offset; byte 0 belongs to no item
 
   std::FILE* out;  // every report and error line goes here
+
+  std::unique_ptr<diagnostics> diag;  // only with --check or --explain
 };
