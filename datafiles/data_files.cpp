@@ -45,7 +45,7 @@ static bool open_new_file(setup_run& run, const char* name, const char* failure_
   const int handle = dos_open(name, dos_read_write);
   if (handle < 0) {
     std::fprintf(run.out, failure_format, name);
-    throw fatal_stop{1};
+    stop_run(1);
   }
   if (!created) {
     // Made by someone else between our open and create: not ours to fill.

@@ -5,7 +5,6 @@
 
 struct setup_run;
 
-inline constexpr std::size_t ident_fill_record_bytes = 125;
 inline constexpr std::size_t user_record_bytes = 128;
 
 // What the step has made and not yet finished, so an unwinding run can take it back.

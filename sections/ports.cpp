@@ -81,8 +81,11 @@ void parse_ports(setup_run& run) {
     if (b == -1) fatal_error(run, "Bad baud rate");
     const int p = parity_code(token[3][0]);
     if (p == -1) fatal_error(run, "Parity not N, E, or O");
-    const std::uint16_t coms_setting = static_cast<std::uint16_t>(
-        b << coms_baud_shift | p << coms_parity_shift | s << coms_stop_shift | coms_data_bits);
+    // b, p and s are codes from 0 to 7 here, so their bits do not overlap.
+    const std::uint16_t coms_setting =
+        static_cast<std::uint16_t>(static_cast<unsigned>(b) << coms_baud_shift |
+                                   static_cast<unsigned>(p) << coms_parity_shift |
+                                   static_cast<unsigned>(s) << coms_stop_shift | coms_data_bits);
 
     const std::uint8_t port_type = static_cast<std::uint8_t>(token_number(run, token[4], number_width::u8));
     const std::uint8_t letter = static_cast<std::uint8_t>(token[5][0]);

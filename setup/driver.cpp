@@ -177,7 +177,7 @@ void write_config_file(setup_run& run) {
 // Reports that cannot reach their reader stop the run before the next file is touched,
 // so a full or closed standard output never passes for a quiet success.
 static void check_output(setup_run& run) {
-  if (std::fflush(run.out) != 0 || std::ferror(run.out)) throw fatal_stop{1};
+  if (std::fflush(run.out) != 0 || std::ferror(run.out)) stop_run(1);
 }
 
 static void print_closing_lines(setup_run& run) {

@@ -203,12 +203,11 @@ void write_general(source_state& st) {
 
   // The list ends at its end mark, or by itself after the 32nd line.
   comment(st, "Master flags, bit 0 first.");
-  unsigned lines = 0;
+  int lines = 0;
   for (int bit = 0; bit < max_master_flags; ++bit) {
     if ((h.master_flags >> bit & 1) != 0) lines = bit + 1;
   }
-  for (unsigned bit = 0; bit < lines; ++bit)
-    emit_line(st, (h.master_flags >> bit & 1) != 0 ? "Y" : "N");
+  for (int bit = 0; bit < lines; ++bit) emit_line(st, (h.master_flags >> bit & 1) != 0 ? "Y" : "N");
   if (lines < max_master_flags) emit_end_mark(st);
 }
 

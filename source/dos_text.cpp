@@ -1,25 +1,52 @@
-// dos_text.cpp - DOS text reading over a binary stdio stream.
+// dos_text.cpp - DOS text reading over a file descriptor, a block at a time.
 #include "source/dos_text.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 bool dos_text_open(dos_text_file& file, const char* name) {
-  file.stream = std::fopen(name, "rb");
+  file.open = false;
+  file.ended = true;
+  file.at = file.end = 0;
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   // A folder opens for reading here but never did under DOS; it is no source file.
   struct stat st {};
-  if (file.stream != nullptr && fstat(fileno(file.stream), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(file.stream);
-    file.stream = nullptr;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
   }
-  file.ended = file.stream == nullptr;
-  return file.stream != nullptr;
+  file.fd = fd;
+  file.open = true;
+  file.ended = false;
+  return true;
+}
+
+// Takes the next block; false, with the file ended, at its end or on a read error.
+static bool refill(dos_text_file& file) {
+  if (file.ended) return false;
+  ssize_t got;
+  do {
+    got = ::read(file.fd, file.block, sizeof file.block);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {  // a read error ends the file like its end does
+    file.ended = true;
+    return false;
+  }
+  file.at = 0;
+  file.end = static_cast<std::size_t>(got);
+  return true;
 }
 
 int dos_text_getc(dos_text_file& file) {
-  while (!file.ended) {
-    const int c = std::getc(file.stream);
-    if (c == EOF || c == ctrl_z) {  // a read error ends the file like its end does
+  while (file.at < file.end || refill(file)) {
+    const unsigned char c = file.block[file.at++];
+    if (c == ctrl_z) {
       file.ended = true;
+      file.at = file.end;  // nothing behind it is read
       break;
     }
     if (c != '\r') return c;
@@ -29,9 +56,14 @@ int dos_text_getc(dos_text_file& file) {
 
 bool dos_text_gets(dos_text_file& file, char* buffer, int size) {
   int length = 0;
-  while (length < size - 1) {
-    const int c = dos_text_getc(file);
-    if (c < 0) break;
+  while (length < size - 1 && (file.at < file.end || refill(file))) {
+    const unsigned char c = file.block[file.at++];
+    if (c == ctrl_z) {
+      file.ended = true;
+      file.at = file.end;
+      break;
+    }
+    if (c == '\r') continue;
     buffer[length++] = static_cast<char>(c);
     if (c == '\n') break;
   }
@@ -40,7 +72,8 @@ bool dos_text_gets(dos_text_file& file, char* buffer, int size) {
 }
 
 void dos_text_close(dos_text_file& file) {
-  if (file.stream != nullptr) std::fclose(file.stream);
-  file.stream = nullptr;
+  if (file.open) ::close(file.fd);
+  file.open = false;
   file.ended = true;
+  file.at = file.end = 0;
 }

@@ -1,16 +1,22 @@
 // dos_text.h - reads a file the way DOS text mode did: CR dropped, Ctrl-Z ends it.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 
 inline constexpr int ctrl_z = 26;  // ends a DOS text file
+inline constexpr std::size_t dos_text_block_bytes = 4096;
 
+// The file is read a block at a time; the rules apply to the bytes as they are taken.
 struct dos_text_file {
-  std::FILE* stream;
+  int fd;
+  bool open;
   bool ended;  // Ctrl-Z, end of file or a read error: nothing more is read
+  std::size_t at;   // next byte of block to take
+  std::size_t end;  // bytes of block filled by the last read
+  unsigned char block[dos_text_block_bytes];
 };
 
-// Opens name for reading; false when it cannot be opened.
+// Opens name for reading; false when it cannot be opened or is a folder.
 bool dos_text_open(dos_text_file& file, const char* name);
 
 // Next byte with every CR passed over; -1 once the file has ended.

@@ -105,7 +105,3 @@ void bar_to_cr(char* text) {
     if (*text == '|') *text = '\r';
   }
 }
-
-void fill_bytes(void* buffer, unsigned char value, std::uint16_t count) {
-  std::memset(buffer, value, count);
-}

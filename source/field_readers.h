@@ -42,6 +42,3 @@ void cut_word(char* line);
 
 // Turns every '|' of text into CR, in place.
 void bar_to_cr(char* text);
-
-// Sets count bytes of buffer to value.
-void fill_bytes(void* buffer, unsigned char value, std::uint16_t count);

@@ -157,13 +157,10 @@ TEST_F(FieldReaders, AreaRefusesToOverflow) {
   EXPECT_NE(run.output().find("string area"), std::string::npos);
 }
 
-TEST(ByteHelpers, BarToCrAndFillBytes) {
+TEST(ByteHelpers, BarToCr) {
   char text[] = "a|b||c";
   bar_to_cr(text);
   EXPECT_STREQ(text, "a\rb\r\rc");
-  unsigned char buffer[5] = {1, 1, 1, 1, 1};
-  fill_bytes(buffer, 0, 4);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 5), std::string("\0\0\0\0\1", 5));
 }
 
 }  // namespace

@@ -72,6 +72,33 @@ TEST_F(LineReader, DosTextRules) {
   EXPECT_EQ(all_lines(), (lines{"abc\n", "last"}));
 }
 
+TEST_F(LineReader, DosTextRulesHoldAcrossReadBlocks) {
+  // Lines of every length from 1 to 300, some ending in CR LF, put a CR, a LF and the
+  // 254-byte cut at many offsets of a read block; a Ctrl-Z near the end stops the file.
+  std::string text = ";";
+  for (int n = 1; n <= 300; ++n) {
+    text += std::string(static_cast<std::size_t>(n), static_cast<char>('a' + n % 26));
+    text += n % 3 == 0 ? "\r\n" : "\n";
+  }
+  const std::size_t stop = text.size() - 100;
+  text.insert(stop, 1, '\x1a');
+  ASSERT_GT(stop, 3 * dos_text_block_bytes);
+
+  lines expected;
+  std::string piece;
+  for (std::size_t i = 1; i < stop; ++i) {
+    if (text[i] == '\r') continue;
+    piece += text[i];
+    if (text[i] == '\n' || piece.size() == max_line_piece) {
+      if (piece != "\n") expected.push_back(piece);  // a lone LF after a cut is skipped
+      piece.clear();
+    }
+  }
+  expected.push_back(piece);  // the line the Ctrl-Z cut short
+  open_main("MAIN.CNF", text);
+  EXPECT_EQ(all_lines(), expected);
+}
+
 TEST_F(LineReader, LongLineArrivesInPiecesThatCountAsLines) {
   const std::string long_line(300, 'x');
   open_main("MAIN.CNF", ";\n" + long_line + "\nnext\n");
