@@ -12,8 +12,8 @@
 // Reads the rest of a device type after its first line has been tokenized.
 static void read_device_type(setup_run& run, device_type_record& device) {
   const auto& tokens = run.token_list.token;
-  device.device_number =
-      static_cast<std::uint8_t>(static_cast<std::uint16_t>(token_number(run, tokens[0], number_width::u8)) & 0xFF);
+  device.device_number = static_cast<std::uint8_t>(
+      static_cast<std::uint16_t>(token_number(run, tokens[0], number_width::u8)) & 0xFF);
   if (tokens[1][0] == 'Y') device.device_flags |= 0x01;
 
   // The second and third texts are stored crosswise; the board expects them so.

@@ -87,9 +87,11 @@ void parse_ports(setup_run& run) {
                                    static_cast<unsigned>(p) << coms_parity_shift |
                                    static_cast<unsigned>(s) << coms_stop_shift | coms_data_bits);
 
-    const std::uint8_t port_type = static_cast<std::uint8_t>(token_number(run, token[4], number_width::u8));
+    const std::uint8_t port_type =
+        static_cast<std::uint8_t>(token_number(run, token[4], number_width::u8));
     const std::uint8_t letter = static_cast<std::uint8_t>(token[5][0]);
-    const std::uint8_t seventh = static_cast<std::uint8_t>(token_number(run, token[6], number_width::u8));
+    const std::uint8_t seventh =
+        static_cast<std::uint8_t>(token_number(run, token[6], number_width::u8));
     if (letter < first_port_letter || letter > last_port_letter)
       fatal_error(run, "Bad reference letter for port");
     check_earlier_ports(run, i, letter, comms);

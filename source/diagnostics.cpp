@@ -71,8 +71,9 @@ void diag_piece(source_run& run) {
     d.full_piece[level] = false;
     d.long_line_told[level] = false;
     // The main file's first byte went to the comment character already.
-    const bool marked = level == 0 ? run.comment_char == 0xEF && std::strncmp(piece, utf8_mark + 1, 2) == 0
-                                   : std::strncmp(piece, utf8_mark, 3) == 0;
+    const bool marked = level == 0
+                            ? run.comment_char == 0xEF && std::strncmp(piece, utf8_mark + 1, 2) == 0
+                            : std::strncmp(piece, utf8_mark, 3) == 0;
     if (marked) {
       diag_warning(run, place,
                    "the file begins with a UTF-8 byte-order mark, which is read as text; "
@@ -89,8 +90,8 @@ void diag_piece(source_run& run) {
     d.long_line_told[level] = false;
   }
   const std::size_t length = std::strlen(piece);
-  d.full_piece[level] = length == static_cast<std::size_t>(max_line_piece) &&
-                        piece[length - 1] != '\n';
+  d.full_piece[level] =
+      length == static_cast<std::size_t>(max_line_piece) && piece[length - 1] != '\n';
 
   if (std::strncmp(piece, include_directive, sizeof include_directive - 1) == 0) return;
   const char* p = piece;
@@ -131,6 +132,7 @@ void diag_line(source_run& run, line_kind kind) {
   if (!d.section_begun) {
     d.section_begun = true;
     d.section_begin = place;
+    d.section_begun_at_end = kind == line_kind::end_of_input;
   }
   if (d.at_end) return;
 
@@ -144,8 +146,8 @@ void diag_line(source_run& run, line_kind kind) {
     d.ident_size_place = place;
   }
   if (d.explain != nullptr) {
-    std::fprintf(d.explain, "%s:%u: %s: %s\n", place.file.c_str(), place.line,
-                 words.words.c_str(), shown(run.line_buffer).c_str());
+    std::fprintf(d.explain, "%s:%u: %s: %s\n", place.file.c_str(), place.line, words.words.c_str(),
+                 shown(run.line_buffer).c_str());
   }
 }
 
@@ -169,7 +171,6 @@ void diag_file_name(source_run& run, const char* name) {
 
 static void check_number(source_run& run, const source_place& place, const char* text,
                          number_width width) {
-
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   while (*p == ' ' || (*p >= 9 && *p <= 13)) ++p;
   bool negative = false;
@@ -198,9 +199,9 @@ static void check_number(source_run& run, const source_place& place, const char*
                        std::to_string(static_cast<unsigned>(value) & 0xFFu) + ", are stored");
     }
   } else if (exact < -32768 || exact > (width == number_width::i16 ? 32767 : 65535)) {
-    diag_warning(run, place,
-                 std::to_string(exact) + " wraps at 16 bits: it is read as " +
-                     std::to_string(value));
+    diag_warning(
+        run, place,
+        std::to_string(exact) + " wraps at 16 bits: it is read as " + std::to_string(value));
   }
 }
 
@@ -232,8 +233,8 @@ void diag_line_text(source_run& run, const char* line) {
   const char* rest = line + std::strlen(kept);
   if (*rest == '\0' || (rest[0] == '\n' && rest[1] == '\0')) return;
   diag_warning(run, current_place(run),
-               "text cut short at " + cut_byte_words(static_cast<unsigned char>(*rest)) +
-                   ": \"" + kept + "\" is kept, \"" + shown(rest) + "\" dropped");
+               "text cut short at " + cut_byte_words(static_cast<unsigned char>(*rest)) + ": \"" +
+                   kept + "\" is kept, \"" + shown(rest) + "\" dropped");
 }
 
 void diag_word(source_run& run, const char* line) {
@@ -292,7 +293,7 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
         "this line was read as " + describe_item(d.position, end_mark).words + " (" +
             position_words(d.position) + ")");
   }
-  if (d.section_begun) {
+  if (d.section_begun && !d.section_begun_at_end) {
     say(run, d.section_begin, "note",
         std::string(section_words(d.position.section)) +
             " began here; a line or an end mark missing after it puts every later line out "

@@ -25,6 +25,7 @@ struct diagnostics {
   bool at_end;             // the line read last was the end of the input
   bool next_record;        // the next line begins a port or device type
   bool section_begun;
+  bool section_begun_at_end;  // the input had ended before the section's first line
   source_place section_begin;
 
   // The values being checked came from an earlier line (a port line, tested once
@@ -33,8 +34,8 @@ struct diagnostics {
   item_position values_position;
   source_place values_place;
 
-  bool reader_error;        // the error is the reader's own, not a section's
-  std::string error_note;   // said after a reader error
+  bool reader_error;       // the error is the reader's own, not a section's
+  std::string error_note;  // said after a reader error
 
   bool full_piece[max_include_depth];  // the last piece filled 254 bytes with no LF
   bool long_line_told[max_include_depth];
@@ -47,8 +48,8 @@ enum class line_kind { significant, end_mark, directive, end_of_input };
 
 // Called by the sections.
 void begin_section(source_run& run, section_id section);
-void begin_record(source_run& run);                // the next line begins a port
-void values_from_this_line(source_run& run);       // what is tested next was read here
+void begin_record(source_run& run);           // the next line begins a port
+void values_from_this_line(source_run& run);  // what is tested next was read here
 void values_checked(source_run& run);
 
 // Called by the line reader and the readers: each reports what it read, took or cut.

@@ -57,27 +57,45 @@ std::string numbered(const char* before, unsigned n, const char* after = "") {
 
 item_words port_item(const item_position& at, bool end_mark) {
   const std::string port = std::to_string(at.record);
-  if (at.after_list) return {"the default connection port's reference letter", false, false,
-                             number_width::any, false, false};
+  if (at.after_list)
+    return {"the default connection port's reference letter",
+            false,
+            false,
+            number_width::any,
+            false,
+            false};
   if (at.item == 1) {
-    if (end_mark) return {"the end mark that closes the port list", true, false,
-                          number_width::any, false, false};
+    if (end_mark)
+      return {
+          "the end mark that closes the port list", true, false, number_width::any, false, false};
     return {"the port line of port " + port +
                 " (comm port, stop bits, baud rate, parity, type, reference letter, a number)",
-            false, false, number_width::any, false, false};
+            false,
+            false,
+            number_width::any,
+            false,
+            false};
   }
   if (at.item == 2) {
     return {"the description of port " + port, false, false, number_width::any, false, false};
   }
   if (at.item < modem_number_item) {
-    return {numbered("modem text ", at.item - modem_first_item + 1, " of port ") + port, false,
-            false, number_width::any, false, false};
+    return {numbered("modem text ", at.item - modem_first_item + 1, " of port ") + port,
+            false,
+            false,
+            number_width::any,
+            false,
+            false};
   }
   if (at.item == modem_number_item) {
     return {"the modem number of port " + port, false, false, number_width::u8, false, false};
   }
-  return {"a line after the modem block of port " + port, false, false, number_width::any,
-          false, false};
+  return {"a line after the modem block of port " + port,
+          false,
+          false,
+          number_width::any,
+          false,
+          false};
 }
 
 item_words general_item_words(const item_position& at, bool end_mark) {
@@ -85,38 +103,65 @@ item_words general_item_words(const item_position& at, bool end_mark) {
     const general_item& g = general_items[at.item - 1];
     return {g.words, false, false, g.width, g.opened_file, at.item == ident_size_item};
   }
-  if (end_mark) return {"the end mark that closes the master flags", true, false,
-                        number_width::any, false, false};
-  return {numbered("master flag ", at.item - general_item_count - 1, " (Y sets it)"), false,
-          false, number_width::any, false, false};
+  if (end_mark)
+    return {
+        "the end mark that closes the master flags", true, false, number_width::any, false, false};
+  return {numbered("master flag ", at.item - general_item_count - 1, " (Y sets it)"),
+          false,
+          false,
+          number_width::any,
+          false,
+          false};
 }
 
 item_words device_item(const item_position& at, bool end_mark) {
   const std::string device = std::to_string(at.record);
   if (at.item == 1) {
-    if (end_mark) return {"the end mark that closes the device types", true, false,
-                          number_width::any, false, false};
-    return {"the first line of device type " + device + " (its number and Y or N)", false, false,
-            number_width::u8, false, false};
-  }
-  if (at.item < device_first_response_item - 1) {
-    return {numbered("text ", at.item - 1, " of device type ") + device, false, false,
-            number_width::any, false, false};
-  }
-  if (at.item == device_first_response_item - 1) {
-    return {"the fifth text of device type " + device, false, false, number_width::any, false,
+    if (end_mark)
+      return {"the end mark that closes the device types",
+              true,
+              false,
+              number_width::any,
+              false,
+              false};
+    return {"the first line of device type " + device + " (its number and Y or N)",
+            false,
+            false,
+            number_width::u8,
+            false,
             false};
   }
-  if (end_mark) return {"the end mark that closes the input responses of device type " + device,
-                        true, true, number_width::any, false, false};
-  return {numbered("input response ", at.item - device_first_response_item + 1,
-                   " of device type ") +
-              device + " (a number and its text)",
-          false, false, number_width::u8, false, false};
+  if (at.item < device_first_response_item - 1) {
+    return {numbered("text ", at.item - 1, " of device type ") + device,
+            false,
+            false,
+            number_width::any,
+            false,
+            false};
+  }
+  if (at.item == device_first_response_item - 1) {
+    return {
+        "the fifth text of device type " + device, false, false, number_width::any, false, false};
+  }
+  if (end_mark)
+    return {"the end mark that closes the input responses of device type " + device,
+            true,
+            true,
+            number_width::any,
+            false,
+            false};
+  return {
+      numbered("input response ", at.item - device_first_response_item + 1, " of device type ") +
+          device + " (a number and its text)",
+      false,
+      false,
+      number_width::u8,
+      false,
+      false};
 }
 
-item_words list_item(const item_position& at, bool end_mark, const char* closes,
-                     const char* line, number_width width) {
+item_words list_item(const item_position& at, bool end_mark, const char* closes, const char* line,
+                     number_width width) {
   if (end_mark) return {closes, true, false, number_width::any, false, false};
   return {numbered(line, at.item), false, false, width, false, false};
 }
@@ -135,8 +180,8 @@ item_words describe_item(const item_position& at, bool end_mark) {
       found = general_item_words(at, end_mark);
       break;
     case section_id::time_events:
-      found = list_item(at, end_mark, "the end mark that closes the time events",
-                        "time event ", number_width::u8);
+      found = list_item(at, end_mark, "the end mark that closes the time events", "time event ",
+                        number_width::u8);
       if (!end_mark) found.words += " (day, hour, minute, action and argument)";
       break;
     case section_id::swop_table:

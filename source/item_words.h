@@ -27,12 +27,12 @@ struct item_position {
 enum class number_width : std::uint8_t { any, i16, u8 };
 
 struct item_words {
-  std::string words;    // "the ident file's size in thousands of bytes, 100 or more"
-  bool closes_list;     // an end mark here closes a list, not a value
-  bool closes_record;   // ... and the next line begins the next record
-  number_width width;   // for a number line
-  bool opened_file;     // a file name that zqksetup opens itself
-  bool ident_size;      // the line whose value sets the ident file's size
+  std::string words;   // "the ident file's size in thousands of bytes, 100 or more"
+  bool closes_list;    // an end mark here closes a list, not a value
+  bool closes_record;  // ... and the next line begins the next record
+  number_width width;  // for a number line
+  bool opened_file;    // a file name that zqksetup opens itself
+  bool ident_size;     // the line whose value sets the ident file's size
 };
 
 // What the line at position is read as; end_mark tells whether the line is an end mark.
