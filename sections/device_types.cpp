@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "setup/setup_run.h"
+#include "source/diagnostics.h"
 #include "source/field_readers.h"
 #include "source/line_reader.h"
 #include "source/tokenizer.h"
@@ -11,8 +12,8 @@
 // Reads the rest of a device type after its first line has been tokenized.
 static void read_device_type(setup_run& run, device_type_record& device) {
   const auto& tokens = run.token_list.token;
-  device.device_number =
-      static_cast<std::uint8_t>(static_cast<std::uint16_t>(decimal_value(tokens[0])) & 0xFF);
+  device.device_number = static_cast<std::uint8_t>(
+      static_cast<std::uint16_t>(token_number(run, tokens[0], number_width::u8)) & 0xFF);
   if (tokens[1][0] == 'Y') device.device_flags |= 0x01;
 
   // The second and third texts are stored crosswise; the board expects them so.
@@ -38,6 +39,7 @@ static void read_device_type(setup_run& run, device_type_record& device) {
 void parse_device_types(setup_run& run) {
   std::size_t count = 0;
   run.section_end = false;
+  begin_section(run, section_id::device_types);
   next_line(run);
   // At the end of the input every turn reads an empty device type, so the count
   // check below ends the run there rather than looping.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "setup/setup_run.h"
+#include "source/diagnostics.h"
 #include "source/field_readers.h"
 #include "source/tokenizer.h"
 
@@ -35,6 +36,7 @@ static std::int16_t read_at_least(setup_run& run, int minimum, const char* messa
 
 void parse_general_settings(setup_run& run) {
   config_header& h = run.header;
+  begin_section(run, section_id::general_settings);
   for (std::uint16_t& word : h.word_settings) word = read_word(run);
   for (std::uint16_t& text : h.text_settings_1_4) text = read_line_text(run);
   for (std::uint16_t& text : h.text_settings_5_6) text = read_line_text(run);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "setup/setup_run.h"
+#include "source/diagnostics.h"
 #include "source/field_readers.h"
 #include "source/string_area.h"
 #include "source/tokenizer.h"
@@ -52,12 +53,15 @@ static void check_earlier_ports(setup_run& run, std::size_t count, std::uint8_t 
 void parse_ports(setup_run& run) {
   config_header& h = run.header;
   std::size_t i = 0;
+  begin_section(run, section_id::ports);
   for (;;) {
+    begin_record(run);
     next_line(run);
     if (run.section_end) break;
     if (i == max_ports) fatal_error(run, "Too many ports");
     tokenize_line(run.token_list, run.comment_char, run.line_buffer);
     const char* const* token = run.token_list.token;
+    values_from_this_line(run);
 
     const std::uint16_t record = area_reserve(run, port_record_bytes);
     h.port_record_offsets[i] = record;
@@ -67,11 +71,11 @@ void parse_ports(setup_run& run) {
     h.port_description_offsets[i] = description;
     put_u16(area_at(run, record) + port_field::modem_block_offset, run.area_used);
 
-    const std::int16_t n = decimal_value(token[0]);
+    const std::int16_t n = token_number(run, token[0], number_width::i16);
     if (n > max_comms_port) fatal_error(run, "max comm port 26");
     const std::uint8_t comms = n >= 1 ? static_cast<std::uint8_t>(n - 1) : no_comms_port;
 
-    const int s = decimal_value(token[1]) - 1;
+    const int s = token_number(run, token[1], number_width::i16) - 1;
     if (s != 0 && s != 1) fatal_error(run, "Invalid number of stop bits");
     const int b = baud_code(token[2]);
     if (b == -1) fatal_error(run, "Bad baud rate");
@@ -83,9 +87,11 @@ void parse_ports(setup_run& run) {
                                    static_cast<unsigned>(p) << coms_parity_shift |
                                    static_cast<unsigned>(s) << coms_stop_shift | coms_data_bits);
 
-    const std::uint8_t port_type = static_cast<std::uint8_t>(decimal_value(token[4]));
+    const std::uint8_t port_type =
+        static_cast<std::uint8_t>(token_number(run, token[4], number_width::u8));
     const std::uint8_t letter = static_cast<std::uint8_t>(token[5][0]);
-    const std::uint8_t seventh = static_cast<std::uint8_t>(decimal_value(token[6]));
+    const std::uint8_t seventh =
+        static_cast<std::uint8_t>(token_number(run, token[6], number_width::u8));
     if (letter < first_port_letter || letter > last_port_letter)
       fatal_error(run, "Bad reference letter for port");
     check_earlier_ports(run, i, letter, comms);
@@ -110,6 +116,7 @@ void parse_ports(setup_run& run) {
 
     std::fprintf(run.out, " describe..%s\n",
                  reinterpret_cast<const char*>(area_at(run, description)));
+    values_checked(run);
     ++i;
   }
 

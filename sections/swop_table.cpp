@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "setup/setup_run.h"
+#include "source/diagnostics.h"
 #include "source/line_reader.h"
 #include "source/string_area.h"
 #include "source/tokenizer.h"
@@ -46,6 +47,7 @@ static void compile_swop_line(setup_run& run) {
 }
 
 void parse_swop_table(setup_run& run) {
+  begin_section(run, section_id::swop_table);
   bool got = next_line(run);
   run.header.swop_table_offset = run.area_used;
   while (!run.section_end) {

@@ -1,6 +1,9 @@
-// cli.cpp - the informational options of zqksetup: --help and --version.
+// cli.cpp - the options of zqksetup: --help, --version, -C, --check and --explain.
 #include "setup/cli.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 std::optional<int> setup_info_option(int argc, const char* const* argv, std::FILE* out) {
@@ -8,15 +11,23 @@ std::optional<int> setup_info_option(int argc, const char* const* argv, std::FIL
   if (argc != 2) return std::nullopt;
   if (std::strcmp(argv[1], "--help") == 0) {
     std::fputs(
-        "Usage: zqksetup [SOURCE [OUTPUT]]\n"
+        "Usage: zqksetup [-C DIR] [--check | --explain] [SOURCE [OUTPUT]]\n"
         "Compiles the ZQKNET BBS configuration SOURCE (default ZQK.CNF) into OUTPUT\n"
         "(default ZQKCNF.BIN), then creates the board's temp, ident and user files\n"
         "where they are missing. Relative names start from the current folder.\n"
         "\n"
+        "  -C DIR     run in DIR: the source, its includes, the output and the\n"
+        "             data files are all found there\n"
+        "  --check    compile the whole source and write nothing; errors and\n"
+        "             warnings as FILE:LINE: on standard error\n"
+        "  --explain  as --check, and print every line of the source with what\n"
+        "             it is read as, FILE:LINE: ITEM: TEXT\n"
+        "  --         ends the options\n"
         "  --help     print this help and exit\n"
         "  --version  print the version and exit\n"
         "\n"
-        "Exit status: 0 after a complete run, 1 after any error.\n"
+        "Options come before the names. Exit status: 0 after a complete run\n"
+        "(with --check: the source compiles), 1 after any error.\n"
         "The configuration language is described in zqksetup(1).\n",
         out);
   } else if (std::strcmp(argv[1], "--version") == 0) {
@@ -26,4 +37,40 @@ std::optional<int> setup_info_option(int argc, const char* const* argv, std::FIL
   }
   // A help text that never reached its reader is a failure, not a quiet success.
   return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
+}
+
+bool parse_setup_options(int argc, char** argv, setup_options& options, std::FILE* err) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--") == 0) {
+      ++i;
+      break;
+    }
+    if (std::strcmp(arg, "-C") == 0 && i + 1 < argc) {
+      options.folders.push_back(argv[++i]);
+    } else if (std::strcmp(arg, "--check") == 0) {
+      options.check = true;
+    } else if (std::strcmp(arg, "--explain") == 0) {
+      options.explain = true;
+    } else {
+      break;  // the first name
+    }
+  }
+  for (; i < argc; ++i) options.names.push_back(argv[i]);
+  if (options.check && options.explain) {
+    std::fputs("zqksetup: --check and --explain exclude each other\n", err);
+    return false;
+  }
+  return true;
+}
+
+bool enter_folders(const setup_options& options, std::FILE* err) {
+  for (const char* folder : options.folders) {
+    if (chdir(folder) != 0) {
+      std::fprintf(err, "zqksetup: cannot enter %s: %s\n", folder, std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
 }

@@ -19,6 +19,7 @@
 #include "sections/swop_table.h"
 #include "sections/time_events.h"
 #include "setup/area_records.h"
+#include "setup/check.h"
 #include "setup/output_file.h"
 #include "setup/run_signals.h"
 #include "setup/setup_run.h"
@@ -72,11 +73,15 @@ void finish_run(setup_run& run) {
   run.user_record = nullptr;
 }
 
-// Refuses to replace a file whose board still holds unconverted mail.
-// An output that is the source would be read as its own input and then lost.
-static void check_old_output(setup_run& run) {
+// Compiling into a file that is also read as a source would lose it. The includes are
+// compared as they are opened; the main source here, before anything is read.
+static void refuse_source_as_output(setup_run& run) {
   note_output_identity(run);
   if (is_output_file(run, run.source_name)) fatal_error(run, "Cannot write over a source file");
+}
+
+// Refuses to replace a file whose board still holds unconverted mail.
+static void check_old_output(setup_run& run) {
   // Only a plain file has a header to read: a FIFO would wait here for a writer.
   struct stat st {};
   if (stat(run.output_name, &st) != 0 || !S_ISREG(st.st_mode)) return;
@@ -113,6 +118,9 @@ void compile_source(setup_run& run, char* source_name) {
 
 void reserve_working_tables(setup_run& run) {
   config_header& h = run.header;
+  std::size_t all_tables = 0;
+  for (const working_table& table : working_tables) all_tables += working_table_bytes(h, table);
+  area_need_last(run, all_tables);
   for (const working_table& table : working_tables) {
     h.*table.offset = area_reserve(run, working_table_bytes(h, table));
   }
@@ -166,10 +174,16 @@ int run_zqksetup(setup_run& run, int argc, char** argv) {
     allocate_run_buffers(run);
     run.start_time = static_cast<std::uint32_t>(std::time(nullptr));
 
-    check_old_output(run);
+    refuse_source_as_output(run);
+    // A check replaces nothing, so the unconverted mail of the old file does not stop it.
+    if (!run.check_only) check_old_output(run);
     compile_source(run, run.source_name);
     complete_header(run);
     check_output(run);
+    if (run.check_only) {
+      check_data_files(run);
+      stop_run(0);
+    }
     write_config_file(run);
     check_output(run);
     make_data_files(run);

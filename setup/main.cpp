@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "setup/check.h"
 #include "setup/cli.h"
 #include "setup/driver.h"
 #include "setup/run_signals.h"
@@ -26,8 +28,21 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   if (const auto status = setup_info_option(argc, argv, stdout)) return *status;
+  setup_options options;
+  if (!parse_setup_options(argc, argv, options, stderr) || !enter_folders(options, stderr)) {
+    return 1;
+  }
   auto run = std::make_unique<setup_run>();
   run->out = stdout;
   install_cleanup_handlers(*run);
-  return run_zqksetup(*run, argc, argv);
+  if (options.check || options.explain) {
+    if (!start_checking(*run, options.explain)) return 1;
+  }
+  // The driver takes the names as argv[1] and argv[2], as the plain command line has them.
+  std::vector<char*> names{argv[0]};
+  names.insert(names.end(), options.names.begin(), options.names.end());
+  names.push_back(nullptr);
+  const int status = run_zqksetup(*run, static_cast<int>(names.size() - 1), names.data());
+  stop_checking(*run);
+  return status;
 }

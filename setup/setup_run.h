@@ -11,6 +11,7 @@
 // The source reading state is the base, so the readers and sections take the run as it is.
 struct setup_run : source_run {
   const char* output_name;
+  bool check_only;  // --check or --explain: compile, then write nothing
 
   config_header header;
   unsigned char old_header[config_header_bytes];

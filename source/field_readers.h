@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "source/item_words.h"
+
 struct source_run;
 
 // Whole line, bars turned into CR, LF kept. 0 at an end mark.
@@ -19,6 +21,9 @@ std::uint16_t store_token(source_run& run, std::uint8_t n);
 
 // Signed 16-bit value of the line's first token, wrapping modulo 65536.
 std::int16_t read_number(source_run& run);
+
+// Value of a token read as a number stored with width; the checks report what it took.
+std::int16_t token_number(source_run& run, const char* token, number_width width);
 
 // True when the line's first byte is 'Y'.
 bool read_flag(source_run& run);

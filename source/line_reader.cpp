@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "source/diagnostics.h"
 #include "source/source_run.h"
 
 static constexpr std::size_t include_directive_length = sizeof include_directive - 1;
@@ -23,7 +24,11 @@ void open_source(source_run& run, char* name) {
   while (!signed_at_most(*end, ' ')) ++end;  // bytes 128-255 end a name too
   *end = '\0';
 
-  if (run.depth >= max_include_depth) fatal_error(run, "Nesting too deep");
+  diag_file_name(run, name);
+  if (run.depth >= max_include_depth) {
+    diag_reader_error(run);
+    fatal_error(run, "Nesting too deep");
+  }
 
   include_entry& entry = run.include_stack[run.depth];
   const std::size_t length = std::strlen(name);
@@ -32,6 +37,7 @@ void open_source(source_run& run, char* name) {
   // The entry is not counted yet, so the report names the file holding the directive.
   if (!fits || !dos_text_open(entry.file, name)) {
     std::fprintf(run.out, "Error opening file named %s\n", name);
+    diag_reader_error(run, std::string("cannot open \"") + name + "\"");
     fatal_error(run, "Cannot open a file");
   }
   // Compiling into a file that is being read would lose it.
@@ -60,25 +66,33 @@ static bool read_piece(source_run& run) {
 }
 
 bool next_line(source_run& run) {
-  if (run.input_exhausted) return false;
+  if (run.input_exhausted) {
+    diag_line(run, line_kind::end_of_input);
+    return false;
+  }
   run.section_end = false;
 
   for (;;) {
     if (!read_piece(run)) {
       run.input_exhausted = true;
       run.line_buffer[0] = '\0';
+      diag_line(run, line_kind::end_of_input);
       return false;
     }
+    diag_piece(run);
     switch (classify_piece(run.line_buffer, run.comment_char)) {
       case piece_kind::directive:
+        diag_line(run, line_kind::directive);
         open_source(run, run.line_buffer + include_directive_length);
         continue;
       case piece_kind::end_mark:
         run.section_end = true;
+        diag_line(run, line_kind::end_mark);
         return false;
       case piece_kind::skipped:
         continue;
       case piece_kind::significant:
+        diag_line(run, line_kind::significant);
         return true;
     }
   }
@@ -109,6 +123,7 @@ void fatal_error(source_run& run, const char* message) {
     name = innermost.name;
   }
   std::fprintf(run.out, "Major error in line %u.of file %s.%s\n", line, name, message);
+  diag_error(run, name, line, message);
   stop_run(1);
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
+#include "source/diagnostics.h"
 #include "source/line_reader.h"
 #include "source/tokenizer.h"
 
@@ -36,4 +38,6 @@ struct source_run {
   file_identity output_identity;  // the file the compile will write; never read as a source
 
   std::FILE* out;  // every report and error line goes here
+
+  std::unique_ptr<diagnostics> diag;  // only with --check or --explain
 };

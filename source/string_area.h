@@ -16,5 +16,8 @@ std::uint16_t area_append(source_run& run, const char* text);
 // Never returns when the area would overflow.
 std::uint16_t area_reserve(source_run& run, std::size_t bytes);
 
+// Refuses, with the exact shortfall, when the last bytes that will be stored do not fit.
+void area_need_last(source_run& run, std::size_t bytes);
+
 // Pointer to the byte at an area offset.
 unsigned char* area_at(source_run& run, std::uint16_t offset);

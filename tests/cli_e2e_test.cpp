@@ -33,7 +33,8 @@ TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
     bool only_line;
   };
   const std::vector<row> rows = {
-      {zqksetup, "--help", "Usage: zqksetup [SOURCE [OUTPUT]]\n", false},
+      {zqksetup, "--help", "Usage: zqksetup [-C DIR] [--check | --explain] [SOURCE [OUTPUT]]\n",
+       false},
       {zqksetup, "--version", "zqksetup (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
       {zqkdump, "--help", "Usage: zqkdump PATTERN...\n", false},
       {zqkdump, "--version", "zqkdump (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},

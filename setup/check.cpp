@@ -1,0 +1,53 @@
+// check.cpp - a run that compiles and writes nothing: --check and --explain.
+#include "setup/check.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "setup/setup_run.h"
+#include "source/diagnostics.h"
+#include "source/string_area.h"
+
+// The ident file is entry 10 of the file table; only its size comes from the source.
+static constexpr std::size_t ident_entry = 10;
+
+bool start_checking(setup_run& run, bool explain) {
+  run.check_only = true;
+  run.diag = std::make_unique<diagnostics>();
+  run.diag->err = stderr;
+  if (explain) {
+    run.diag->explain = stdout;
+    run.out = std::fopen("/dev/null", "w");
+    if (run.out == nullptr) {
+      std::perror("zqksetup: /dev/null");
+      return false;
+    }
+  }
+  return true;
+}
+
+void stop_checking(setup_run& run) {
+  if (run.diag && run.diag->explain != nullptr && run.out != nullptr) {
+    std::fclose(run.out);
+    run.out = nullptr;
+  }
+  run.diag.reset();
+}
+
+void check_data_files(setup_run& run) {
+  if (!run.diag || !run.diag->ident_size_known) return;
+  const std::uint16_t offset = run.header.file_table[ident_entry].name_offset;
+  if (offset == 0 || offset >= run.area_used) return;
+  const char* name = reinterpret_cast<const char*>(area_at(run, offset));
+  struct stat st {};
+  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const long long wanted = run.header.ident_file_kilobytes * 1000LL;
+  if (st.st_size == wanted) return;
+  diag_warning(run, run.diag->ident_size_place,
+               std::string("the ident file ") + name + " exists with " +
+                   std::to_string(st.st_size) + " bytes, not the " + std::to_string(wanted) +
+                   " this source sets; an existing ident file is never resized");
+}

@@ -1,0 +1,15 @@
+// check.h - a run that compiles and writes nothing: --check and --explain.
+#pragma once
+
+struct setup_run;
+
+// Turns the run into a check: diagnostics on standard error, nothing written. With
+// explain the map goes to standard output and the compiler's own report nowhere.
+// False, after a line on standard error, when that cannot be set up.
+bool start_checking(setup_run& run, bool explain);
+
+// Releases what start_checking took.
+void stop_checking(setup_run& run);
+
+// Warns about an existing data file that this source would size otherwise.
+void check_data_files(setup_run& run);

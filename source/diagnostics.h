@@ -1,0 +1,70 @@
+// diagnostics.h - FILE:LINE: errors, notes and warnings, and the --explain map.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "source/item_words.h"
+#include "source/line_reader.h"
+
+struct source_run;
+
+struct source_place {
+  std::string file;
+  unsigned line;
+};
+
+// Held by a run only with --check or --explain; a plain run has none, and nothing here
+// ever writes to the run's report stream or to a file.
+struct diagnostics {
+  std::FILE* err;      // errors, notes and warnings
+  std::FILE* explain;  // the --explain map, or null
+
+  item_position position;  // of the line read last
+  source_place place;      // where it was read
+  bool at_end;             // the line read last was the end of the input
+  bool next_record;        // the next line begins a port or device type
+  bool section_begun;
+  bool section_begun_at_end;  // the input had ended before the section's first line
+  source_place section_begin;
+
+  // The values being checked came from an earlier line (a port line, tested once
+  // its description has been read).
+  bool values_earlier;
+  item_position values_position;
+  source_place values_place;
+
+  bool reader_error;       // the error is the reader's own, not a section's
+  std::string error_note;  // said after a reader error
+
+  bool full_piece[max_include_depth];  // the last piece filled 254 bytes with no LF
+  bool long_line_told[max_include_depth];
+  bool ident_size_known;
+  source_place ident_size_place;
+};
+
+// What next_line has just read.
+enum class line_kind { significant, end_mark, directive, end_of_input };
+
+// Called by the sections.
+void begin_section(source_run& run, section_id section);
+void begin_record(source_run& run);           // the next line begins a port
+void values_from_this_line(source_run& run);  // what is tested next was read here
+void values_checked(source_run& run);
+
+// Called by the line reader and the readers: each reports what it read, took or cut.
+void diag_piece(source_run& run);  // a piece as read, before any test
+void diag_line(source_run& run, line_kind kind);
+void diag_file_name(source_run& run, const char* name);
+void diag_number(source_run& run, const char* text);  // a number line, as its item is stored
+void diag_token_number(source_run& run, const char* token, number_width width);
+void diag_word(source_run& run, const char* line);       // before the cut
+void diag_line_text(source_run& run, const char* line);  // before the cut
+void diag_flag(source_run& run);
+void diag_reader_error(source_run& run, std::string note = {});
+
+// Prints FILE:LINE: error: and its notes; fatal_error calls it after the report.
+void diag_error(source_run& run, const char* file, unsigned line, const char* message);
+
+// FILE:LINE: warning: text.
+void diag_warning(source_run& run, const source_place& place, const std::string& text);

@@ -1,0 +1,45 @@
+// item_words.h - what each line of a section is read as, in the language's own words.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class section_id : std::uint8_t {
+  none,
+  ports,
+  general_settings,
+  time_events,
+  swop_table,
+  device_types,
+  messages,
+};
+
+// Where a line stands in its section. Ports and device types count their lines per
+// record (a port, a device type); the other sections count lines from the section's start.
+struct item_position {
+  section_id section;
+  unsigned record;  // 1 for the first port or device type; 0 where there are none
+  unsigned item;    // 1 for the record's or section's first line
+  bool after_list;  // the port list's end mark has been read: the default-port line
+};
+
+// How a number line's value is stored, for the wrap and cut warnings.
+enum class number_width : std::uint8_t { any, i16, u8 };
+
+struct item_words {
+  std::string words;   // "the ident file's size in thousands of bytes, 100 or more"
+  bool closes_list;    // an end mark here closes a list, not a value
+  bool closes_record;  // ... and the next line begins the next record
+  number_width width;  // for a number line
+  bool opened_file;    // a file name that zqksetup opens itself
+  bool ident_size;     // the line whose value sets the ident file's size
+};
+
+// What the line at position is read as; end_mark tells whether the line is an end mark.
+item_words describe_item(const item_position& position, bool end_mark);
+
+// "general settings, item 21" or "ports, item 2 of port 1".
+std::string position_words(const item_position& position);
+
+// "the general settings", "the ports", ...
+const char* section_words(section_id section);

@@ -1,0 +1,400 @@
+// check_e2e_test.cpp - zqksetup --check, --explain and -C, run as built in fresh folders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+const std::string zqksetup = ZQKSETUP_PATH;
+const std::string examples = std::string(ZQK_SOURCE_DIR) + "/examples/";
+
+const std::string closing_lines =
+    "\nFile successfully converted to be used with ZQKNET BBS\n"
+    "Remember this project will only succeed with your support/comments\n"
+    "\nBest 73's Tamsel\n";
+
+// Every file of a folder with its bytes, to see that a check changed nothing.
+std::map<std::string, std::string> snapshot(const scratch_dir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : list_dir(dir.path())) files[name] = read_file(dir / name);
+  return files;
+}
+
+// The minimal source with its line n (from 1) replaced by text.
+std::string with_line(int n, const std::string& text, std::string source = minimal_source()) {
+  std::size_t at = 0;
+  for (int k = 1; k < n; ++k) at = source.find('\n', at) + 1;
+  return source.replace(at, source.find('\n', at) - at, text);
+}
+
+void lay_down_example(const scratch_dir& dir) {
+  for (const char* name : {"ZQK.CNF", "PORTS.CNF"}) {
+    write_file(dir / name, read_file(examples + name));
+  }
+}
+
+std::string without_line(std::string text, const std::string& line) {
+  return text.erase(text.find(line + "\n"), line.size() + 1);
+}
+
+struct check_case {
+  std::string name;
+  std::map<std::string, std::string> files;
+  int status;
+};
+
+// The same folder compiled twice: with --check it must print what the run prints before
+// it writes, give the run's exit status, and leave every file as it was.
+TEST(Check, PrintsWhatARunPrintsAndWritesNothing) {
+  const std::string example_ports = read_file(examples + "PORTS.CNF");
+  const std::string unconverted(2000, '\1');
+  const std::vector<check_case> cases = {
+      {"minimal", {{"ZQK.CNF", minimal_source()}}, 0},
+      {"example", {{"ZQK.CNF", read_file(examples + "ZQK.CNF")}, {"PORTS.CNF", example_ports}}, 0},
+      {"bad port line", {{"ZQK.CNF", with_line(2, "1 3 9600 N 0 A 0")}}, 1},
+      {"bad type", {{"ZQK.CNF", with_line(2, "1 1 9600 N 7 A 0")}}, 1},
+      {"old file kept", {{"ZQK.CNF", minimal_source()}, {"ZQKCNF.BIN", "old bytes"}}, 0},
+      {"missing source", {}, 1},
+  };
+  for (const check_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir checked;
+    scratch_dir plain;
+    for (const auto& [name, bytes] : c.files) {
+      write_file(checked / name, bytes);
+      write_file(plain / name, bytes);
+    }
+    const auto before = snapshot(checked);
+    const program_result check = run_program(zqksetup, {"--check"}, checked.path());
+    const program_result run = run_program(zqksetup, {}, plain.path());
+
+    EXPECT_EQ(check.status, c.status) << check.output << check.errors;
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(snapshot(checked), before);
+    if (c.status == 0) {
+      EXPECT_EQ(check.errors, "");
+      EXPECT_TRUE(run.output.starts_with(check.output));
+      EXPECT_TRUE(run.output.ends_with(closing_lines));
+      EXPECT_EQ(check.output.find("Creating"), std::string::npos);
+    } else {
+      EXPECT_EQ(check.output, run.output);
+      EXPECT_TRUE(check.errors.find(": error: ") != std::string::npos) << check.errors;
+    }
+    EXPECT_EQ(run.errors, "");  // a plain run says nothing on standard error
+  }
+}
+
+TEST(Check, UnconvertedMailDoesNotStopACheck) {
+  scratch_dir dir;
+  write_file(dir / "ZQK.CNF", minimal_source());
+  std::string old(2000, 'o');
+  old[1] = 1;
+  write_file(dir / "ZQKCNF.BIN", old);
+  EXPECT_EQ(run_program(zqksetup, {"--check"}, dir.path()).status, 0);
+  EXPECT_EQ(read_file(dir / "ZQKCNF.BIN"), old);
+  EXPECT_EQ(run_program(zqksetup, {}, dir.path()).status, 1);  // the run still refuses
+}
+
+struct diagnostic_case {
+  std::string name;
+  std::map<std::string, std::string> files;
+  std::string errors;
+};
+
+// The three mistakes a sysop makes most: each error points at the line, says what the
+// line was read as, and where the section that went out of step began.
+TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
+  const std::string ports = read_file(examples + "PORTS.CNF");
+  const std::string main = read_file(examples + "ZQK.CNF");
+  const std::vector<diagnostic_case> cases = {
+      {"port line",
+       {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(21, "1 3 2400 N 3 B 0", ports)}},
+       "PORTS.CNF:22: error: Invalid number of stop bits\n"
+       "PORTS.CNF:21: note: the value was read here, as the port line of port 2 (comm port, "
+       "stop bits, baud rate, parity, type, reference letter, a number) (ports, item 1 of "
+       "port 2)\n"
+       "PORTS.CNF:22: note: this line was read as the description of port 2 (ports, item 2 of "
+       "port 2)\n"
+       "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
+       "every later line out of step\n"},
+      {"missing general-settings line",
+       {{"ZQK.CNF", without_line(main, "Sysop: Tamsel")}, {"PORTS.CNF", ports}},
+       "ZQK.CNF:55: error: Minimum file size 100k\n"
+       "ZQK.CNF:55: note: this line was read as the ident file's size in thousands of bytes "
+       "(general settings, item 21)\n"
+       "ZQK.CNF:15: note: the general settings began here; a line or an end mark missing "
+       "after it puts every later line out of step\n"},
+      {"missing end mark in an include",
+       {{"ZQK.CNF", main}, {"PORTS.CNF", without_line(ports, "------")}},
+       "PORTS.CNF:42: warning: \"C\" is no number: it is read as 0\n"
+       "ZQK.CNF:15: error: Invalid number of stop bits\n"
+       "PORTS.CNF:42: note: the value was read here, as the port line of port 4 (comm port, "
+       "stop bits, baud rate, parity, type, reference letter, a number) (ports, item 1 of "
+       "port 4)\n"
+       "ZQK.CNF:15: note: this line was read as the description of port 4 (ports, item 2 of "
+       "port 4)\n"
+       "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
+       "every later line out of step\n"},
+      {"source ends early",
+       {{"ZQK.CNF", minimal_source().substr(0, minimal_source().find("------\n------"))}},
+       "ZQK.CNF:36: error: Time Fields bad\n"
+       "ZQK.CNF:36: note: the source ended here, where the time events needed more lines or "
+       "an end mark (time events, item 1)\n"},
+      {"missing include",
+       {{"ZQK.CNF", main}},
+       "ZQK.CNF:10: error: Cannot open a file\n"
+       "ZQK.CNF:10: note: cannot open \"PORTS.CNF\"\n"},
+  };
+  for (const diagnostic_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir dir;
+    for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
+    const program_result check = run_program(zqksetup, {"--check"}, dir.path());
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.errors, c.errors);
+    // The error line names the file and line of the report on standard output.
+    const std::size_t error = c.errors.find(": error: ");
+    const std::size_t start = c.errors.rfind('\n', error) + 1;
+    const std::string place = c.errors.substr(start, error - start);
+    const std::string file = place.substr(0, place.find(':'));
+    const std::string line = place.substr(place.find(':') + 1);
+    EXPECT_NE(check.output.find("Major error in line " + line + ".of file " + file + "."),
+              std::string::npos)
+        << check.output;
+  }
+}
+
+struct warning_case {
+  std::string name;
+  std::string source;
+  std::map<std::string, std::string> files;
+  std::string warning;
+  int status;
+};
+
+// Each silent accept of the language, warned about on the line that holds it; the exit
+// status is the one the source has without the warning.
+TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
+  const std::vector<warning_case> cases = {
+      {"trailing characters",
+       with_line(28, "3O"),
+       {},
+       "ZQK.CNF:28: warning: \"3O\" is read as the number 3: the characters after its digits "
+       "are ignored\n",
+       0},
+      {"no digits",
+       with_line(34, "none"),
+       {},
+       "ZQK.CNF:34: warning: \"NONE\" is no number: it is read as 0\n",
+       0},
+      {"16-bit wrap",
+       with_line(31, "65836"),
+       {},
+       "ZQK.CNF:31: warning: 65836 wraps at 16 bits: it is read as 300\n",
+       0},
+      {"8-bit cut",
+       with_line(27, "258"),
+       {},
+       "ZQK.CNF:27: warning: 258 does not fit the 8-bit field: its low 8 bits, 2, are "
+       "stored\n",
+       0},
+      {"8-bit cut on a port line",
+       with_line(2, "1 1 9600 N 256 A 0"),
+       {},
+       "ZQK.CNF:2: warning: 256 does not fit the 8-bit field: its low 8 bits, 0, are "
+       "stored\n",
+       0},
+      {"small y flag",
+       with_line(36, "GBR\ny"),
+       {},
+       "ZQK.CNF:37: warning: the flag line begins with a small 'y' and is taken as no; only a "
+       "capital Y sets the flag\n",
+       0},
+      {"text cut at a tab",
+       with_line(9, "text\t1"),
+       {},
+       "ZQK.CNF:9: warning: text cut short at a tab: \"text\" is kept, \"\t1\" dropped\n",
+       0},
+      {"text cut at UTF-8",
+       with_line(9, "caf\xC3\xA9"),
+       {},
+       "ZQK.CNF:9: warning: text cut short at the byte 0xC3 (128 or more, as in UTF-8 "
+       "letters): \"caf\" is kept, \"\xC3\xA9\" dropped\n",
+       0},
+      {"long line",
+       minimal_source("1 " + std::string(252, 'a') + "2 second\n------\n"),
+       {},
+       "ZQK.CNF:41: warning: line longer than 254 bytes: it is read in pieces of 254 bytes, "
+       "each taken as a line of its own\n",
+       0},
+      {"byte-order mark",
+       "\xEF\xBB\xBF" + minimal_source(),
+       {},
+       "ZQK.CNF:1: warning: the file begins with a UTF-8 byte-order mark, which is read as "
+       "text; save it without one\n",
+       1},
+      {"byte-order mark in an include",
+       ";;\n#include P.CNF\n" + minimal_source().substr(3),
+       {{"P.CNF", "\xEF\xBB\xBF;\n"}},
+       "P.CNF:1: warning: the file begins with a UTF-8 byte-order mark, which is read as "
+       "text; save it without one\n",
+       1},
+      {"indented include",
+       with_line(9, " #include T.CNF"),
+       {},
+       "ZQK.CNF:9: warning: no include directive: \"#include \" must stand in the first "
+       "column, in lower case, with one space; the line is taken as a value\n",
+       0},
+      {"upper-case include",
+       with_line(10, "#INCLUDE T.CNF"),
+       {},
+       "ZQK.CNF:10: warning: no include directive: \"#include \" must stand in the first "
+       "column, in lower case, with one space; the line is taken as a value\n",
+       0},
+      {"DOS file name",
+       with_line(15, "C:\\BBS\\F0.DAT"),
+       {},
+       "ZQK.CNF:15: warning: the file name \"C:\\BBS\\F0.DAT\" has a backslash or a drive "
+       "letter; here it is taken as one name in the current folder\n",
+       0},
+      {"ident file of another size",
+       minimal_source(),
+       {{"F10.DAT", "short"}},
+       "ZQK.CNF:26: warning: the ident file F10.DAT exists with 5 bytes, not the 100000 this "
+       "source sets; an existing ident file is never resized\n",
+       0},
+  };
+  for (const warning_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir dir;
+    write_file(dir / "ZQK.CNF", c.source);
+    for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
+    const program_result check = run_program(zqksetup, {"--check"}, dir.path());
+    EXPECT_EQ(check.status, c.status) << check.errors;
+    EXPECT_TRUE(check.errors.starts_with(c.warning)) << check.errors;
+    if (c.status == 0) {
+      EXPECT_EQ(check.errors, c.warning);
+    }
+    const program_result run = run_program(zqksetup, {}, dir.path());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.errors, "");
+  }
+}
+
+TEST(Explain, MapsEveryLineOfTheExampleInReadingOrder) {
+  scratch_dir dir;
+  lay_down_example(dir);
+  const auto before = snapshot(dir);
+  const program_result result = run_program(zqksetup, {"--explain"}, dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(snapshot(dir), before);
+  for (const char* line : {
+           "ZQK.CNF:10: include: #include PORTS.CNF\n"
+           "PORTS.CNF:17: the port line of port 1 (comm port, stop bits, baud rate, parity, "
+           "type, reference letter, a number): 0 1 9600 N 0 A 0\n"
+           "PORTS.CNF:18: the description of port 1: Console\n",
+           "PORTS.CNF:34: the modem number of port 2: 2\n",
+           "PORTS.CNF:41: the end mark that closes the port list: ------\n"
+           "PORTS.CNF:43: the default connection port's reference letter: C\n"
+           "ZQK.CNF:15: word 1 (a word for the board program): GB7ZQK\n",
+           "ZQK.CNF:54: the ident file's size in thousands of bytes: 100\n",
+           "ZQK.CNF:81: master flag 0 (Y sets it): Y\n",
+           "ZQK.CNF:130: input response 3 of device type 1 (a number and its text): 3 NO "
+           "CARRIER\n",
+           "ZQK.CNF:155: message line 5 (a number from 1 to 119 and its text): 42 Unknown "
+           "command, type H for help\n"
+           "ZQK.CNF:156: the end mark that ends the messages: ------\n",
+       }) {
+    EXPECT_NE(result.output.find(line), std::string::npos) << line;
+  }
+  EXPECT_TRUE(result.output.ends_with("the end mark that ends the messages: ------\n"));
+  // Nothing of the compiler's own report is mixed into the map.
+  EXPECT_EQ(result.output.find("Master flags"), std::string::npos);
+}
+
+TEST(Explain, StopsAtTheErrorWithItsDiagnostic) {
+  scratch_dir dir;
+  write_file(dir / "ZQK.CNF", with_line(30, "21"));
+  const program_result result = run_program(zqksetup, {"--explain"}, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(
+      result.output.ends_with("ZQK.CNF:29: the days before a bulletin is killed: 2\n"
+                              "ZQK.CNF:30: the days a private message is kept: 21\n"))
+      << result.output;
+  EXPECT_EQ(result.errors,
+            "ZQK.CNF:30: error: Out of range Range on Private keep days (Max 20)\n"
+            "ZQK.CNF:30: note: this line was read as the days a private message is kept "
+            "(general settings, item 25)\n"
+            "ZQK.CNF:6: note: the general settings began here; a line or an end mark missing "
+            "after it puts every later line out of step\n");
+  EXPECT_FALSE(file_exists(dir / "ZQKCNF.BIN"));
+}
+
+// Options stand only before the names; "--" ends them; the two modes exclude each other.
+TEST(Options, OnlyBeforeTheNames) {
+  scratch_dir dir;
+  write_file(dir / "--check", minimal_source());
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--", "--check"}, {"--check", "--", "--check"}}) {
+    const program_result result = run_program(zqksetup, args, dir.path());
+    EXPECT_EQ(result.status, 0) << result.output;
+  }
+  EXPECT_TRUE(file_exists(dir / "ZQKCNF.BIN"));  // the first compiled "--check" for real
+
+  const program_result both = run_program(zqksetup, {"--check", "--explain"}, dir.path());
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.output, "");
+  EXPECT_EQ(both.errors, "zqksetup: --check and --explain exclude each other\n");
+}
+
+// -C makes the board folder the current one for everything a run reads and writes.
+TEST(Options, FolderOptionRunsInTheBoardFolder) {
+  scratch_dir home;
+  const std::string board = home / "board";
+  mkdir(board.c_str(), 0755);
+  for (const char* name : {"ZQK.CNF", "PORTS.CNF"}) {
+    write_file(board + "/" + name, read_file(examples + name));
+  }
+  const program_result check = run_program(zqksetup, {"-C", "board", "--check"}, home.path());
+  EXPECT_EQ(check.status, 0) << check.output << check.errors;
+  EXPECT_EQ(list_dir(board).size(), 2u);
+
+  const program_result run = run_program(zqksetup, {"-C", "board"}, home.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* name : {"ZQKCNF.BIN", "USERS.DAT", "TEMP.DAT", "IDENT.DAT"}) {
+    EXPECT_TRUE(file_exists(board + "/" + name)) << name;
+  }
+  EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"board"});
+
+  const program_result missing = run_program(zqksetup, {"-C", "nowhere"}, home.path());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.output, "");
+  EXPECT_TRUE(missing.errors.starts_with("zqksetup: cannot enter nowhere: ")) << missing.errors;
+}
+
+// The report says how much to trim: exactly, once only the working tables are left.
+TEST(Overflow, ReportSaysByHowManyBytes) {
+  scratch_dir dir;
+  write_file(dir / "ZQK.CNF", minimal_source());
+  ASSERT_EQ(run_program(zqksetup, {"--check"}, dir.path()).status, 0);
+  ASSERT_EQ(run_program(zqksetup, {}, dir.path()).status, 0);
+  const unsigned area_size = compiled_file{read_file(dir / "ZQKCNF.BIN")}.u16(34);
+  // prime1 of 6000 instead of 300 takes 5700 x 9 bytes more.
+  const unsigned over = area_size + 5700 * 9 - 50000;
+  write_file(dir / "ZQK.CNF", with_line(31, "6000"));
+  const program_result result = run_program(zqksetup, {"--check"}, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.output.ends_with(
+      "Major error in line 41.of file ZQK.CNF.Configuration too big for the 50000 byte string "
+      "area by " +
+      std::to_string(over) + " bytes\n"))
+      << result.output;
+}
+
+}  // namespace
