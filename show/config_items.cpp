@@ -129,7 +129,7 @@ void swop_items(item_list& list) {
     at += length;
   }
   list.group.clear();
-  list.bytes("end mark", at, 1);
+  list.bytes("end byte", at, 1);
 }
 
 void device_items(item_list& list) {

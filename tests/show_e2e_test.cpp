@@ -128,7 +128,7 @@ TEST_F(ShowRun, ListsTheDefaultFile) {
       << result.output;
 }
 
-TEST_F(ShowRun, SourceOfAValueNoLineCanGiveEndsWithStatusOne) {
+TEST_F(ShowRun, AValueNoLineCanGiveIsNamedAndEndsWithStatusOne) {
   std::string bytes = compiled_;
   bytes[header_offset::unconverted_mail] = 1;
   write_file(dir_ / "BOARD.BIN", bytes);
@@ -140,6 +140,15 @@ TEST_F(ShowRun, SourceOfAValueNoLineCanGiveEndsWithStatusOne) {
       << result.output;
   EXPECT_TRUE(
       result.output.ends_with("; 1 stored value above cannot come from any source line.\n"));
+
+  // The listing names it too, after the working tables.
+  const program_result listed = run_program(zqkshow, {"BOARD.BIN"}, dir_.path());
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_EQ(listed.errors, "");
+  EXPECT_TRUE(listed.output.ends_with(
+      " bytes\nValues that no source line can give\n"
+      "  unconverted mail 1; the compiler writes 0, and the board sets it\n"))
+      << listed.output;
 }
 
 // Errors go to standard error alone, so a redirected output is never an error message.
