@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# setup_bench.sh - times a whole zqksetup run, its data files present, beside its floor:
+# a small static program that reads the same source, writes a file of the compiled
+# size, fsyncs it and renames it over the output. Two sources: the smallest that
+# compiles and one that fills the string area nearly to its 50000 bytes.
+#
+# Usage: bench/setup_bench.sh [path/to/zqksetup]   (default build/zqksetup)
+# RUNS=n sets the runs per command (default 50); BENCH_DIR the folder to work in
+# (default $TMPDIR or /tmp). Needs a C compiler; uses hyperfine when it is installed,
+# else bash's time over the same commands.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+zqksetup=$(realpath "${1:-build/zqksetup}")
+runs=${RUNS:-50}
+work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/zqk-setup-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+cc -O2 -static -o "$work/setup_floor" "$here/setup_floor.c" 2>/dev/null ||
+  cc -O2 -o "$work/setup_floor" "$here/setup_floor.c"
+
+# The general settings and the sections after them, with messages from $1.
+general() {
+  printf 'w1\nw2\nw3\n'
+  for i in 1 2 3 4 5 6; do printf 'text %s\n' "$i"; done
+  for k in 0 1 2 3 4 5 6 7 8 9 10; do printf 'F%s.DAT\n' "$k"; done
+  printf '100\n2\n2\n2\n0\n300\n300\n300\n0\nafter numbers\nGBR\n------\n'
+}
+
+mkdir "$work/minimal" "$work/largest"
+{
+  printf ';;\n1 1 9600 N 0 A 0\nConsole\n------\nA\n'
+  general
+  printf -- '------\n------\n------\n------\n'
+} >"$work/minimal/ZQK.CNF"
+
+# Every section near its limit: four ports (one Hayes), 28 events with texts, 700
+# swop lines of two fields, five device types of five responses, 119 long messages.
+{
+  printf ';;\n; the largest source: every table full\n'
+  printf '1 1 9600 N 0 A 0\nConsole\n2 2 2400 E 3 B 0\nModem\n'
+  for m in 1 2 3 4 5 6; do printf 'ATZ%s\n' "$m"; done
+  printf '5\n3 1 1200 O 1 C 0\nTNC\n0 1 9600 N 4 D 0\nPipe\n------\nA\n'
+  general
+  for e in $(seq 1 28); do printf '%s 12 30 64 EVENT%s\n' $((e % 10)) "$e"; done
+  printf -- '------\n'
+  for s in $(seq 1 700); do printf 'CALL%s > HOME%s &\n' $((s % 100)) $((s % 10)); done
+  printf -- '------\n'
+  for d in 1 2 3 4 5; do
+    printf '%s Y\nline one\nline two\nline three\nline four\nline five\n' "$d"
+    for r in 1 2 3 4 5; do printf '%s response %s\n' "$r" "$r"; done
+    printf -- '------\n'
+  done
+  printf -- '------\n'
+  body=$(printf 'message text %.0s' $(seq 1 18))
+  for n in $(seq 1 119); do printf '%s %s\n' "$n" "$body"; done
+  printf -- '------\n'
+} >"$work/largest/ZQK.CNF"
+
+commands=()
+for source in minimal largest; do
+  cd "$work/$source"
+  # One checked run first; it also makes the data files, so every timed run has them.
+  "$zqksetup" >/dev/null || { echo "zqksetup failed on the $source source" >&2; exit 1; }
+  bytes=$(stat -c %s ZQKCNF.BIN)
+  echo "$source source: $(stat -c %s ZQK.CNF) bytes, ZQKCNF.BIN $bytes bytes"
+  commands+=("$source" "$bytes")
+done
+
+for ((i = 0; i < ${#commands[@]}; i += 2)); do
+  source=${commands[i]} bytes=${commands[i + 1]}
+  cd "$work/$source"
+  floor="$work/setup_floor ZQK.CNF ZQKCNF.BIN $bytes"
+  if [ "${BENCH_TOOL:-}" != time ] && command -v hyperfine >/dev/null 2>&1; then
+    hyperfine -N --warmup 5 --runs "$runs" -n "zqksetup ($source)" "$zqksetup" \
+      -n "floor ($source)" "$floor"
+    continue
+  fi
+  TIMEFORMAT=%R
+  for name in zqksetup floor; do
+    command=$([ $name = zqksetup ] && echo "$zqksetup" || echo "$floor")
+    total=0
+    for ((r = 0; r < runs; r++)); do
+      t=$({ time $command >/dev/null 2>&1; } 2>&1)
+      total=$(awk -v a="$total" -v b="$t" 'BEGIN {print a + b}')
+    done
+    awk -v n="$name ($source)" -v s="$total" -v r="$runs" \
+      'BEGIN {printf "%-24s %8.3f ms mean of %d\n", n, 1000 * s / r, r}'
+  done
+done
