@@ -1,6 +1,6 @@
 // fuzz_show.cpp - zqkshow's reader over any file; an exact source must compile back.
 //
-// A file that passes the structure check is listed and decompiled. When the decompiler
+// A file that passes the structure check is listed, budgeted and decompiled. When the decompiler
 // says its source is exact, that source is compiled again and must give the same bytes
 // apart from the file ids, which come from the clock.
 #include <fcntl.h>
@@ -14,7 +14,9 @@
 
 #include "setup/driver.h"
 #include "setup/setup_run.h"
+#include "show/area_budget.h"
 #include "show/config_check.h"
+#include "show/config_items.h"
 #include "show/listing.h"
 #include "show/source_writer.h"
 
@@ -76,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (run.out == nullptr) std::abort();
   if (check_config_file(run, data, size)) {
     list_config_file(run);
+    print_area_budget(run);
+    if (config_items(run).empty()) std::abort();
     std::fclose(run.out);
 
     char* source = nullptr;

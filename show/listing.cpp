@@ -1,48 +1,19 @@
 // listing.cpp - lists a checked compiled configuration section by section.
 #include "show/listing.h"
 
-#include <cstring>
-
-#include "sections/ports.h"
-#include "sections/swop_table.h"
-#include "sections/time_events.h"
-
-// Quoted, with every byte that would not show plainly escaped.
-static void print_bytes(std::FILE* out, const unsigned char* text, std::size_t length) {
-  std::fputc('"', out);
-  for (std::size_t i = 0; i < length; ++i) {
-    const unsigned c = text[i];
-    if (c == '"' || c == '\\') {
-      std::fprintf(out, "\\%c", c);
-    } else if (c == '\n') {
-      std::fputs("\\n", out);
-    } else if (c == '\r') {
-      std::fputs("\\r", out);
-    } else if (c == '\t') {
-      std::fputs("\\t", out);
-    } else if (c < 32 || c >= 127) {
-      std::fprintf(out, "\\x%02X", c);
-    } else {
-      std::fputc(static_cast<int>(c), out);
-    }
-  }
-  std::fputc('"', out);
-}
+#include "show/item_text.h"
+#include "show/source_writer.h"
 
 static void print_text(const show_run& run, std::uint16_t offset) {
-  if (offset == 0) {
-    std::fputs("(none)", run.out);
-    return;
-  }
-  const char* text = area_text(run, offset);
-  print_bytes(run.out, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+  std::fputs(text_value(run, offset).c_str(), run.out);
 }
 
-// A fixed field: up to its first NUL.
 static void print_field(std::FILE* out, const unsigned char* field, std::size_t width) {
-  std::size_t length = 0;
-  while (length < width && field[length] != 0) ++length;
-  print_bytes(out, field, length);
+  std::fputs(field_value(field, width).c_str(), out);
+}
+
+static void print_bytes(std::FILE* out, const unsigned char* bytes, std::size_t length) {
+  std::fputs(quoted_bytes(bytes, length).c_str(), out);
 }
 
 static void list_ports(show_run& run) {
@@ -56,20 +27,11 @@ static void list_ports(show_run& run) {
     const unsigned comms = get_u8(r + port_field::comms_port);
     const unsigned setting = get_u16(r + port_field::coms_setting);
     const unsigned type = get_u8(r + port_field::port_type);
-    const unsigned parity = parity_code_of(setting);
     std::fprintf(run.out, "  port %u at %u: ", i + 1, record);
-    if (comms == no_comms_port) {
-      std::fputs("no comm port", run.out);
-    } else {
-      std::fprintf(run.out, "comm port %u", comms + 1);
-    }
+    std::fputs(comm_port_value(comms).c_str(), run.out);
     std::fprintf(run.out, ", %u stop bit%s, %u baud, parity ", stop_bits_of(setting),
                  stop_bits_of(setting) == 2 ? "s" : "", baud_rate(setting >> coms_baud_shift));
-    if (parity == mark_parity_code) {
-      std::fputs("code 2", run.out);
-    } else {
-      std::fputc(parity_letters[parity], run.out);
-    }
+    std::fputs(parity_value(setting).c_str(), run.out);
     std::fprintf(run.out, " (setting %02X), type %u ", setting, type);
     const char* name = port_type_name(type);
     std::fputs(name != nullptr ? name : "(unknown)", run.out);
@@ -110,14 +72,12 @@ static void list_general(show_run& run) {
     print_text(run, texts[i]);
     std::fputc('\n', run.out);
   }
-  static constexpr const char* roles[file_table_entries] = {
-      " (user file)", "", "", "", "", " (temp file)", "", "", "", "", " (ident file)"};
   std::fputs("  file table\n", run.out);
   for (unsigned k = 0; k < file_table_entries; ++k) {
     std::fprintf(run.out, "    %2u id %08lX ", k,
                  static_cast<unsigned long>(h.file_table[k].file_id));
     print_text(run, h.file_table[k].name_offset);
-    std::fprintf(run.out, "%s\n", roles[k]);
+    std::fprintf(run.out, "%s\n", file_role(k));
   }
   std::fprintf(run.out, "  ident file %d kilobytes\n", h.ident_file_kilobytes);
   std::fprintf(run.out, "  kill days: normal %u, private %u, bulletin %u; private keep days %u\n",
@@ -137,16 +97,7 @@ static void list_events(show_run& run) {
   std::fprintf(run.out, "Time events: %u\n", h.time_event_count);
   for (unsigned e = 0; e < h.time_event_count; ++e) {
     const time_event_record& event = h.time_events[e];
-    std::fprintf(run.out, "  %2u: day %u, %02u:%02u, action %u, argument ", e + 1, event.event_day,
-                 event.event_hour, event.event_minute, event.event_action);
-    if (event.event_action >= text_argument_action) {
-      print_text(run, event.event_argument);
-    } else {
-      const unsigned char c = static_cast<unsigned char>(event.event_argument & 0xFF);
-      print_bytes(run.out, &c, 1);
-      std::fprintf(run.out, " (%04X)", event.event_argument);
-    }
-    std::fputc('\n', run.out);
+    std::fprintf(run.out, "  %2u: %s\n", e + 1, time_event_value(run, event).c_str());
   }
 }
 
@@ -157,17 +108,7 @@ static void list_swop_table(show_run& run) {
   std::fprintf(run.out, "Swop table at %zu: %zu entr%s\n", at, count, count == 1 ? "y" : "ies");
   for (std::size_t n = 1; run.area[at] != 0; ++n) {
     const unsigned flags = run.area[at];
-    std::fprintf(run.out, "  %2zu: flags %02X ", n, flags);
-    print_field(run.out, run.area + at + 1, swop_field_bytes);
-    if ((flags & swop_two_fields) != 0) {
-      std::fputc(' ', run.out);
-      print_field(run.out, run.area + at + 1 + swop_field_bytes, swop_field_bytes);
-    }
-    std::fputs(", marks", run.out);
-    for (const swop_mark& m : swop_marks) {
-      if (((flags & m.bit) != 0) != m.clears) std::fprintf(run.out, " %c", m.mark);
-    }
-    std::fputc('\n', run.out);
+    std::fprintf(run.out, "  %2zu: %s\n", n, swop_entry_value(run, at).c_str());
     at += swop_entry_bytes(flags);
   }
 }
@@ -218,7 +159,7 @@ static void list_tables(show_run& run) {
   }
 }
 
-void list_config_file(show_run& run) {
+unsigned list_config_file(show_run& run) {
   const config_header& h = run.header;
   std::fprintf(run.out, "%s: format %u, %u-byte header, %u-byte area, unconverted mail %u\n",
                run.name, h.format_version, h.header_size, h.area_size, h.unconverted_mail);
@@ -229,4 +170,5 @@ void list_config_file(show_run& run) {
   list_devices(run);
   list_messages(run);
   list_tables(run);
+  return name_unsourceable_values(run, run.out);
 }

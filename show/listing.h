@@ -3,5 +3,6 @@
 
 #include "show/config_check.h"
 
-// The listing, section by section in source order. Needs a file that passed the check.
-void list_config_file(show_run& run);
+// The listing, section by section in source order, then the stored values that no source
+// line can give. Returns how many of those there are. Needs a file that passed the check.
+unsigned list_config_file(show_run& run);

@@ -1,29 +1,49 @@
-// main.cpp - zqkshow: lists a compiled configuration or prints its source.
+// main.cpp - zqkshow: lists, decompiles, compares or budgets compiled configurations.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "show/config_check.h"
+#include "show/area_budget.h"
+#include "show/config_diff.h"
+#include "show/config_file.h"
 #include "show/listing.h"
 #include "show/source_writer.h"
 
 static void usage(std::FILE* out) {
   std::fputs(
-      "Usage: zqkshow [--source] [FILE]\n"
+      "Usage: zqkshow [--source | --budget] [--] [FILE]\n"
+      "       zqkshow --diff [--] OLD NEW\n"
       "Lists the compiled ZQKNET BBS configuration FILE (default ZQKCNF.BIN) section\n"
-      "by section, or with --source prints a ZQK.CNF that compiles back to it.\n"
+      "by section, or prints its source, shows where its string area goes, or\n"
+      "compares two compiled configurations item by item.\n"
       "\n"
       "  --source   print the configuration source instead of the listing\n"
+      "  --budget   print the bytes each section and working table takes of the\n"
+      "             string area, the limit and the bytes left\n"
+      "  --diff     print each item that differs between OLD and NEW; the file ids\n"
+      "             are stamps of the compile and are not compared\n"
+      "  --         end the options: what follows is a name\n"
       "  --help     print this help and exit\n"
       "  --version  print the version and exit\n"
       "\n"
+      "Options are recognised only before the names. Errors go to standard error.\n"
       "Exit status: 0; 1 for a damaged or foreign file, or when a stored value\n"
-      "cannot come from any source line.\n",
+      "cannot come from any source line. With --diff: 0 when the configurations are\n"
+      "the same, 1 when they differ, 2 when a file cannot be read or is damaged.\n",
       out);
 }
 
-// zqkshow [--source] [FILE]. Returns the exit status.
-static int run_zqkshow(int argc, char** argv, std::FILE* out) {
+enum class mode { listing, source, budget, diff };
+
+// Flushes standard output; a failed write is an error of its own.
+static int finish(std::FILE* out, int status, int failure) {
+  if (std::fflush(out) == 0 && !std::ferror(out)) return status;
+  std::fputs("zqkshow: cannot write standard output\n", stderr);
+  return failure;
+}
+
+// zqkshow [--source | --budget] [--] [FILE], zqkshow --diff [--] OLD NEW.
+static int run_zqkshow(int argc, char** argv, std::FILE* out, std::FILE* errors) {
   // Only alone, as in the other two programs; among other arguments each is refused.
   if (argc == 2 &&
       (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
@@ -32,55 +52,55 @@ static int run_zqkshow(int argc, char** argv, std::FILE* out) {
     } else {
       std::fputs("zqkshow (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", out);
     }
-    return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
+    return finish(out, 0, 1);
   }
-  bool source = false;
-  const char* name = nullptr;
-  for (int i = 1; i < argc; ++i) {
+  mode chosen = mode::listing;
+  int i = 1;
+  for (; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strcmp(arg, "--source") == 0 && !source) {
-      source = true;
-    } else if (name == nullptr && (arg[0] != '-' || arg[1] == '\0')) {
-      name = arg;
-    } else {
-      std::fprintf(out, "zqkshow: unexpected argument %s\n", arg);
-      usage(out);
-      return 1;
+    const mode asked = std::strcmp(arg, "--source") == 0   ? mode::source
+                       : std::strcmp(arg, "--budget") == 0 ? mode::budget
+                       : std::strcmp(arg, "--diff") == 0   ? mode::diff
+                                                           : mode::listing;
+    if (std::strcmp(arg, "--") == 0) {
+      ++i;
+      break;
     }
+    if (arg[0] != '-' || arg[1] == '\0') break;
+    if (asked == mode::listing || chosen != mode::listing) {
+      std::fprintf(errors, "zqkshow: unexpected argument %s\n", arg);
+      usage(errors);
+      return chosen == mode::diff ? diff_trouble : 1;
+    }
+    chosen = asked;
   }
-  if (name == nullptr) name = "ZQKCNF.BIN";
+  const int names = argc - i;
+  const int wanted = chosen == mode::diff ? 2 : 1;
+  if (names > wanted || (chosen == mode::diff && names < 2)) {
+    if (names > wanted) {
+      std::fprintf(errors, "zqkshow: unexpected argument %s\n", argv[i + wanted]);
+    } else {
+      std::fputs("zqkshow: --diff needs two files, OLD and NEW\n", errors);
+    }
+    usage(errors);
+    return chosen == mode::diff ? diff_trouble : 1;
+  }
+  if (chosen == mode::diff) {
+    const int status = diff_config_files(argv[i], argv[i + 1], out, errors);
+    return finish(out, status, diff_trouble);
+  }
 
-  std::FILE* in = std::fopen(name, "rb");
-  if (in == nullptr) {
-    std::fprintf(out, "zqkshow: cannot open %s\n", name);
-    return 1;
-  }
-  // One byte more than any valid file can hold, so an overlong file is seen as such.
-  const std::size_t room = max_config_file_bytes + 1;
-  auto bytes = std::make_unique<unsigned char[]>(room);
-  const std::size_t size = std::fread(bytes.get(), 1, room, in);
-  const bool failed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (failed) {
-    std::fprintf(out, "zqkshow: cannot read %s\n", name);
-    return 1;
-  }
-
-  auto run = std::make_unique<show_run>();
-  run->name = name;
-  run->out = out;
-  if (!check_config_file(*run, bytes.get(), size)) {
-    std::fprintf(out, "zqkshow: %s\n", run->why);
-    return 1;
-  }
+  auto loaded = std::make_unique<loaded_config>();
+  if (!load_config_file(names == 1 ? argv[i] : "ZQKCNF.BIN", *loaded, out, errors)) return 1;
   int status = 0;
-  if (source) {
-    status = write_config_source(*run) == 0 ? 0 : 1;
+  if (chosen == mode::source) {
+    status = write_config_source(loaded->run) == 0 ? 0 : 1;
+  } else if (chosen == mode::budget) {
+    print_area_budget(loaded->run);
   } else {
-    list_config_file(*run);
+    status = list_config_file(loaded->run) == 0 ? 0 : 1;
   }
-  if (std::fflush(out) != 0 || std::ferror(out)) status = 1;
-  return status;
+  return finish(out, status, 1);
 }
 
-int main(int argc, char** argv) { return run_zqkshow(argc, argv, stdout); }
+int main(int argc, char** argv) { return run_zqkshow(argc, argv, stdout, stderr); }

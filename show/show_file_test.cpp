@@ -361,6 +361,14 @@ TEST(WriteConfigSource, NamesEachValueNoSourceLineCanGive) {
     EXPECT_GE(source.problems, 1u);
     EXPECT_NE(source.output.find(expected), std::string::npos) << source.output;
     EXPECT_TRUE(source.output.ends_with(" above cannot come from any source line.\n"));
+    // The listing names the same values, after its last section.
+    const shown listing = show_bytes(bytes, false);
+    EXPECT_EQ(listing.problems, source.problems);
+    const std::size_t heading = listing.output.find("\nValues that no source line can give\n");
+    ASSERT_NE(heading, std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("\n  " + expected.substr(expected.find(": ") + 2), heading),
+              std::string::npos)
+        << listing.output;
   }
 }
 

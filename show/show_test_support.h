@@ -48,7 +48,7 @@ inline compile_result compile_source_text(const std::string& text) {
 
 struct shown {
   bool accepted;       // the structure check passed
-  unsigned problems;   // values no source line can give (source mode)
+  unsigned problems;   // values no source line can give
   std::string output;  // the refusal, the listing or the source
 };
 
@@ -68,7 +68,7 @@ inline shown show_bytes(const std::string& bytes, bool source) {
   } else if (source) {
     result.problems = write_config_source(*run);
   } else {
-    list_config_file(*run);
+    result.problems = list_config_file(*run);
   }
   std::fclose(out);
   result.output.assign(text, length);

@@ -31,10 +31,16 @@ __attribute__((format(printf, 2, 3))) void comment(source_state& st, const char*
 // A stored value that no source line can give: named in a comment where it belongs.
 __attribute__((format(printf, 2, 3))) void problem(source_state& st, const char* format, ...) {
   ++st.problems;
-  if (!printing(st)) return;
   std::va_list args;
   va_start(args, format);
-  emit_comment(st, "cannot come from any source line: ", format, args);
+  if (printing(st)) {
+    emit_comment(st, "cannot come from any source line: ", format, args);
+  } else if (st.problem_out != nullptr) {
+    if (st.problems == 1) std::fputs("Values that no source line can give\n", st.problem_out);
+    char text[200];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::fprintf(st.problem_out, "  %s\n", text);
+  }
   va_end(args);
 }
 

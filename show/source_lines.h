@@ -15,6 +15,7 @@
 struct source_state {
   show_run* run;
   std::FILE* out;  // nullptr in the silent walk
+  std::FILE* problem_out;  // in a silent walk, where each problem is named; or nullptr
   unsigned char comment_char;
   bool first_bytes[256];
   unsigned problems;

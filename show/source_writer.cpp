@@ -59,6 +59,17 @@ static unsigned char choose_comment_char(const source_state& st) {
   return 0;
 }
 
+unsigned name_unsourceable_values(show_run& run, std::FILE* out) {
+  auto st = std::make_unique<source_state>();
+  st->run = &run;
+  st->problem_out = out;
+  walk(*st);
+  if (choose_comment_char(*st) == 0) {
+    problem(*st, "every byte that could be the comment character begins a line");
+  }
+  return st->problems;
+}
+
 unsigned write_config_source(show_run& run) {
   auto st = std::make_unique<source_state>();
   st->run = &run;

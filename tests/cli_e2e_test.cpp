@@ -38,7 +38,7 @@ TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
       {zqksetup, "--version", "zqksetup (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
       {zqkdump, "--help", "Usage: zqkdump PATTERN...\n", false},
       {zqkdump, "--version", "zqkdump (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
-      {zqkshow, "--help", "Usage: zqkshow [--source] [FILE]\n", false},
+      {zqkshow, "--help", "Usage: zqkshow [--source | --budget] [--] [FILE]\n", false},
       {zqkshow, "--version", "zqkshow (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
   };
   for (const row& r : rows) {
@@ -119,8 +119,9 @@ TEST(InfoOption, ZqkshowRefusesOptionsAmongOtherArguments) {
     EXPECT_EQ(result.status, 1);
     const std::string option =
         args[0].starts_with("--h") || args[0].starts_with("--v") ? args[0] : args[1];
-    EXPECT_TRUE(result.output.starts_with("zqkshow: unexpected argument " + option + "\nUsage: "))
-        << result.output;
+    EXPECT_TRUE(result.errors.starts_with("zqkshow: unexpected argument " + option + "\nUsage: "))
+        << result.errors;
+    EXPECT_EQ(result.output, "");
   }
 }
 

@@ -76,8 +76,8 @@ TEST_F(ShowRun, RefusesADamagedFileWithOneLineAndLeavesItAlone) {
          {std::vector<std::string>{}, std::vector<std::string>{"--source", "ZQKCNF.BIN"}}) {
       const program_result result = run_program(zqkshow, args, dir_.path());
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.output, row.expected);
-      EXPECT_EQ(result.errors, "");
+      EXPECT_EQ(result.errors, row.expected);
+      EXPECT_EQ(result.output, "");
     }
     EXPECT_EQ(read_file(dir_ / "ZQKCNF.BIN"), bytes);
   }
@@ -128,7 +128,7 @@ TEST_F(ShowRun, ListsTheDefaultFile) {
       << result.output;
 }
 
-TEST_F(ShowRun, SourceOfAValueNoLineCanGiveEndsWithStatusOne) {
+TEST_F(ShowRun, AValueNoLineCanGiveIsNamedAndEndsWithStatusOne) {
   std::string bytes = compiled_;
   bytes[header_offset::unconverted_mail] = 1;
   write_file(dir_ / "BOARD.BIN", bytes);
@@ -140,24 +140,46 @@ TEST_F(ShowRun, SourceOfAValueNoLineCanGiveEndsWithStatusOne) {
       << result.output;
   EXPECT_TRUE(
       result.output.ends_with("; 1 stored value above cannot come from any source line.\n"));
+
+  // The listing names it too, after the working tables.
+  const program_result listed = run_program(zqkshow, {"BOARD.BIN"}, dir_.path());
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_EQ(listed.errors, "");
+  EXPECT_TRUE(listed.output.ends_with(
+      " bytes\nValues that no source line can give\n"
+      "  unconverted mail 1; the compiler writes 0, and the board sets it\n"))
+      << listed.output;
 }
 
+// Errors go to standard error alone, so a redirected output is never an error message.
 TEST_F(ShowRun, RefusesAMissingFileAndWrongArguments) {
   struct call {
     std::vector<std::string> args;
     std::string first_line;
+    int status;
   };
   const call rows[] = {
-      {{"NONE.BIN"}, "zqkshow: cannot open NONE.BIN\n"},
-      {{"--source", "NONE.BIN"}, "zqkshow: cannot open NONE.BIN\n"},
-      {{"ZQKCNF.BIN", "ZQKCNF.BIN"}, "zqkshow: unexpected argument ZQKCNF.BIN\n"},
-      {{"--list"}, "zqkshow: unexpected argument --list\n"},
+      {{"NONE.BIN"}, "zqkshow: cannot open NONE.BIN\n", 1},
+      {{"--source", "NONE.BIN"}, "zqkshow: cannot open NONE.BIN\n", 1},
+      {{"--budget", "NONE.BIN"}, "zqkshow: cannot open NONE.BIN\n", 1},
+      {{"ZQKCNF.BIN", "ZQKCNF.BIN"}, "zqkshow: unexpected argument ZQKCNF.BIN\n", 1},
+      {{"--list"}, "zqkshow: unexpected argument --list\n", 1},
+      {{"ZQKCNF.BIN", "--source"}, "zqkshow: unexpected argument --source\n", 1},
+      {{"--source", "--budget"}, "zqkshow: unexpected argument --budget\n", 1},
+      {{"--", "--source"}, "zqkshow: cannot open --source\n", 1},
+      {{"--budget", "--", "-x"}, "zqkshow: cannot open -x\n", 1},
+      {{"--diff", "ZQKCNF.BIN"}, "zqkshow: --diff needs two files, OLD and NEW\n", 2},
+      {{"--diff", "ZQKCNF.BIN", "ZQKCNF.BIN", "X"}, "zqkshow: unexpected argument X\n", 2},
+      {{"--diff", "ZQKCNF.BIN", "NONE.BIN"}, "zqkshow: cannot open NONE.BIN\n", 2},
+      {{"--diff", "--source", "ZQKCNF.BIN", "ZQKCNF.BIN"},
+       "zqkshow: unexpected argument --source\n", 2},
   };
   for (const call& row : rows) {
-    SCOPED_TRACE(row.args.front());
+    SCOPED_TRACE(row.args.front() + " " + row.args.back());
     const program_result result = run_program(zqkshow, row.args, dir_.path());
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1), row.first_line);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.errors.substr(0, result.errors.find('\n') + 1), row.first_line);
+    EXPECT_EQ(result.output, "");
   }
 }
 
