@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "dump/msg_export.h"
+#include "dump/dump_run.h"
 
 // Where the copy of one text stands between blocks; value-initialise it per message.
 struct text_copy {
