@@ -1,9 +1,8 @@
 // data_files_test.cpp - the data-file step on hand-made headers, in a scratch folder.
 #include "datafiles/data_files.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +16,7 @@
 #include "datafiles/dos_handles.h"
 #include "datafiles/user_record.h"
 #include "source/string_area.h"
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 
