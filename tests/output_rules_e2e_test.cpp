@@ -145,6 +145,7 @@ TEST_F(OutputRule, ClosedReportPipeStopsTheRunCleanly) {
 }
 
 TEST_F(OutputRule, OwnerGroupAndModeStayForASysopInTheBoardsGroup) {
+  SKIP_UNLESS_SYSOP(geteuid() == 0);  // only root may give files to the board and the sysop
   // Folder and file of the board; the sysop may write both through the group.
   ASSERT_EQ(chown(dir_.path().c_str(), board_uid, board_gid), 0);
   ASSERT_EQ(chmod(dir_.path().c_str(), 0775), 0);
@@ -176,6 +177,7 @@ TEST_F(OutputRule, OwnerGroupAndModeStayForASysopInTheBoardsGroup) {
 }
 
 TEST_F(OutputRule, WriteProtectionDecidesNotTheFolder) {
+  SKIP_UNLESS_SYSOP(geteuid() == 0);
   // The sysop may write the folder but not the file: refused, nothing touched.
   ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
   remove_made_files();
