@@ -1,11 +1,9 @@
 // data_files_test.cpp - the data-file step on hand-made headers, in a scratch folder.
 #include "datafiles/data_files.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +15,7 @@
 #include "datafiles/dos_handles.h"
 #include "datafiles/user_record.h"
 #include "source/string_area.h"
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 
@@ -38,15 +36,7 @@ int in_child(const std::function<int()>& body) {
     std::fflush(nullptr);
     _exit(status);
   }
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-}
-
-std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
-  return value;
+  return wait_program(child);
 }
 
 std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
@@ -266,7 +256,7 @@ TEST_F(DataFiles, ReadOnlyFileIsNotReplaced) {
   chmod(dir_.path().c_str(), 0777);
   const int status = in_child([this] {
     // Root opens a read-only file anyway, so the child gives up root first.
-    if (!drop_privileges()) return 99;
+    if (!drop_privileges()) return cannot_drop;
     return make();
   });
   EXPECT_EQ(status, 1);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace {
 
 TEST(DumpNameMatches, WildCardsAndCase) {
@@ -63,15 +65,7 @@ TEST(DumpNaturalCompare, DigitRunsByValue) {
 
 class DumpDirSearch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/dir_search_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void TearDown() override { EXPECT_TRUE(folder_.remove()); }
   void touch(const std::string& name) {
     std::FILE* f = std::fopen((dir_ + "/" + name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -83,7 +77,8 @@ class DumpDirSearch : public ::testing::Test {
       names.emplace_back(n);
     return names;
   }
-  std::string dir_;
+  scratch_dir folder_;
+  const std::string dir_ = folder_.path();
 };
 
 TEST_F(DumpDirSearch, FindsPlainFilesOnlyInNaturalOrder) {

@@ -12,72 +12,47 @@
 #include <utility>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace {
-
-// A stored message: a zeroed header with texts placed at offsets (later ones overwrite
-// earlier ones, and no terminator is added), followed by the text.
-std::string message(const std::vector<std::pair<std::size_t, std::string>>& fields,
-                    const std::string& text = "") {
-  std::string bytes(message_header_bytes, '\0');
-  for (const auto& [offset, value] : fields) bytes.replace(offset, value.size(), value);
-  return bytes + text;
-}
-
-std::string read_all(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  return text;
-}
 
 // A fresh run writing to a temporary file, and a fresh folder for message files.
 class DumpMsgExport : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/msg_export_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     run_ = std::make_unique<dump_run>();
-    run_->out = std::tmpfile();
-    run_->errors = std::tmpfile();
-    ASSERT_NE(run_->out, nullptr);
-    ASSERT_NE(run_->errors, nullptr);
+    run_->out = capture_file();
+    run_->errors = capture_file();
     ASSERT_TRUE(start_dump(*run_));
   }
   void TearDown() override {
     finish_dump(*run_);
     if (run_->out != nullptr) std::fclose(run_->out);
     if (run_->errors != nullptr) std::fclose(run_->errors);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_TRUE(folder_.remove());
   }
-  std::string write_file(const std::string& name, const std::string& bytes) {
-    std::string path = dir_ + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f == nullptr) return path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+  // Writes name in the folder and returns its path.
+  std::string put_file(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    write_file(path, bytes);
     return path;
   }
   // Everything printed so far; the run then prints into a fresh file.
   std::string take_output() {
     flush_output(*run_);
-    std::string text = read_all(run_->out);
+    std::string text = read_stream(run_->out);
     std::fclose(run_->out);
-    run_->out = std::tmpfile();
-    EXPECT_NE(run_->out, nullptr);
+    run_->out = capture_file();
     return text;
   }
   std::string export_bytes(const std::string& bytes) {
-    std::string path = write_file("1.MSG", bytes);
+    std::string path = put_file("1.MSG", bytes);
     export_message(*run_, path.c_str(), (dir_ + "/").c_str());
     return take_output();
   }
 
-  std::string dir_;
+  scratch_dir folder_;
+  const std::string dir_ = folder_.path();
   std::unique_ptr<dump_run> run_;
 };
 
@@ -94,10 +69,10 @@ TEST_F(DumpMsgExport, PresenceTestsTheFirstByteAsSigned) {
     SCOPED_TRACE(static_cast<int>(r.first));
     // The same leading byte in the at field and in the dollar field; "X1" follows it.
     const std::string lead(1, static_cast<char>(r.first));
-    std::string got = export_bytes(message({{from_user, "AB"},
-                                            {dollar_field, lead + "X1"},
-                                            {to_user, "CD"},
-                                            {at_field, lead + "X1"}}));
+    std::string got = export_bytes(stored_message({{from_user, "AB"},
+                                                   {dollar_field, lead + "X1"},
+                                                   {to_user, "CD"},
+                                                   {at_field, lead + "X1"}}));
     std::string line = got.substr(0, got.find('\n'));
     EXPECT_EQ(line, r.present ? "S  CD < AB @ " + lead + "X1 $ " + lead + "X1 " : "S  CD < AB ");
   }
@@ -114,18 +89,18 @@ TEST_F(DumpMsgExport, UpperCasingRunsToTheFirstZeroByte) {
   std::string no_zero_at_all(message_header_bytes, 'q');
   const row rows[] = {
       {"a zero after the name stops the run before the dollar field",
-       message({{from_user, "sysop"}, {dollar_field, "msg0001"}, {to_user, "all"}}),
+       stored_message({{from_user, "sysop"}, {dollar_field, "msg0001"}, {to_user, "all"}}),
        "S  ALL < SYSOP $ msg0001 \n\n\n/EX\n"},
-      {"only a to z change", message({{from_user, "\xe4@[`{z"}, {to_user, "a"}}),
+      {"only a to z change", stored_message({{from_user, "\xe4@[`{z"}, {to_user, "a"}}),
        "S  A < \xe4@[`{Z \n\n\n/EX\n"},
       {"a full from-user name carries the run into the to-user name",
-       message({{from_user, full_from}, {to_user, "all"}, {subject, "low"}}),
+       stored_message({{from_user, full_from}, {to_user, "all"}, {subject, "low"}}),
        "S  ALL < ABCDEF $ XYZABCDEFGHIJ \nlow\n\n/EX\n"},
       {"a full to-user name carries the run into the subject, up to its zero",
-       message({{from_user, "x"},
-                {to_user, full_to},
-                {subject, "subject in small letters"},
-                {type_byte, "p"}}),
+       stored_message({{from_user, "x"},
+                       {to_user, full_to},
+                       {subject, "subject in small letters"},
+                       {type_byte, "p"}}),
        "Sp ZYXWVU < X \nSUBJECT IN SMALL LETTERS\n\n/EX\n"},
       {"with no zero the run reaches the type byte and stops at the end of the header",
        no_zero_at_all + "text\n",
@@ -144,14 +119,15 @@ TEST_F(DumpMsgExport, ZeroByteHidesOnlyTheRestOfItsPiece) {
   for (int i = 0; i < 300; ++i) line += static_cast<char>('a' + i % 26);
   std::string text = line;
   text[10] = '\0';
-  std::string got = export_bytes(message({{from_user, "A"}, {to_user, "B"}}, text + "\n"));
+  std::string got = export_bytes(stored_message({{from_user, "A"}, {to_user, "B"}}, text + "\n"));
   EXPECT_EQ(got, "S  B < A \n\n" + line.substr(0, 10) + line.substr(254) + "\n\n/EX\n");
 }
 
 TEST_F(DumpMsgExport, TextBytesPassUnchanged) {
   // Binary copy: CR and Ctrl-Z are data, only the end of the file ends the text.
   const std::string text = "one\r\ntwo\x1a\rthree\x01kludge\x7f\xff";
-  EXPECT_EQ(export_bytes(message({{to_user, "B"}}, text)), "S  B <  \n\n" + text + "\n/EX\n");
+  EXPECT_EQ(export_bytes(stored_message({{to_user, "B"}}, text)),
+            "S  B <  \n\n" + text + "\n/EX\n");
 }
 
 TEST_F(DumpMsgExport, UnopenableOrShortFileIsBad) {
@@ -159,8 +135,8 @@ TEST_F(DumpMsgExport, UnopenableOrShortFileIsBad) {
   ASSERT_EQ(mkdir((dir_ + "/dir.MSG").c_str(), 0755), 0);
   const std::string folder = dir_ + "/dir.MSG";
   const std::string missing = dir_ + "/missing.MSG";
-  const std::string short_file = write_file("short.MSG", std::string(189, 'a'));
-  const std::string empty = write_file("empty.MSG", "");
+  const std::string short_file = put_file("short.MSG", std::string(189, 'a'));
+  const std::string empty = put_file("empty.MSG", "");
   const std::string folder_of = dir_ + "/";
   for (const std::string& path : {folder, missing, short_file, empty})
     export_message(*run_, path.c_str(), folder_of.c_str());
@@ -190,7 +166,7 @@ ssize_t failing_read(void* cookie, char* buf, std::size_t size) {
 
 TEST_F(DumpMsgExport, ReadErrorEndsTheCopyOnce) {
   failing_source src;
-  src.bytes = message({{from_user, "A"}, {to_user, "B"}}, "first line\nsecond");
+  src.bytes = stored_message({{from_user, "A"}, {to_user, "B"}}, "first line\nsecond");
   cookie_io_functions_t io{};
   io.read = failing_read;
   std::FILE* in = fopencookie(&src, "rb", io);

@@ -32,15 +32,6 @@ ssize_t chunked_read(void* cookie, char* buf, std::size_t size) {
   return static_cast<ssize_t>(n);
 }
 
-std::string read_back(std::FILE* f) {
-  std::string all;
-  std::rewind(f);
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
-  return all;
-}
-
 // A text of random length built from runs of one kind: letters, line ends of each
 // form, zero bytes, Ctrl-Z, kludge starts and lines longer than a piece.
 std::string random_text(std::mt19937& rng) {
@@ -77,12 +68,12 @@ TEST(DumpTextCopy, MatchesThePieceRuleForAnyBlockAndReadSize) {
                  ", read size " + std::to_string(read_size));
 
     auto run = std::make_unique<dump_run>();
-    run->out = std::tmpfile();
+    run->out = capture_file();
     run->errors = stderr;
     run->options = options;
     ASSERT_NE(run->out, nullptr);
     ASSERT_TRUE(start_dump(*run, block));
-    const std::string message = std::string(message_header_bytes, '\0') + text;
+    const std::string message = stored_message({}, text);
     if (from_file) {
       write_file(dir / "1.MSG", message);
       export_message(*run, (dir / "1.MSG").c_str(), (dir.path() + "/").c_str());
@@ -96,7 +87,7 @@ TEST(DumpTextCopy, MatchesThePieceRuleForAnyBlockAndReadSize) {
       std::fclose(in);
     }
     finish_dump(*run);
-    const std::string got = read_back(run->out);
+    const std::string got = read_stream(run->out);
     std::fclose(run->out);
 
     std::string printed = dump_reference::piece_rule(text);
@@ -131,16 +122,16 @@ TEST(DumpTextCopy, PieceEdges) {
     EXPECT_EQ(dump_reference::piece_rule(r.text), r.printed);  // the reference itself
     for (const std::size_t block : {std::size_t{1}, std::size_t{5}, default_block_bytes}) {
       auto run = std::make_unique<dump_run>();
-      run->out = std::tmpfile();
+      run->out = capture_file();
       ASSERT_NE(run->out, nullptr);
       ASSERT_TRUE(start_dump(*run, block));
-      const std::string message = std::string(message_header_bytes, '\0') + r.text;
+      const std::string message = stored_message({}, r.text);
       std::FILE* in = fmemopen(const_cast<char*>(message.data()), message.size(), "rb");
       ASSERT_NE(in, nullptr);
       convert_message(*run, in, "1.MSG");
       std::fclose(in);
       finish_dump(*run);
-      EXPECT_EQ(read_back(run->out), "S   <  \n\n" + r.printed + "\n/EX\n") << "block " << block;
+      EXPECT_EQ(read_stream(run->out), "S   <  \n\n" + r.printed + "\n/EX\n") << "block " << block;
       std::fclose(run->out);
     }
   }

@@ -7,7 +7,7 @@
 
 #include "setup/setup_run.h"
 #include "source/string_area.h"
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "sections/ports.h"
 #include "setup/setup_run.h"
 #include "source/string_area.h"
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 

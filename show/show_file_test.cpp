@@ -31,15 +31,6 @@ std::string fixture_bytes() {
   return compiled.bytes;
 }
 
-unsigned u16_at(const std::string& bytes, std::size_t at) {
-  return get_u16(reinterpret_cast<const unsigned char*>(bytes.data() + at));
-}
-
-void set_u16(std::string& bytes, std::size_t at, unsigned value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
 unsigned area_size_of(const std::string& bytes) { return u16_at(bytes, header_offset::area_size); }
 
 // File offset of the byte at an area offset.

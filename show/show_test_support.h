@@ -14,7 +14,7 @@
 #include "show/config_check.h"
 #include "show/listing.h"
 #include "show/source_writer.h"
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 // Named source files; the first is the main file.
 using source_files = std::vector<std::pair<std::string, std::string>>;

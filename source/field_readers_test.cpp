@@ -6,7 +6,7 @@
 #include <string>
 
 #include "source/string_area.h"
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 

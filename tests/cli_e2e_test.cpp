@@ -21,12 +21,6 @@ void lay_down_example(const scratch_dir& dir, const std::string& main_name = "ZQ
   write_file(dir / "PORTS.CNF", read_file(examples + "PORTS.CNF"));
 }
 
-// Standard output on /dev/full: every write fails with ENOSPC.
-void stdout_to_full() {
-  const int fd = open("/dev/full", O_WRONLY);
-  if (fd >= 0) dup2(fd, 1);
-}
-
 TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
   struct row {
     std::string program, arg, first_line;
@@ -45,7 +39,7 @@ TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
     SCOPED_TRACE(r.program + " " + r.arg);
     scratch_dir dir;
     lay_down_example(dir);
-    write_file(dir / "1.MSG", std::string(190, 'm'));
+    write_file(dir / "1.MSG", std::string(msg_field::header_bytes, 'm'));
     const std::vector<std::string> before = list_dir(dir.path());
 
     const program_result result = run_program(r.program, {r.arg}, dir.path());
@@ -89,19 +83,17 @@ TEST(InfoOption, ZqksetupCompilesASourceNamedLikeAnOptionWhenAnOutputFollows) {
   lay_down_example(dir, "--help");
   const program_result result = run_program(zqksetup, {"--help", "OUT.BIN"}, dir.path());
   EXPECT_EQ(result.status, 0) << result.output;
-  EXPECT_TRUE(result.output.ends_with("\nBest 73's Tamsel\n")) << result.output;
+  EXPECT_TRUE(result.output.ends_with(closing_lines)) << result.output;
   EXPECT_TRUE(file_exists(dir / "OUT.BIN"));
 }
 
 TEST(InfoOption, ZqkdumpTakesOptionsAmongOtherArgumentsAsPatterns) {
   scratch_dir dir;
-  // A message file named like the option: 190 header bytes, type byte P, then a text.
-  std::string message(190, '\0');
-  message.replace(0, 5, "sysop");
-  message.replace(36, 3, "ALL");
-  message.replace(72, 5, "Hello");
-  message[130] = 'P';
-  write_file(dir / "--version", message + "Body\n");
+  // A message file named like the option, of type P.
+  using namespace msg_field;
+  write_file(
+      dir / "--version",
+      stored_message({{from, "sysop"}, {to, "ALL"}, {subject, "Hello"}, {type, "P"}}, "Body\n"));
 
   const program_result result = run_program(zqkdump, {"--help", "--version"}, dir.path());
   EXPECT_EQ(result.status, 0);

@@ -29,16 +29,6 @@ const std::string temp_line = "Creating a NEW temp file..TEMP.DAT\n";
 const std::string ident_lines =
     "Creating a NEW ident file. (AND FILLING PLEASE WAIT).IDENT.DAT\n..OK filled ident\n)";
 const std::string user_line = "\nCreating a NEW user file..USERS.DAT\n";
-const std::string closing_lines =
-    "\nFile successfully converted to be used with ZQKNET BBS\n"
-    "Remember this project will only succeed with your support/comments\n"
-    "\nBest 73's Tamsel\n";
-
-unsigned long u32_at(const std::string& bytes, std::size_t at) {
-  unsigned long value = 0;
-  for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
-  return value;
-}
 
 class DataFilesRun : public ::testing::Test {
  protected:
@@ -146,7 +136,7 @@ TEST_F(DataFilesRun, DataFileThatCannotBeOpened) {
     chmod(dir.path().c_str(), 0777);  // the unprivileged run must reach its folder
     const std::string program = place_program(dir.path(), zqksetup);
     const program_result result = run_program(program, {}, dir.path(), [] {
-      if (!drop_privileges()) _exit(99);
+      if (!drop_privileges()) _exit(cannot_drop);
     });
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.output.ends_with(row.failure)) << result.output;

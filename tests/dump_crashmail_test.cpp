@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/file_bytes.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -31,9 +30,6 @@ std::string find_on_path(const char* program) {
   }
   return "";
 }
-
-using file_bytes::read_file;
-using file_bytes::write_file;
 
 // The tosser's tools read nothing from standard input.
 void stdin_from_null() {
@@ -120,13 +116,13 @@ class DumpCrashmail : public ::testing::Test {
       for (const char* c = line; *c != 0; ++c) prefs += *c == '@' ? dir_ : std::string(1, *c);
       prefs += '\n';
     }
-    ASSERT_TRUE(write_file(dir_ + "/crashmail.prefs", prefs));
+    write_file(dir_ + "/crashmail.prefs", prefs);
   }
 
   // Writes one message into a packet and tosses it, so messages are numbered in order;
   // netmail unless an echo area is named.
   void post(const given& g, const std::string& area = "") {
-    ASSERT_TRUE(write_file(dir_ + "/text.txt", g.body));
+    write_file(dir_ + "/text.txt", g.body);
     std::vector<std::string> args = {"DIR",      dir_ + "/pkt",     "FROMNAME", g.from,
                                      "FROMADDR", "2:200/100",       "TONAME",   g.to,
                                      "TOADDR",   "2:200/108.7",     "SUBJECT",  g.subject,
@@ -188,9 +184,8 @@ TEST_F(DumpCrashmail, TossedMessagesExport) {
     const given& g = messages[i];
     SCOPED_TRACE(names[i] + ": " + g.subject);
     EXPECT_NE(names[i], upper(names[i]));
-    std::string file;
-    ASSERT_TRUE(read_file(dir_ + "/net/" + names[i], file));
-    ASSERT_GT(file.size(), 190u);
+    const std::string file = read_file(dir_ + "/net/" + names[i]);
+    ASSERT_GT(file.size(), msg_field::header_bytes);
 
     const std::string head = expected_head(g, file);
     ASSERT_EQ(out.substr(pos, head.size()), head);

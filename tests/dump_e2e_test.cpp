@@ -11,29 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "tests/file_bytes.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-constexpr std::size_t header_bytes = 190;
-
-// A stored message: a zeroed 190-byte header with texts placed at offsets (no
-// terminator added), then the text.
-std::string message(const std::vector<std::pair<std::size_t, std::string>>& fields,
-                    const std::string& text = "") {
-  std::string bytes(header_bytes, '\0');
-  for (const auto& [offset, value] : fields) bytes.replace(offset, value.size(), value);
-  return bytes + text;
-}
-
-// Header offsets, named as a tosser's author would know them.
-constexpr std::size_t from = 0, dollar = 23, to = 36, subj = 72, at = 122, type = 130;
-
-using file_bytes::read_file;
-using file_bytes::write_file;
+using namespace msg_field;
 
 struct file_entry {
   std::string path;  // relative to the run's folder
@@ -49,13 +33,13 @@ struct dump_case {
   std::vector<std::pair<std::string, std::string>> links = {};  // target, link name
 };
 
-const std::string meeting = message({{type, "P"},
-                                     {to, "ALL"},
-                                     {from, "sysop"},
-                                     {at, "HOMEBB"},
-                                     {dollar, "MSG0001"},
-                                     {subj, "Meeting on Friday"}},
-                                    "Hello all,\nsee you there.\n");
+const std::string meeting = stored_message({{type, "P"},
+                                            {to, "ALL"},
+                                            {from, "sysop"},
+                                            {at, "HOMEBB"},
+                                            {dollar, "MSG0001"},
+                                            {subject, "Meeting on Friday"}},
+                                           "Hello all,\nsee you there.\n");
 
 std::string line_of(std::size_t n) {
   std::string s;
@@ -79,91 +63,92 @@ const dump_case cases[] = {
      "SP ALL < SYSOP @ HOMEBB $ MSG0001 \nMeeting on Friday\nHello all,\nsee you there.\n\n/EX\n"},
     {"zero type byte, at field and dollar field",
      {},
-     {{"1.MSG", message({{to, "ALL"}, {from, "sysop"}, {subj, "Meeting on Friday"}}, "Hi\n")}},
+     {{"1.MSG",
+       stored_message({{to, "ALL"}, {from, "sysop"}, {subject, "Meeting on Friday"}}, "Hi\n")}},
      {"1.MSG"},
      "S  ALL < SYSOP \nMeeting on Friday\nHi\n\n/EX\n"},
     {"names cut to 6 and subject to 47",
      {},
-     {{"1.MSG", message({{type, "B"},
-                         {to, "Everybody"},
-                         {from, "Operator"},
-                         {subj, "A subject line of forty-eight bytes, cut at 47!!"}},
-                        "x")}},
+     {{"1.MSG", stored_message({{type, "B"},
+                                {to, "Everybody"},
+                                {from, "Operator"},
+                                {subject, "A subject line of forty-eight bytes, cut at 47!!"}},
+                               "x")}},
      {"1.MSG"},
      "SB EVERYB < OPERAT \nA subject line of forty-eight bytes, cut at 47!\nx\n/EX\n"},
     {"a file of exactly 190 bytes has an empty text",
      {},
-     {{"1.MSG", message({{to, "ALL"}, {from, "A"}, {subj, "Empty"}})}},
+     {{"1.MSG", stored_message({{to, "ALL"}, {from, "A"}, {subject, "Empty"}})}},
      {"1.MSG"},
      "S  ALL < A \nEmpty\n\n/EX\n"},
     {"a text without a final line feed ends on the /EX line",
      {},
-     {{"1.MSG", message({{to, "B"}, {from, "A"}}, "one\ntwo")}},
+     {{"1.MSG", stored_message({{to, "B"}, {from, "A"}}, "one\ntwo")}},
      {"1.MSG"},
      "S  B < A \n\none\ntwo\n/EX\n"},
     {"a 300-byte line is copied whole",
      {},
-     {{"1.MSG", message({{to, "B"}, {from, "A"}}, line_of(300) + "\nend\n")}},
+     {{"1.MSG", stored_message({{to, "B"}, {from, "A"}}, line_of(300) + "\nend\n")}},
      {"1.MSG"},
      "S  B < A \n\n" + line_of(300) + "\nend\n\n/EX\n"},
     {"a zero byte hides the rest of its line, and the stored text's end",
      {},
-     {{"1.MSG", message({{to, "B"}, {from, "A"}}, "shown\0hidden\nnext\r\0leftover"s)}},
+     {{"1.MSG", stored_message({{to, "B"}, {from, "A"}}, "shown\0hidden\nnext\r\0leftover"s)}},
      {"1.MSG"},
      "S  B < A \n\nshownnext\r\n/EX\n"},
     {"short and empty files are bad; the others are still converted",
      {},
-     {{"1.MSG", message({{to, "B"}, {from, "A"}}, "first\n")},
+     {{"1.MSG", stored_message({{to, "B"}, {from, "A"}}, "first\n")},
       {"2.MSG", std::string(189, 'x')},
       {"3.MSG", ""},
-      {"4.MSG", message({{to, "D"}, {from, "C"}}, "last\n")}},
+      {"4.MSG", stored_message({{to, "D"}, {from, "C"}}, "last\n")}},
      {"*.MSG"},
      "S  B < A \n\nfirst\n\n/EX\nBad message 2.MSG\nBad message 3.MSG\n"
      "S  D < C \n\nlast\n\n/EX\n"},
     {"natural order, letters without regard to case",
      {},
-     {{"10.msg", message({{to, "TEN"}})},
-      {"2.MSG", message({{to, "TWO"}})},
-      {"1.Msg", message({{to, "ONE"}})}},
+     {{"10.msg", stored_message({{to, "TEN"}})},
+      {"2.MSG", stored_message({{to, "TWO"}})},
+      {"1.Msg", stored_message({{to, "ONE"}})}},
      {"*.MSG"},
      "S  ONE <  \n\n\n/EX\nS  TWO <  \n\n\n/EX\nS  TEN <  \n\n\n/EX\n"},
     {"hidden files and folders passed over; a link counts only when it ends at a file",
      {".2.MSG", "3.MSG"},
-     {{".1.MSG", message({{to, "HIDDEN"}})},
-      {".2.MSG/5.MSG", message({{to, "INSIDE"}})},
-      {"4.MSG", message({{to, "SHOWN"}})}},
+     {{".1.MSG", stored_message({{to, "HIDDEN"}})},
+      {".2.MSG/5.MSG", stored_message({{to, "INSIDE"}})},
+      {"4.MSG", stored_message({{to, "SHOWN"}})}},
      {"*.MSG"},
      "S  SHOWN <  \n\n\n/EX\nS  SHOWN <  \n\n\n/EX\n",
      {{"4.MSG", "6.MSG"}, {"3.MSG", "7.MSG"}, {"gone", "8.MSG"}}},
     {"a pattern naming another folder opens the files there",
      {"msgs"},
-     {{"1.MSG", message({{to, "WRONG"}})},
-      {"msgs/1.MSG", message({{to, "RIGHT"}})},
+     {{"1.MSG", stored_message({{to, "WRONG"}})},
+      {"msgs/1.MSG", stored_message({{to, "RIGHT"}})},
       {"msgs/2.MSG", "short"}},
      {"msgs/*.MSG"},
      "S  RIGHT <  \n\n\n/EX\nBad message msgs/2.MSG\n"},
     {"several arguments converted in order, one matching nothing",
      {},
-     {{"a.MSG", message({{to, "A"}})}, {"b.MSG", message({{to, "B"}})}},
+     {{"a.MSG", stored_message({{to, "A"}})}, {"b.MSG", stored_message({{to, "B"}})}},
      {"b.MSG", "*.TXT", "a*.msg", "b.MSG"},
      "S  B <  \n\n\n/EX\nNone found\nS  A <  \n\n\n/EX\nS  B <  \n\n\n/EX\n"},
-    {"no match", {}, {{"1.TXT", message({{to, "A"}})}}, {"*.MSG"}, "None found\n"},
+    {"no match", {}, {{"1.TXT", stored_message({{to, "A"}})}}, {"*.MSG"}, "None found\n"},
     {"a name that exists as written is that file alone",
      {},
-     {{"10.MSG", message({{to, "UPPER"}})}, {"10.msg", message({{to, "LOWER"}})}},
+     {{"10.MSG", stored_message({{to, "UPPER"}})}, {"10.msg", stored_message({{to, "LOWER"}})}},
      {"10.MSG", "10.msg"},
      "S  UPPER <  \n\n\n/EX\nS  LOWER <  \n\n\n/EX\n"},
     {"a name found only in another case, here and in a folder",
      {"msgs"},
-     {{"1.msg", message({{to, "HERE"}})},
-      {"msgs/2.Msg", message({{to, "THERE"}})},
+     {{"1.msg", stored_message({{to, "HERE"}})},
+      {"msgs/2.Msg", stored_message({{to, "THERE"}})},
       {"msgs/2.mSG", "short"}},
      {"1.MSG", "msgs/2.MSG", "3.MSG", "msgs/1.MSG"},
      "S  HERE <  \n\n\n/EX\nS  THERE <  \n\n\n/EX\nBad message msgs/2.mSG\n"
      "None found\nNone found\n"},
     {"a link is a message only when it ends at a file of the same folder",
      {"sub"},
-     {{"2.MSG", message({{to, "TWO"}})}, {"sub/4.MSG", message({{to, "SUB"}})}},
+     {{"2.MSG", stored_message({{to, "TWO"}})}, {"sub/4.MSG", stored_message({{to, "SUB"}})}},
      {"*.MSG", "1.MSG", "3.MSG", "5.MSG"},
      "Bad message 1.MSG\nS  TWO <  \n\n\n/EX\nS  TWO <  \n\n\n/EX\nBad message 5.MSG\n"
      "Bad message 1.MSG\nS  TWO <  \n\n\n/EX\nBad message 5.MSG\n",
@@ -184,7 +169,7 @@ TEST_F(DumpE2e, Cases) {
     const scratch_dir row;
     const std::string dir = row.path();
     for (const std::string& f : c.folders) ASSERT_EQ(mkdir((dir + "/" + f).c_str(), 0755), 0);
-    for (const file_entry& f : c.files) ASSERT_TRUE(write_file(dir + "/" + f.path, f.bytes));
+    for (const file_entry& f : c.files) write_file(dir + "/" + f.path, f.bytes);
     for (const auto& [target, link] : c.links)
       ASSERT_EQ(symlink(target.c_str(), (dir + "/" + link).c_str()), 0);
 
@@ -192,9 +177,7 @@ TEST_F(DumpE2e, Cases) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, c.expected);
     for (const file_entry& f : c.files) {  // messages are only read
-      std::string after;
-      ASSERT_TRUE(read_file(dir + "/" + f.path, after));
-      EXPECT_EQ(after, f.bytes) << f.path;
+      EXPECT_EQ(read_file(dir + "/" + f.path), f.bytes) << f.path;
     }
   }
 }
@@ -206,13 +189,13 @@ TEST_F(DumpE2e, ReadOnlyConvertedUnreadableBad) {
   const std::string program = place_program(dir_, ZQKDUMP_PATH);
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
 
-  ASSERT_TRUE(write_file(dir_ + "/1.MSG", message({{to, "RO"}}, "kept\n")));
-  ASSERT_TRUE(write_file(dir_ + "/2.MSG", message({{to, "NONE"}}, "secret\n")));
+  write_file(dir_ + "/1.MSG", stored_message({{to, "RO"}}, "kept\n"));
+  write_file(dir_ + "/2.MSG", stored_message({{to, "NONE"}}, "secret\n"));
   ASSERT_EQ(chmod((dir_ + "/1.MSG").c_str(), 0444), 0);
   ASSERT_EQ(chmod((dir_ + "/2.MSG").c_str(), 0000), 0);
 
   const program_result r = run_program(program, {"*.MSG"}, dir_, [] {
-    if (!drop_privileges()) _exit(126);
+    if (!drop_privileges()) _exit(cannot_drop);
   });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, "S  RO <  \n\nkept\n\n/EX\nBad message 2.MSG\n");
@@ -221,7 +204,7 @@ TEST_F(DumpE2e, ReadOnlyConvertedUnreadableBad) {
 // A FIFO or a device under a message name is refused without blocking; a search passes
 // over them as it passes over folders.
 TEST_F(DumpE2e, FifoAndDeviceAreBadMessages) {
-  ASSERT_TRUE(write_file(dir_ + "/1.MSG", message({{to, "ONE"}})));
+  write_file(dir_ + "/1.MSG", stored_message({{to, "ONE"}}));
   ASSERT_EQ(mkfifo((dir_ + "/2.MSG").c_str(), 0644), 0);
   ASSERT_EQ(symlink("/dev/zero", (dir_ + "/3.MSG").c_str()), 0);
   const bool device = mknod((dir_ + "/4.MSG").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
@@ -248,7 +231,7 @@ TEST_F(DumpE2e, Options) {
   const std::string text =
       "\x01MSGID: 2:200/100 1234\r\x01PID: X\r\nHello\r\nSEEN-BYx: kept\n"
       "SEEN-BY: 200/100\rtwo\n\x01PATH: 200/100\n"s;
-  ASSERT_TRUE(write_file(dir_ + "/1.MSG", message({{to, "ALL"}, {from, "sysop"}}, text + '\0')));
+  write_file(dir_ + "/1.MSG", stored_message({{to, "ALL"}, {from, "sysop"}}, text + '\0'));
   const std::string head = "S  ALL < SYSOP \n\n";
   const std::string plain = head + text + "\n/EX\nNone found\n";
   const std::string stripped = head + "Hello\r\nSEEN-BYx: kept\ntwo\n\n/EX\n";
@@ -295,14 +278,10 @@ TEST_F(DumpE2e, Options) {
 
 // Under --strict an output that cannot be written fails the run; a plain run ends with 0.
 TEST_F(DumpE2e, StrictFailsOnFullOrClosedOutput) {
-  ASSERT_TRUE(write_file(dir_ + "/1.MSG", message({{to, "B"}}, line_of(300000) + "\n")));
-  const auto to_full = [] {
-    const int full = open("/dev/full", O_WRONLY);
-    if (full < 0 || dup2(full, 1) < 0) _exit(126);
-  };
+  write_file(dir_ + "/1.MSG", stored_message({{to, "B"}}, line_of(300000) + "\n"));
   const auto closed = [] { close(1); };
-  EXPECT_EQ(run_program(ZQKDUMP_PATH, {"--strict", "1.MSG"}, dir_, to_full).status, 1);
-  EXPECT_EQ(run_program(ZQKDUMP_PATH, {"1.MSG"}, dir_, to_full).status, 0);
+  EXPECT_EQ(run_program(ZQKDUMP_PATH, {"--strict", "1.MSG"}, dir_, stdout_to_full).status, 1);
+  EXPECT_EQ(run_program(ZQKDUMP_PATH, {"1.MSG"}, dir_, stdout_to_full).status, 0);
   EXPECT_EQ(run_program(ZQKDUMP_PATH, {"--strict", "1.MSG"}, dir_, closed).status, 1);
 }
 
@@ -313,7 +292,7 @@ TEST_F(DumpE2e, TenThousandNamesAsArguments) {
   std::string expected;
   for (int i = 10000; i >= 1; --i) {
     const std::string name = std::to_string(i) + ".MSG";
-    ASSERT_TRUE(write_file(dir_ + "/" + name, message({{to, std::to_string(i)}}, "text\r")));
+    write_file(dir_ + "/" + name, stored_message({{to, std::to_string(i)}}, "text\r"));
     names.push_back(name);
     expected += "S  " + std::to_string(i).substr(0, 6) + " <  \n\ntext\r\n/EX\n";
   }
@@ -325,12 +304,9 @@ TEST_F(DumpE2e, TenThousandNamesAsArguments) {
 // A full output device must not make the tool loop: it finishes with status 0.
 TEST_F(DumpE2e, FullOutputEnds) {
   for (int i = 0; i < 50; ++i)
-    ASSERT_TRUE(write_file(dir_ + "/" + std::to_string(i) + ".MSG",
-                           message({{to, "B"}}, line_of(5000) + "\n")));
-  const program_result r = run_program(ZQKDUMP_PATH, {"*.MSG"}, dir_, [] {
-    const int full = open("/dev/full", O_WRONLY);
-    if (full < 0 || dup2(full, 1) < 0) _exit(126);
-  });
+    write_file(dir_ + "/" + std::to_string(i) + ".MSG",
+               stored_message({{to, "B"}}, line_of(5000) + "\n"));
+  const program_result r = run_program(ZQKDUMP_PATH, {"*.MSG"}, dir_, stdout_to_full);
   EXPECT_EQ(r.status, 0);
 }
 

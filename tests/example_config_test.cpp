@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(ExampleConfig, CompilesEverySectionInAScratchBoardFolder) {
       "maximum Channels 48, maximum devices 3\n"
       "Master flags $00000005\n"))
       << result.output;
-  EXPECT_TRUE(result.output.ends_with("\nBest 73's Tamsel\n")) << result.output;
+  EXPECT_TRUE(result.output.ends_with(closing_lines)) << result.output;
 
   const compiled_file file{read_file(dir / "ZQKCNF.BIN")};
   EXPECT_EQ(file.bytes.size(), 1078u + file.u16(34));

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 
@@ -70,10 +70,6 @@ const std::string console_line = "Port  1 Coms E3 Type consol describe..Console 
 const std::string summary_line = "maximum Channels 16, maximum devices 1\n";
 const std::string flags_line = "Master flags $00000000\n";
 const std::string report = console_line + summary_line + flags_line;
-const std::string closing_lines =
-    "\nFile successfully converted to be used with ZQKNET BBS\n"
-    "Remember this project will only succeed with your support/comments\n"
-    "\nBest 73's Tamsel\n";
 
 // A board folder holding the data files the source names, so a good run creates none.
 class LanguageRun : public ::testing::Test {

@@ -10,13 +10,10 @@
 
 namespace {
 
-// A stored message: 190 header bytes with names and subject, then a text.
+// A stored message with names and subject.
 std::string message(const std::string& text) {
-  std::string bytes(190, '\0');
-  bytes.replace(0, 5, "sysop");
-  bytes.replace(36, 3, "ALL");
-  bytes.replace(72, 5, "Hello");
-  return bytes + text;
+  using namespace msg_field;
+  return stored_message({{from, "sysop"}, {to, "ALL"}, {subject, "Hello"}}, text);
 }
 
 TEST(DumpOutputFaults, ClosedOrFullOutputEndsWithoutHarm) {
@@ -25,10 +22,7 @@ TEST(DumpOutputFaults, ClosedOrFullOutputEndsWithoutHarm) {
     std::function<void()> before_exec;
   } rows[] = {
       {"closed", [] { close(1); }},
-      {"full", [] {
-         const int full = open("/dev/full", O_WRONLY);
-         if (full >= 0) dup2(full, 1);
-       }},
+      {"full", stdout_to_full},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -12,11 +12,17 @@
 #include <thread>
 
 #include "tests/child_run.h"
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 
 const std::string zqksetup = ZQKSETUP_PATH;
+// The sysop is the unprivileged user, a member of the board's group.
+constexpr uid_t sysop_uid = unprivileged_uid;
+constexpr gid_t sysop_gid = unprivileged_gid;
+constexpr uid_t board_uid = 65533;
+constexpr gid_t board_gid = 65533;
+
 const std::string old_bytes = std::string("\x05\0", 2) + std::string(1998, 'o');  // no mail waiting
 
 struct stat stat_of(const std::string& path) {
@@ -50,12 +56,12 @@ class OutputRule : public ::testing::Test {
   // where privileges cannot be dropped.
   bool run_as_sysop(program_result& result, const std::vector<std::string>& args = {}) {
     for (int k = 0; k < 11; ++k) chmod((dir_ / data(k)).c_str(), 0666);
-    const std::string copy = copy_program(zqksetup, dir_.path());
-    result = run_program(copy, args, dir_.path(), [copy] {
-      become_sysop();
-      if (access(copy.c_str(), X_OK) != 0) _exit(cannot_drop);
+    const std::string program = place_program(dir_.path(), zqksetup);
+    result = run_program(program, args, dir_.path(), [] {
+      // Only root can become the sysop.
+      if (geteuid() != 0 || !drop_privileges({board_gid})) _exit(cannot_drop);
     });
-    unlink(copy.c_str());
+    unlink((dir_ / program).c_str());
     return result.status != cannot_drop && result.status != cannot_enter;
   }
   void give(const std::string& name, uid_t uid, gid_t gid, mode_t mode) {
@@ -139,6 +145,7 @@ TEST_F(OutputRule, ClosedReportPipeStopsTheRunCleanly) {
 }
 
 TEST_F(OutputRule, OwnerGroupAndModeStayForASysopInTheBoardsGroup) {
+  SKIP_UNLESS_SYSOP(geteuid() == 0);  // only root may give files to the board and the sysop
   // Folder and file of the board; the sysop may write both through the group.
   ASSERT_EQ(chown(dir_.path().c_str(), board_uid, board_gid), 0);
   ASSERT_EQ(chmod(dir_.path().c_str(), 0775), 0);
@@ -170,6 +177,7 @@ TEST_F(OutputRule, OwnerGroupAndModeStayForASysopInTheBoardsGroup) {
 }
 
 TEST_F(OutputRule, WriteProtectionDecidesNotTheFolder) {
+  SKIP_UNLESS_SYSOP(geteuid() == 0);
   // The sysop may write the folder but not the file: refused, nothing touched.
   ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
   remove_made_files();
@@ -196,10 +204,8 @@ TEST_F(OutputRule, WriteProtectionDecidesNotTheFolder) {
   give("ZQKCNF.BIN", sysop_uid, sysop_gid, 0644);
   ASSERT_EQ(chown(dir_.path().c_str(), board_uid, board_gid), 0);
   ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);
-  const std::string copy = copy_program(zqksetup, dir_ / "..");  // the folder is locked
-  const program_result result = run_program(copy, {}, dir_.path(), [] { become_sysop(); });
-  unlink(copy.c_str());
-  if (result.status == cannot_drop || result.status == 127) GTEST_SKIP() << "cannot drop";
+  program_result result;
+  SKIP_UNLESS_SYSOP(run_as_sysop(result));  // root places the copy in the locked folder
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(is_compiled(read_file(dir_ / "ZQKCNF.BIN")));
   EXPECT_EQ(stat_of(dir_ / "ZQKCNF.BIN").st_uid, sysop_uid);

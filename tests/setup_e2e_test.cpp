@@ -1,22 +1,16 @@
 // setup_e2e_test.cpp - runs the built zqksetup in fresh folders: old file, source, output.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 
 const std::string zqksetup = ZQKSETUP_PATH;
-
-const std::string closing_lines =
-    "\nFile successfully converted to be used with ZQKNET BBS\n"
-    "Remember this project will only succeed with your support/comments\n"
-    "\nBest 73's Tamsel\n";
 
 class SetupRun : public ::testing::Test {
  protected:
@@ -170,10 +164,7 @@ TEST_F(SetupRun, FullStandardOutputFailsBeforeAnyFileIsWritten) {
   const std::string old = old_output(0);
   write_file(dir_ / "ZQKCNF.BIN", old);
   const auto before = list_dir(dir_.path());
-  const program_result result = run({}, [] {
-    const int full = open("/dev/full", O_WRONLY);
-    if (full >= 0) dup2(full, 1);
-  });
+  const program_result result = run({}, stdout_to_full);
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(read_file(dir_ / "ZQKCNF.BIN") == old);
   EXPECT_EQ(list_dir(dir_.path()), before);

@@ -13,7 +13,7 @@
 
 #include "setup/config_header.h"
 #include "tests/child_run.h"
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "show/show_test_support.h"
-#include "tests/test_support.h"
+#include "tests/compile_support.h"
 
 namespace {
 
@@ -32,11 +32,6 @@ struct damaged_file {
   std::function<void(std::string&)> damage;
   const char* expected;  // the one line printed
 };
-
-void set_u16(std::string& bytes, std::size_t at, unsigned value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>(value >> 8);
-}
 
 TEST_F(ShowRun, RefusesADamagedFileWithOneLineAndLeavesItAlone) {
   const std::size_t area = compiled_.size() - config_header_bytes;

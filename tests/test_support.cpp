@@ -1,46 +1,32 @@
-// test_support.cpp - scratch folders, files and child runs for the tests.
+// test_support.cpp - scratch folders, files, child runs and byte fixtures for every suite.
 #include "tests/test_support.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "setup/driver.h"
-#include "source/dos_text.h"
-#include "source/line_reader.h"
-#include "source/string_area.h"
-
-std::string minimal_source(const std::string& messages) {
-  std::string s = ";;\n1 1 9600 N 0 A 0\nConsole\n------\nA\n";
-  s += "w1\nw2\nw3\n";
-  for (int i = 1; i <= 6; ++i) s += "text " + std::to_string(i) + "\n";
-  for (int k = 0; k < 11; ++k) s += "F" + std::to_string(k) + ".DAT\n";
-  s += "100\n2\n2\n2\n0\n300\n300\n300\n0\nafter numbers\nGBR\n";
-  return s + "------\n------\n------\n------\n" + messages;
-}
+static std::string temp_folder() { return std::filesystem::temp_directory_path().string(); }
 
 scratch_dir::scratch_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zqk-test-XXXXXX").string();
+  std::string pattern = temp_folder() + "/zqk-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
 
-scratch_dir::~scratch_dir() {
+scratch_dir::~scratch_dir() { remove(); }
+
+bool scratch_dir::remove() {
   std::error_code ignored;
   // Give back write permission first, so a test that took it away cannot leave litter.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
@@ -48,6 +34,7 @@ scratch_dir::~scratch_dir() {
     chmod(it->path().c_str(), 0755);
   }
   std::filesystem::remove_all(path_, ignored);
+  return !file_exists(path_);
 }
 
 enter_dir::enter_dir(const std::string& path) : previous_(std::filesystem::current_path()) {
@@ -87,9 +74,66 @@ std::vector<std::string> list_dir(const std::string& path) {
   return names;
 }
 
+// An open file under TMPDIR that has no name any more.
+static int nameless_file(const char* stem) {
+  std::string name = temp_folder() + "/" + stem + "-XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  unlink(name.c_str());
+  return fd;
+}
+
+std::FILE* capture_file() {
+  std::FILE* f = fdopen(nameless_file("zqk-capture"), "w+b");
+  if (f == nullptr) throw std::runtime_error("fdopen failed");
+  return f;
+}
+
+std::string read_stream(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string all;
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) all.append(buffer, got);
+  std::fseek(f, 0, SEEK_END);
+  return all;
+}
+
+unsigned u8_at(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes.at(at));
+}
+
+unsigned u16_at(const std::string& bytes, std::size_t at) {
+  return u8_at(bytes, at) | u8_at(bytes, at + 1) << 8;
+}
+
+unsigned long u32_at(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned long>(u16_at(bytes, at)) |
+         static_cast<unsigned long>(u16_at(bytes, at + 2)) << 16;
+}
+
+void set_u16(std::string& bytes, std::size_t at, unsigned value) {
+  bytes.at(at) = static_cast<char>(value & 0xFF);
+  bytes.at(at + 1) = static_cast<char>(value >> 8 & 0xFF);
+}
+
+void set_u32(std::string& bytes, std::size_t at, unsigned long value) {
+  set_u16(bytes, at, static_cast<unsigned>(value & 0xFFFF));
+  set_u16(bytes, at + 2, static_cast<unsigned>(value >> 16 & 0xFFFF));
+}
+
+std::string stored_message(const std::vector<std::pair<std::size_t, std::string>>& fields,
+                           const std::string& text) {
+  std::string bytes(msg_field::header_bytes, '\0');
+  for (const auto& [offset, value] : fields) bytes.replace(offset, value.size(), value);
+  return bytes + text;
+}
+
 static std::string drain(int fd) {
   std::string all;
   char buffer[65536];
+  lseek(fd, 0, SEEK_SET);
   for (;;) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got > 0) {
@@ -101,44 +145,54 @@ static std::string drain(int fd) {
   return all;
 }
 
-program_result run_program(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& cwd, const std::function<void()>& before_exec) {
-  const std::string folder = std::filesystem::temp_directory_path().string();
-  std::string out_name = folder + "/zqk-out-XXXXXX";
-  std::string err_name = folder + "/zqk-err-XXXXXX";
-  const int out_fd = mkstemp(out_name.data());
-  const int err_fd = mkstemp(err_name.data());
-  if (out_fd < 0 || err_fd < 0) throw std::runtime_error("mkstemp failed");
-  unlink(out_name.c_str());
-  unlink(err_name.c_str());
-
+// Forks program with standard output and error on the given descriptors.
+static pid_t spawn(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& cwd, int out_fd, int err_fd,
+                   const std::function<void()>& before_exec) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
+    const int null = out_fd < 0 || err_fd < 0 ? open("/dev/null", O_RDWR) : -1;
+    dup2(out_fd >= 0 ? out_fd : null, 1);
+    dup2(err_fd >= 0 ? err_fd : null, 2);
+    if (null > 2) close(null);
+    if (chdir(cwd.c_str()) != 0) _exit(cannot_enter);
     if (before_exec) before_exec();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  int wait_status = 0;
-  while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-  }
+  return child;
+}
+
+program_result run_program(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& cwd, const std::function<void()>& before_exec) {
+  const int out_fd = nameless_file("zqk-out");
+  const int err_fd = nameless_file("zqk-err");
   program_result result{};
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  lseek(out_fd, 0, SEEK_SET);
-  lseek(err_fd, 0, SEEK_SET);
+  result.status = wait_program(spawn(program, args, cwd, out_fd, err_fd, before_exec));
   result.output = drain(out_fd);
   result.errors = drain(err_fd);
   close(out_fd);
   close(err_fd);
   return result;
+}
+
+pid_t start_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& cwd, int out_fd, const std::function<void()>& before_exec) {
+  return spawn(program, args, cwd, out_fd, -1, before_exec);
+}
+
+int wait_program(pid_t child) {
+  int wait_status = 0;
+  while (waitpid(child, &wait_status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
 std::function<void()> limit_file_size(rlim_t bytes) {
@@ -151,10 +205,19 @@ std::function<void()> limit_file_size(rlim_t bytes) {
   };
 }
 
-bool drop_privileges() {
+void stdout_to_full() {
+  const int full = open("/dev/full", O_WRONLY);
+  if (full < 0 || dup2(full, 1) < 0) _exit(cannot_enter);
+}
+
+bool drop_privileges(std::initializer_list<gid_t> groups) {
   if (geteuid() != 0) return true;
-  return setgroups(0, nullptr) == 0 && setgid(unprivileged_uid) == 0 &&
-         setuid(unprivileged_uid) == 0 && geteuid() == unprivileged_uid;
+  if (setgroups(groups.size(), groups.begin()) != 0 || setgid(unprivileged_gid) != 0 ||
+      setuid(unprivileged_uid) != 0 || geteuid() != unprivileged_uid) {
+    return false;
+  }
+  // A user who could take root back would pass every permission test.
+  return setuid(0) != 0;
 }
 
 bool can_drop_privileges() {
@@ -163,10 +226,7 @@ bool can_drop_privileges() {
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) _exit(drop_privileges() ? 0 : 1);
-  int wait_status = 0;
-  while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+  return wait_program(child) == 0;
 }
 
 std::string place_program(const std::string& dir, const std::string& program) {
@@ -174,63 +234,4 @@ std::string place_program(const std::string& dir, const std::string& program) {
   write_file(dir + "/" + name, read_file(program));
   if (chmod((dir + "/" + name).c_str(), 0755) != 0) throw std::runtime_error("chmod failed");
   return "./" + name;
-}
-
-run_holder::run_holder() : run(std::make_unique<setup_run>()) {
-  run->out = std::tmpfile();
-  if (run->out == nullptr) throw std::runtime_error("tmpfile failed");
-  start_run(*run);
-}
-
-run_holder::~run_holder() {
-  finish_run(*run);
-  std::fclose(run->out);
-}
-
-std::string run_holder::output() {
-  std::fflush(run->out);
-  const long end = std::ftell(run->out);
-  std::string all(static_cast<std::size_t>(end), '\0');
-  std::rewind(run->out);
-  const std::size_t got = std::fread(all.data(), 1, all.size(), run->out);
-  all.resize(got);
-  std::fseek(run->out, 0, SEEK_END);
-  return all;
-}
-
-int run_holder::compile(const std::string& main_name) {
-  std::snprintf(run->source_name, sizeof run->source_name, "%s", main_name.c_str());
-  try {
-    compile_source(*run, run->source_name);
-  } catch (const fatal_stop& stop) {
-    return stop.status;
-  }
-  return 0;
-}
-
-static void open_file(run_holder& run, const std::string& name, const std::string& text) {
-  write_file(name, text);
-  std::snprintf(run->source_name, sizeof run->source_name, "%s", name.c_str());
-  open_source(*run, run->source_name);
-}
-
-void source_fixture::open_main(const std::string& name, const std::string& text) {
-  open_file(run, name, text);
-  run->comment_char = static_cast<unsigned char>(dos_text_getc(run->include_stack[0].file));
-}
-
-void source_fixture::open_plain(const std::string& name, const std::string& text,
-                                char comment_char) {
-  open_file(run, name, text);
-  run->comment_char = static_cast<unsigned char>(comment_char);
-}
-
-std::string source_fixture::text_at(std::uint16_t offset) {
-  return reinterpret_cast<const char*>(area_at(*run, offset));
-}
-
-std::string compiled_file::text(unsigned area_offset) const {
-  const std::size_t at = 1078 + area_offset;
-  const std::size_t end = bytes.find('\0', at);
-  return bytes.substr(at, end - at);
 }

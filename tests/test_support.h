@@ -1,22 +1,19 @@
-// test_support.h - scratch folders, files and child runs for the tests.
+// test_support.h - scratch folders, files, child runs and byte fixtures for every suite.
+// What builds a compiler run in-process is in compile_support.h.
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/types.h>
 
-#include <cstdint>
+#include <cstddef>
+#include <cstdio>
 #include <functional>
-#include <memory>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "setup/setup_run.h"
-
-// The smallest source that compiles, messages last (by default none, just their end mark).
-// Its data files are named F0.DAT to F10.DAT, so a folder holding those has nothing to make.
-std::string minimal_source(const std::string& messages = "------\n");
-
-// A fresh temporary folder, removed with everything in it when the value goes.
+// A fresh folder under TMPDIR, removed with everything in it when the value goes.
 class scratch_dir {
  public:
   scratch_dir();
@@ -25,6 +22,8 @@ class scratch_dir {
   scratch_dir& operator=(const scratch_dir&) = delete;
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // Removes the folder now; true once it is gone.
+  bool remove();
 
  private:
   std::string path_;
@@ -42,10 +41,40 @@ class enter_dir {
   std::string previous_;
 };
 
+// Whole files; a failure throws, which fails the test.
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);
+
+// A temporary file under TMPDIR for a run to print into, gone once closed.
+std::FILE* capture_file();
+// Everything written to f so far; f is left at its end, ready for more writes.
+std::string read_stream(std::FILE* f);
+
+// Little-endian fields of a byte string; a u32 is its low u16, then its high u16.
+unsigned u8_at(const std::string& bytes, std::size_t at);
+unsigned u16_at(const std::string& bytes, std::size_t at);
+unsigned long u32_at(const std::string& bytes, std::size_t at);
+void set_u16(std::string& bytes, std::size_t at, unsigned value);
+void set_u32(std::string& bytes, std::size_t at, unsigned long value);
+
+// What zqksetup prints last after a good run.
+inline const std::string closing_lines =
+    "\nFile successfully converted to be used with ZQKNET BBS\n"
+    "Remember this project will only succeed with your support/comments\n"
+    "\nBest 73's Tamsel\n";
+
+// Offsets in a stored message's header, named as a tosser's author would know them.
+namespace msg_field {
+inline constexpr std::size_t header_bytes = 190;
+inline constexpr std::size_t from = 0, dollar = 23, to = 36, subject = 72, at = 122, type = 130;
+}  // namespace msg_field
+
+// A stored message: a zeroed header with texts placed at offsets (later ones overwrite
+// earlier ones, and no terminator is added), then the text.
+std::string stored_message(const std::vector<std::pair<std::size_t, std::string>>& fields,
+                           const std::string& text = "");
 
 struct program_result {
   int status;          // exit status, or 128 + signal
@@ -53,76 +82,45 @@ struct program_result {
   std::string errors;  // standard error
 };
 
+// Status a child exits with when it could not enter its folder, or give up root.
+inline constexpr int cannot_enter = 126;
+inline constexpr int cannot_drop = 125;
+
 // Runs program with args in folder cwd. before_exec runs in the child just before exec
 // (to set a resource limit or drop privileges, say).
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
                            const std::string& cwd,
                            const std::function<void()>& before_exec = {});
 
+// Starts program with args in cwd, standard output on out_fd (or /dev/null), standard
+// error on /dev/null. before_exec runs in the child. Returns the child's pid.
+pid_t start_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& cwd, int out_fd = -1,
+                    const std::function<void()>& before_exec = {});
+
+// Waits for the child: its exit status, or 128 + the signal that ended it.
+int wait_program(pid_t child);
+
 // Limits the size of any file the child writes; SIGXFSZ is ignored so writes fail instead.
 std::function<void()> limit_file_size(rlim_t bytes);
+
+// For a child: standard output on /dev/full, where every write fails with ENOSPC.
+void stdout_to_full();
 
 // Permission bits do not bind root, so a test of them run as root gives root up first.
 // The user taken; nobody on Debian.
 inline constexpr uid_t unprivileged_uid = 65534;
+inline constexpr gid_t unprivileged_gid = 65534;
 
 // True unless this process is root and cannot become another user (a container that
 // maps a single uid); a test that needs it skips then.
 bool can_drop_privileges();
 
-// For a child (before exec or in-process): as root, becomes unprivileged_uid with no
-// supplementary groups; as anyone else, does nothing. False if root could not be given up.
-bool drop_privileges();
+// For a child (before exec or in-process): as root, becomes unprivileged_uid with only
+// the given supplementary groups, for good; as anyone else, does nothing. False if root
+// could not be given up.
+bool drop_privileges(std::initializer_list<gid_t> groups = {});
 
 // Copies program into dir, mode 0755, and returns the name to run it by: relative to
 // dir, so a child that gave up root reaches it even where the clone or TMPDIR is private.
 std::string place_program(const std::string& dir, const std::string& program);
-
-// A fresh run with its buffers allocated and reports going to a temporary file.
-struct run_holder {
-  run_holder();
-  ~run_holder();
-  setup_run& operator*() { return *run; }
-  setup_run* operator->() { return run.get(); }
-  std::string output();  // everything printed so far
-  // Compiles main_name from the current folder; 0, or the status of the fatal stop.
-  int compile(const std::string& main_name);
-  std::unique_ptr<setup_run> run;
-};
-
-// A fresh folder entered for the test, a fresh run, and one source file opened in it.
-struct source_fixture {
-  source_fixture() : enter(dir.path()) {}
-  // Writes name and opens it as the driver does: its first byte is the comment character.
-  void open_main(const std::string& name, const std::string& text);
-  // Writes name and opens it without taking a byte, so its first line is line 1.
-  void open_plain(const std::string& name, const std::string& text, char comment_char);
-  // 0 when step returns, else the status of the fatal stop it raised.
-  template <class F>
-  int attempt(F&& step) {
-    try {
-      step();
-    } catch (const fatal_stop& stop) {
-      return stop.status;
-    }
-    return 0;
-  }
-  // The text stored at an area offset, up to its NUL.
-  std::string text_at(std::uint16_t offset);
-
-  scratch_dir dir;
-  enter_dir enter;
-  run_holder run;
-};
-
-// The 1078 + area bytes of a compiled file, as read back.
-struct compiled_file {
-  std::string bytes;
-  unsigned u8(std::size_t at) const { return static_cast<unsigned char>(bytes.at(at)); }
-  unsigned u16(std::size_t at) const { return u8(at) | u8(at + 1) << 8; }
-  unsigned long u32(std::size_t at) const {
-    return static_cast<unsigned long>(u16(at)) | static_cast<unsigned long>(u16(at + 2)) << 16;
-  }
-  // The text at an area offset, up to its NUL.
-  std::string text(unsigned area_offset) const;
-};
