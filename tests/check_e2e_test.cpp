@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/compile_support.h"
 #include "tests/test_support.h"
 
 namespace {
