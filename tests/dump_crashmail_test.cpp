@@ -243,8 +243,11 @@ TEST_F(DumpCrashmail, StripKludgesLeavesOutItsControlLines) {
     }
   }
   EXPECT_EQ(stripped.output, expected);
-  EXPECT_EQ(stripped.output.find('\x01'), std::string::npos);
-  EXPECT_EQ(stripped.output.find("SEEN-BY:"), std::string::npos);
+  // No text line starts with a kludge any more. Byte 1 may still stand in the send line:
+  // its type byte is whatever the tosser left in an unused subject byte.
+  for (const char* kludge : {"\n\x01", "\r\x01", "\nSEEN-BY:", "\rSEEN-BY:"}) {
+    EXPECT_EQ(stripped.output.find(kludge), std::string::npos) << kludge;
+  }
   EXPECT_NE(stripped.output.find("\nThe club meets on Friday.\rBring your radios.\r"),
             std::string::npos);
   EXPECT_NE(stripped.output.find("\nHello Bob\r"), std::string::npos);
