@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # setup_bench.sh - times a whole zqksetup run, its data files present, beside its floor:
 # a small static program that reads the same source, writes a file of the compiled
-# size, fsyncs it and renames it over the output. Two sources: the smallest that
+# size, fsyncs it and renames it over the output; and the same floor linked as zqksetup
+# is (dynamic C library, PIE, bound at load), to show what the link mode costs. Two sources: the smallest that
 # compiles and one that fills the string area nearly to its 50000 bytes.
 #
 # Usage: bench/setup_bench.sh [path/to/zqksetup]   (default build/zqksetup)
@@ -18,6 +19,7 @@ trap 'rm -rf "$work"' EXIT
 
 cc -O2 -static -o "$work/setup_floor" "$here/setup_floor.c" 2>/dev/null ||
   cc -O2 -o "$work/setup_floor" "$here/setup_floor.c"
+cc -O2 -fPIE -pie -Wl,-z,relro,-z,now -o "$work/setup_floor_linked" "$here/setup_floor.c"
 
 # The general settings and the sections after them, with messages from $1.
 general() {
@@ -71,14 +73,19 @@ for ((i = 0; i < ${#commands[@]}; i += 2)); do
   source=${commands[i]} bytes=${commands[i + 1]}
   cd "$work/$source"
   floor="$work/setup_floor ZQK.CNF ZQKCNF.BIN $bytes"
+  linked="$work/setup_floor_linked ZQK.CNF ZQKCNF.BIN $bytes"
   if [ "${BENCH_TOOL:-}" != time ] && command -v hyperfine >/dev/null 2>&1; then
     hyperfine -N --warmup 5 --runs "$runs" -n "zqksetup ($source)" "$zqksetup" \
-      -n "floor ($source)" "$floor"
+      -n "floor ($source)" "$floor" -n "floor linked as zqksetup ($source)" "$linked"
     continue
   fi
   TIMEFORMAT=%R
-  for name in zqksetup floor; do
-    command=$([ $name = zqksetup ] && echo "$zqksetup" || echo "$floor")
+  for name in zqksetup floor linked; do
+    case $name in
+      zqksetup) command=$zqksetup ;;
+      floor) command=$floor ;;
+      linked) command=$linked ;;
+    esac
     total=0
     for ((r = 0; r < runs; r++)); do
       t=$({ time $command >/dev/null 2>&1; } 2>&1)

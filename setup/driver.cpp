@@ -87,13 +87,18 @@ static void check_old_output(setup_run& run) {
   if (stat(run.output_name, &st) != 0 || !S_ISREG(st.st_mode)) return;
   const int fd = open(run.output_name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
-  std::FILE* old = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
-  if (old == nullptr) {
-    close(fd);
-    return;
+  // Straight from the descriptor: the header is all that is read.
+  std::size_t got = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    while (got < config_header_bytes) {
+      const ssize_t n = read(fd, run.old_header + got, config_header_bytes - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
   }
-  const bool whole = std::fread(run.old_header, config_header_bytes, 1, old) == 1;
-  std::fclose(old);
+  close(fd);
+  const bool whole = got == config_header_bytes;
   if (whole && run.old_header[header_offset::unconverted_mail] != 0) {
     fatal_error(run, "There is still unconverted mail in old file\n");
   }

@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "setup/check.h"
@@ -32,17 +31,19 @@ int main(int argc, char** argv) {
   if (!parse_setup_options(argc, argv, options, stderr) || !enter_folders(options, stderr)) {
     return 1;
   }
-  auto run = std::make_unique<setup_run>();
-  run->out = stdout;
-  install_cleanup_handlers(*run);
+  // One run per process, in static storage: zero from the start, and the pages its
+  // include buffers and names never use are never touched.
+  static setup_run run;
+  run.out = stdout;
+  install_cleanup_handlers(run);
   if (options.check || options.explain) {
-    if (!start_checking(*run, options.explain)) return 1;
+    if (!start_checking(run, options.explain)) return 1;
   }
   // The driver takes the names as argv[1] and argv[2], as the plain command line has them.
   std::vector<char*> names{argv[0]};
   names.insert(names.end(), options.names.begin(), options.names.end());
   names.push_back(nullptr);
-  const int status = run_zqksetup(*run, static_cast<int>(names.size() - 1), names.data());
-  stop_checking(*run);
+  const int status = run_zqksetup(run, static_cast<int>(names.size() - 1), names.data());
+  stop_checking(run);
   return status;
 }

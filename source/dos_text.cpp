@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 bool dos_text_open(dos_text_file& file, const char* name) {
   file.open = false;
@@ -57,6 +59,19 @@ int dos_text_getc(dos_text_file& file) {
 bool dos_text_gets(dos_text_file& file, char* buffer, int size) {
   int length = 0;
   while (length < size - 1 && (file.at < file.end || refill(file))) {
+    // Most lines have no CR and no Ctrl-Z: copy up to the LF, or as much as fits, at once.
+    const unsigned char* const from = file.block + file.at;
+    std::size_t span = std::min(file.end - file.at, static_cast<std::size_t>(size - 1 - length));
+    const void* const lf = std::memchr(from, '\n', span);
+    if (lf != nullptr)
+      span = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - from) + 1;
+    if (std::memchr(from, '\r', span) == nullptr && std::memchr(from, ctrl_z, span) == nullptr) {
+      std::memcpy(buffer + length, from, span);
+      length += static_cast<int>(span);
+      file.at += span;
+      if (lf != nullptr) break;
+      continue;
+    }
     const unsigned char c = file.block[file.at++];
     if (c == ctrl_z) {
       file.ended = true;
