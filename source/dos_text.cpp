@@ -59,28 +59,29 @@ int dos_text_getc(dos_text_file& file) {
 bool dos_text_gets(dos_text_file& file, char* buffer, int size) {
   int length = 0;
   while (length < size - 1 && (file.at < file.end || refill(file))) {
-    // Most lines have no CR and no Ctrl-Z: copy up to the LF, or as much as fits, at once.
+    // Copy up to the LF, or as much as fits, at once; only a CR or a Ctrl-Z on the way
+    // needs a look of its own.
     const unsigned char* const from = file.block + file.at;
     std::size_t span = std::min(file.end - file.at, static_cast<std::size_t>(size - 1 - length));
     const void* const lf = std::memchr(from, '\n', span);
     if (lf != nullptr)
       span = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - from) + 1;
-    if (std::memchr(from, '\r', span) == nullptr && std::memchr(from, ctrl_z, span) == nullptr) {
-      std::memcpy(buffer + length, from, span);
-      length += static_cast<int>(span);
-      file.at += span;
+    std::size_t plain = 0;
+    while (plain < span && from[plain] != '\r' && from[plain] != ctrl_z) ++plain;
+    std::memcpy(buffer + length, from, plain);
+    length += static_cast<int>(plain);
+    file.at += plain;
+    if (plain == span) {
       if (lf != nullptr) break;
       continue;
     }
-    const unsigned char c = file.block[file.at++];
-    if (c == ctrl_z) {
+    ++file.at;
+    if (from[plain] == ctrl_z) {
       file.ended = true;
       file.at = file.end;
       break;
     }
-    if (c == '\r') continue;
-    buffer[length++] = static_cast<char>(c);
-    if (c == '\n') break;
+    // A CR is dropped wherever it stands.
   }
   buffer[length] = '\0';
   return length > 0;
