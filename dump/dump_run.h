@@ -22,6 +22,10 @@ constexpr std::size_t max_piece = 254;
 // Reads and writes go in blocks of this size, like cat's.
 constexpr std::size_t default_block_bytes = 128 * 1024;
 
+// Writing a regular file costs the file system work per call, so there fewer and larger
+// writes pay; to a pipe or a device such blocks would only fall out of the cache.
+constexpr std::size_t file_block_bytes = 1024 * 1024;
+
 // What the options before the names ask for; all off in a plain run.
 struct dump_options {
   bool crlf = false;           // every line feed written as CR LF

@@ -1,5 +1,6 @@
 // main.cpp - zqkdump: exports the stored messages that names and patterns give to standard output.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,7 +19,9 @@ int main(int argc, char** argv) {
   auto run = std::make_unique<dump_run>();
   run->out = stdout;
   run->errors = stderr;
-  if (!start_dump(*run)) {
+  struct stat out_stat;
+  const bool to_file = fstat(STDOUT_FILENO, &out_stat) == 0 && S_ISREG(out_stat.st_mode);
+  if (!start_dump(*run, to_file ? file_block_bytes : default_block_bytes)) {
     std::fputs("zqkdump: not enough memory\n", stderr);
     return 1;
   }

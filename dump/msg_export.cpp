@@ -126,20 +126,33 @@ static void convert_from(dump_run& run, message_source& src, const char* name) {
   upper_case_run(run, from_user);
   upper_case_run(run, to_user);
 
-  char line[128];
-  int length = std::snprintf(line, sizeof line, "S%c %.6s < %.6s ", run.header[type_byte],
-                             field(run, to_user), field(run, from_user));
-  put_text(run, reinterpret_cast<unsigned char*>(line), static_cast<std::size_t>(length));
+  // The send line, built by hand: printf showed in the time of small messages. Each
+  // field is printed up to its zero byte or its width.
+  unsigned char line[128];
+  std::size_t used = 0;
+  const auto add = [&](const char* text, std::size_t offset = 0, std::size_t width = 0) {
+    const std::size_t length = std::strlen(text);
+    std::memcpy(line + used, text, length);
+    used += length;
+    const std::size_t shown = width > 0 ? strnlen(field(run, offset), width) : 0;
+    std::memcpy(line + used, run.header + offset, shown);
+    used += shown;
+  };
+  add("S", type_byte, 1);
+  add(" ", to_user, 6);
+  add(" < ", from_user, 6);
+  add(" ");
   if (field_present(run, at_field)) {
-    length = std::snprintf(line, sizeof line, "@ %.6s ", field(run, at_field));
-    put_text(run, reinterpret_cast<unsigned char*>(line), static_cast<std::size_t>(length));
+    add("@ ", at_field, 6);
+    add(" ");
   }
   if (field_present(run, dollar_field)) {
-    length = std::snprintf(line, sizeof line, "$ %.13s ", field(run, dollar_field));
-    put_text(run, reinterpret_cast<unsigned char*>(line), static_cast<std::size_t>(length));
+    add("$ ", dollar_field, 13);
+    add(" ");
   }
-  length = std::snprintf(line, sizeof line, "\n%.47s\n", field(run, subject));
-  put_text(run, reinterpret_cast<unsigned char*>(line), static_cast<std::size_t>(length));
+  add("\n", subject, 47);
+  add("\n");
+  put_text(run, line, used);
 
   text_copy copy{};
   copy_text(run, copy, run.in_block + message_header_bytes, got - message_header_bytes);

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+// Small enough for the first-level cache.
+constexpr std::size_t scan_step = 16 * 1024;
+
 static const unsigned char seen_by[] = {'S', 'E', 'E', 'N', '-', 'B', 'Y', ':'};
 
 static std::size_t find_line_end(const unsigned char* bytes, std::size_t count) {
@@ -93,12 +96,21 @@ void copy_text(dump_run& run, text_copy& copy, const unsigned char* bytes, std::
       count -= hidden;
       continue;
     }
-    const auto* zero = static_cast<const unsigned char*>(std::memchr(bytes, 0, count));
-    const std::size_t shown = zero != nullptr ? static_cast<std::size_t>(zero - bytes) : count;
+    // Looked at in steps that stay in the cache between the look for a zero and the
+    // look back for the last line feed; text with few line feeds is read through twice.
+    std::size_t shown = 0;
+    const unsigned char* zero = nullptr;
+    while (shown < count && zero == nullptr) {
+      const unsigned char* step = bytes + shown;
+      std::size_t length = count - shown < scan_step ? count - shown : scan_step;
+      zero = static_cast<const unsigned char*>(std::memchr(step, 0, length));
+      if (zero != nullptr) length = static_cast<std::size_t>(zero - step);
+      const auto* lf = static_cast<const unsigned char*>(memrchr(step, '\n', length));
+      copy.since_line_feed = lf != nullptr ? length - static_cast<std::size_t>(lf - step) - 1
+                                           : copy.since_line_feed + length;
+      shown += length;
+    }
     put_printed(run, copy, bytes, shown);
-    const auto* lf = static_cast<const unsigned char*>(memrchr(bytes, '\n', shown));
-    copy.since_line_feed = lf != nullptr ? shown - static_cast<std::size_t>(lf - bytes) - 1
-                                         : copy.since_line_feed + shown;
     if (zero == nullptr) return;
     // The zero and the rest of its piece are hidden.
     copy.hide_left = max_piece - copy.since_line_feed % max_piece;
