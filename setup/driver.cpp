@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 
 #include "datafiles/data_files.h"
 #include "sections/device_types.h"
@@ -21,7 +20,6 @@
 #include "setup/area_records.h"
 #include "setup/check.h"
 #include "setup/output_file.h"
-#include "setup/run_signals.h"
 #include "setup/setup_run.h"
 #include "source/dos_text.h"
 #include "source/string_area.h"
@@ -56,16 +54,9 @@ void start_run(setup_run& run) {
 
 void finish_run(setup_run& run) {
   close_sources(run);
-  for (int* fd : {&run.output_fd, &run.temp_output_fd}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
-  if (run.temp_output_name[0] != '\0') {
-    const sigset_t saved = hold_signals();
-    unlink(run.temp_output_name);
-    run.temp_output_name[0] = '\0';
-    release_signals(saved);
-  }
+  if (run.output_fd >= 0) close(run.output_fd);
+  run.output_fd = -1;
+  drop_temp_output(run);
   abandon_data_files(run);
   std::free(run.string_area);
   run.string_area = nullptr;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "datafiles/dos_handles.h"
 #include "setup/run_signals.h"
 #include "setup/setup_run.h"
 
@@ -60,15 +61,12 @@ static bool resolve_output(const char* name, char (&path)[path_bytes]) {
   return true;
 }
 
-// Writes count bytes at offset, or at the file position when offset is negative.
-// Returns how many were written.
-static std::size_t write_bytes(int fd, const unsigned char* bytes, std::size_t count,
-                               off_t offset) {
+// Writes count bytes at offset; returns how many were written.
+static std::size_t write_bytes_at(int fd, const unsigned char* bytes, std::size_t count,
+                                  off_t offset) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t wrote =
-        offset < 0 ? write(fd, bytes + done, count - done)
-                   : pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    const ssize_t wrote = pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
     } else if (wrote == 0 || errno != EINTR) {
@@ -93,7 +91,7 @@ static std::size_t read_bytes(int fd, unsigned char* bytes, std::size_t count) {
 
 static void write_pieces(setup_run& run, int fd, const output_pieces& pieces) {
   for (const output_piece& piece : pieces) {
-    if (write_bytes(fd, piece.bytes, piece.size, -1) != piece.size) {
+    if (dos_write(fd, piece.bytes, piece.size) != piece.size) {
       fatal_error(run, piece.failure);
     }
   }
@@ -105,8 +103,9 @@ static bool close_fd(int& fd) {
   return closed;
 }
 
-static void drop_temp_file(setup_run& run) {
-  close_fd(run.temp_output_fd);
+void drop_temp_output(setup_run& run) {
+  if (run.temp_output_fd >= 0) close_fd(run.temp_output_fd);
+  if (run.temp_output_name[0] == '\0') return;
   const sigset_t saved = hold_signals();
   unlink(run.temp_output_name);
   run.temp_output_name[0] = '\0';
@@ -144,7 +143,7 @@ static bool replace_by_rename(setup_run& run, const char* path, const struct sta
     matched = fchmod(fd, 0666 & ~mask) == 0;
   }
   if (!matched) {
-    drop_temp_file(run);
+    drop_temp_output(run);
     return false;
   }
 
@@ -222,7 +221,7 @@ static bool write_in_place(setup_run& run, const struct stat& old, const output_
   const char* failure = nullptr;
   std::size_t done = 0;
   for (const output_piece& piece : pieces) {
-    const std::size_t wrote = write_bytes(fd, piece.bytes, piece.size, static_cast<off_t>(done));
+    const std::size_t wrote = write_bytes_at(fd, piece.bytes, piece.size, static_cast<off_t>(done));
     done += wrote;
     if (wrote != piece.size) {
       failure = piece.failure;
@@ -235,7 +234,7 @@ static bool write_in_place(setup_run& run, const struct stat& old, const output_
   }
   if (failure == nullptr && fsync(fd) != 0) failure = "error writing 2";
   if (failure != nullptr) {
-    write_bytes(fd, kept, std::min(done, kept_size), 0);
+    write_bytes_at(fd, kept, std::min(done, kept_size), 0);
     if (ftruncate(fd, static_cast<off_t>(old_size)) == 0) fsync(fd);
   }
   release_signals(saved);

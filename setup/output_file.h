@@ -13,3 +13,6 @@ void note_output_identity(setup_run& run);
 // locked folder is rewritten in place with its space reserved and its old bytes kept to
 // put back; a device or FIFO is written directly. Never returns on failure.
 void write_config_file(setup_run& run);
+
+// Closes and removes the temporary file that would have replaced the output, if there is one.
+void drop_temp_output(setup_run& run);
