@@ -160,10 +160,11 @@ item_words device_item(const item_position& at, bool end_mark) {
       false};
 }
 
+// A line of a list: "time event 3 (day, ...)", or the end mark that closes the list.
 item_words list_item(const item_position& at, bool end_mark, const char* closes, const char* line,
-                     number_width width) {
+                     const char* fields, number_width width) {
   if (end_mark) return {closes, true, false, number_width::any, false, false};
-  return {numbered(line, at.item), false, false, width, false, false};
+  return {numbered(line, at.item, fields), false, false, width, false, false};
 }
 
 }  // namespace
@@ -181,21 +182,18 @@ item_words describe_item(const item_position& at, bool end_mark) {
       break;
     case section_id::time_events:
       found = list_item(at, end_mark, "the end mark that closes the time events", "time event ",
-                        number_width::u8);
-      if (!end_mark) found.words += " (day, hour, minute, action and argument)";
+                        " (day, hour, minute, action and argument)", number_width::u8);
       break;
     case section_id::swop_table:
       found = list_item(at, end_mark, "the end mark that closes the swop table", "swop entry ",
-                        number_width::any);
-      if (!end_mark) found.words += " (one or two fields and marks)";
+                        " (one or two fields and marks)", number_width::any);
       break;
     case section_id::device_types:
       found = device_item(at, end_mark);
       break;
     case section_id::messages:
       found = list_item(at, end_mark, "the end mark that ends the messages", "message line ",
-                        number_width::i16);
-      if (!end_mark) found.words += " (a number from 1 to 119 and its text)";
+                        " (a number from 1 to 119 and its text)", number_width::i16);
       break;
   }
   if (end_mark && !found.closes_list) found.words += ", given as an end mark: no value";
