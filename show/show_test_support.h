@@ -75,11 +75,3 @@ inline shown show_bytes(const std::string& bytes, bool source) {
   std::free(text);
   return result;
 }
-
-// The bytes with every file_id cleared: those come from the clock.
-inline std::string without_file_ids(std::string bytes) {
-  for (std::size_t k = 0; k < file_table_entries && bytes.size() >= config_header_bytes; ++k) {
-    bytes.replace(header_offset::file_table + k * file_entry_bytes + 2, 4, 4, '\0');
-  }
-  return bytes;
-}

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "setup/config_header.h"
 #include "setup/setup_run.h"
 #include "tests/test_support.h"
 
@@ -59,3 +60,12 @@ struct compiled_file {
   // The text at an area offset, up to its NUL.
   std::string text(unsigned area_offset) const;
 };
+
+// The bytes with every file_id cleared: those come from the clock, so two compiles of one
+// source differ only there.
+inline std::string without_file_ids(std::string bytes) {
+  for (std::size_t k = 0; k < file_table_entries && bytes.size() >= config_header_bytes; ++k) {
+    bytes.replace(header_offset::file_table + k * file_entry_bytes + 2, 4, 4, '\0');
+  }
+  return bytes;
+}

@@ -19,15 +19,6 @@ namespace {
 
 const std::string zqksetup = ZQKSETUP_PATH;
 
-// The file ids come from the clock, so two compiles of one source differ only there.
-std::string without_ids(std::string bytes) {
-  if (bytes.size() < config_header_bytes) return bytes;
-  for (std::size_t k = 0; k < file_table_entries; ++k) {
-    bytes.replace(header_offset::file_table + k * file_entry_bytes + 2, 4, 4, '\0');
-  }
-  return bytes;
-}
-
 class BoardFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,7 +26,7 @@ class BoardFolder : public ::testing::Test {
     for (std::size_t s = 0; s < sources_.size(); ++s) {
       write_file(dir_ / "ZQK.CNF", sources_[s]);
       EXPECT_EQ(run_program(zqksetup, {"ZQK.CNF", "REF.BIN"}, dir_.path()).status, 0);
-      compiled_.push_back(without_ids(read_file(dir_ / "REF.BIN")));
+      compiled_.push_back(without_file_ids(read_file(dir_ / "REF.BIN")));
     }
     for (const std::string& name : list_dir(dir_.path())) unlink((dir_ / name).c_str());
   }
@@ -58,7 +49,7 @@ class BoardFolder : public ::testing::Test {
   // Index of the source the output was compiled from, or -1.
   int output_source() {
     if (!file_exists(dir_ / "ZQKCNF.BIN")) return -1;
-    const std::string now = without_ids(read_file(dir_ / "ZQKCNF.BIN"));
+    const std::string now = without_file_ids(read_file(dir_ / "ZQKCNF.BIN"));
     for (std::size_t s = 0; s < compiled_.size(); ++s) {
       if (now == compiled_[s]) return static_cast<int>(s);
     }
@@ -161,7 +152,7 @@ TEST_F(BoardFolder, ParallelRunsUnderAReaderAlwaysShowAWholeFile) {
       }
       bytes = read_file(dir_ / "ZQKCNF.BIN");
       ++reads;
-      if (without_ids(bytes) != compiled_[0]) ++torn;
+      if (without_file_ids(bytes) != compiled_[0]) ++torn;
     }
   });
   std::vector<pid_t> children;
