@@ -228,15 +228,18 @@ static bool write_in_place(setup_run& run, const struct stat& old, const output_
       break;
     }
   }
-  // Cut only after the new bytes are in, so the old blocks are never given up early.
+  // The new bytes reach the disk before the old tail is cut: only the bytes kept are ever
+  // overwritten, so up to the cut a failure can still put the old file back whole.
+  if (failure == nullptr && fsync(fd) != 0) failure = "error writing 2";
   if (failure == nullptr && old_size > total && ftruncate(fd, static_cast<off_t>(total)) != 0) {
     failure = "error writing 2";
   }
-  if (failure == nullptr && fsync(fd) != 0) failure = "error writing 2";
   if (failure != nullptr) {
     write_bytes_at(fd, kept, std::min(done, kept_size), 0);
     if (ftruncate(fd, static_cast<off_t>(old_size)) == 0) fsync(fd);
   }
+  // Once cut, the file is the new one whole; a failed sync of its new length is reported.
+  if (failure == nullptr && old_size > total && fsync(fd) != 0) failure = "error writing 2";
   release_signals(saved);
   std::free(kept);
   if (failure != nullptr) fatal_error(run, failure);
