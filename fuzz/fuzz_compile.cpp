@@ -117,8 +117,8 @@ static void check_written_file(const std::string& file) {
     encode_config_header(again->header, record);
     if (file.size() != config_header_bytes + again->area_used) std::abort();
     for (std::size_t k = 0; k < file_table_entries; ++k) {
-      const std::size_t id = header_offset::file_table + k * file_entry_bytes + 2;
-      std::memcpy(record + id, bytes + id, 4);
+      const std::size_t id = file_id_offset(k);
+      std::memcpy(record + id, bytes + id, file_id_bytes);
     }
     if (std::memcmp(record, bytes, config_header_bytes) != 0) std::abort();
     if (std::memcmp(again->string_area, bytes + config_header_bytes, again->area_used) != 0) {

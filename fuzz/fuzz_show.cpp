@@ -60,8 +60,8 @@ static void check_round_trip(const std::uint8_t* data, std::size_t size, const c
   encode_config_header(run->header, again);
   if (size != config_header_bytes + run->area_used) std::abort();
   for (std::size_t k = 0; k < file_table_entries; ++k) {
-    const std::size_t id = header_offset::file_table + k * file_entry_bytes + 2;
-    std::memcpy(again + id, data + id, 4);
+    const std::size_t id = file_id_offset(k);
+    std::memcpy(again + id, data + id, file_id_bytes);
   }
   if (std::memcmp(again, data, config_header_bytes) != 0) std::abort();
   if (std::memcmp(run->string_area, data + config_header_bytes, run->area_used) != 0) std::abort();

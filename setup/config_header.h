@@ -62,6 +62,13 @@ inline constexpr std::size_t preset_long = 791;
 inline constexpr std::size_t default_port_letter = 1077;
 }  // namespace header_offset
 
+// Where the file id of file-table entry k lies: two bytes into the entry, four bytes long.
+// The ids are stamps of the compile, so comparisons of two files step over them.
+inline constexpr std::size_t file_id_bytes = 4;
+constexpr std::size_t file_id_offset(std::size_t entry) {
+  return header_offset::file_table + entry * file_entry_bytes + 2;
+}
+
 struct input_response {
   std::uint16_t response_text;
   std::uint8_t response_number;

@@ -65,7 +65,7 @@ struct compiled_file {
 // source differ only there.
 inline std::string without_file_ids(std::string bytes) {
   for (std::size_t k = 0; k < file_table_entries && bytes.size() >= config_header_bytes; ++k) {
-    bytes.replace(header_offset::file_table + k * file_entry_bytes + 2, 4, 4, '\0');
+    bytes.replace(file_id_offset(k), file_id_bytes, file_id_bytes, '\0');
   }
   return bytes;
 }

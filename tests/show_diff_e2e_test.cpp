@@ -33,8 +33,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // The bytes with the file ids of another file: as if both were compiled in one second.
 std::string with_ids_of(std::string bytes, const std::string& other) {
   for (std::size_t k = 0; k < file_table_entries; ++k) {
-    const std::size_t at = header_offset::file_table + k * file_entry_bytes + 2;
-    bytes.replace(at, 4, other, at, 4);
+    const std::size_t at = file_id_offset(k);
+    bytes.replace(at, file_id_bytes, other, at, file_id_bytes);
   }
   return bytes;
 }
@@ -110,10 +110,10 @@ TEST(ShowDiff, TwoCompilesOfOneSourceAreTheSameConfiguration) {
     // A compile one second later: every id differs, and one note line names them.
     std::string later = old_bytes;
     for (std::size_t k = 0; k < file_table_entries; ++k) {
-      later[header_offset::file_table + k * file_entry_bytes + 2] ^= 1;
+      later[file_id_offset(k)] ^= 1;
     }
     write_file(dir / "NEW.BIN", later);
-    const std::size_t first_id = header_offset::file_table + 2;
+    const std::size_t first_id = file_id_offset(0);
     const program_result stamped =
         run_program(zqkshow, {"--diff", "OLD.BIN", "NEW.BIN"}, dir.path());
     EXPECT_EQ(stamped.status, 0);
