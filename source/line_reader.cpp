@@ -13,10 +13,14 @@ static constexpr std::size_t end_mark_length = sizeof end_mark_text - 1;
 
 void stop_run(int status) { throw fatal_stop{status}; }
 
+static bool is_output(const source_run& run, const struct stat& st) {
+  return run.output_identity.known && st.st_dev == run.output_identity.device &&
+         st.st_ino == run.output_identity.inode;
+}
+
 bool is_output_file(const source_run& run, const char* name) {
   struct stat st {};
-  return run.output_identity.known && stat(name, &st) == 0 &&
-         st.st_dev == run.output_identity.device && st.st_ino == run.output_identity.inode;
+  return stat(name, &st) == 0 && is_output(run, st);
 }
 
 void open_source(source_run& run, char* name) {
@@ -40,8 +44,10 @@ void open_source(source_run& run, char* name) {
     diag_reader_error(run, std::string("cannot open \"") + name + "\"");
     fatal_error(run, "Cannot open a file");
   }
-  // Compiling into a file that is being read would lose it.
-  if (is_output_file(run, name)) {
+  // Compiling into a file that is being read would lose it. The open file is asked, so
+  // no rename between the open and the look can hide it.
+  struct stat opened {};
+  if (fstat(entry.file.fd, &opened) == 0 && is_output(run, opened)) {
     dos_text_close(entry.file);
     fatal_error(run, "Cannot write over a source file");
   }
