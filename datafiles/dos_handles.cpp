@@ -25,6 +25,20 @@ int dos_create(const char* name, int attribute) {
   return open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
 }
 
+std::size_t dos_read(int handle, void* buffer, std::size_t count) {
+  char* into = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(handle, into + done, count - done);
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return done;
+}
+
 std::size_t dos_write(int handle, const void* buffer, std::size_t count) {
   const char* from = static_cast<const char*>(buffer);
   std::size_t done = 0;

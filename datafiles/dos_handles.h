@@ -17,6 +17,10 @@ int dos_open(const char* name, int access_mode);
 // replaces an existing file (or follows a link): returns -1 if name exists or cannot be made.
 int dos_create(const char* name, int attribute);
 
+// Reads up to count bytes into buffer; returns the count read, which is less at the end
+// of the file or on failure.
+std::size_t dos_read(int handle, void* buffer, std::size_t count);
+
 // Writes count bytes from buffer; returns the count written, which is less on failure.
 std::size_t dos_write(int handle, const void* buffer, std::size_t count);
 

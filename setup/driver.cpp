@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "datafiles/data_files.h"
+#include "datafiles/dos_handles.h"
 #include "sections/device_types.h"
 #include "sections/general_settings.h"
 #include "sections/messages.h"
@@ -80,14 +81,8 @@ static void check_old_output(setup_run& run) {
   if (fd < 0) return;
   // Straight from the descriptor: the header is all that is read.
   std::size_t got = 0;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    while (got < config_header_bytes) {
-      const ssize_t n = read(fd, run.old_header + got, config_header_bytes - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-  }
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    got = dos_read(fd, run.old_header, config_header_bytes);
   close(fd);
   const bool whole = got == config_header_bytes;
   if (whole && run.old_header[header_offset::unconverted_mail] != 0) {

@@ -76,19 +76,6 @@ static std::size_t write_bytes_at(int fd, const unsigned char* bytes, std::size_
   return done;
 }
 
-static std::size_t read_bytes(int fd, unsigned char* bytes, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = pread(fd, bytes + done, count - done, static_cast<off_t>(done));
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  return done;
-}
-
 static void write_pieces(setup_run& run, int fd, const output_pieces& pieces) {
   for (const output_piece& piece : pieces) {
     if (dos_write(fd, piece.bytes, piece.size) != piece.size) {
@@ -194,7 +181,7 @@ static bool write_in_place(setup_run& run, const struct stat& old, const output_
     struct stat now {};
     if (reader >= 0 && fstat(reader, &now) == 0) {
       moved = !same_file(now, old);
-      if (!moved) have_kept = read_bytes(reader, kept, kept_size) == kept_size;
+      if (!moved) have_kept = dos_read(reader, kept, kept_size) == kept_size;
     }
     if (reader >= 0) close(reader);
   }
