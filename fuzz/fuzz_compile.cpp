@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/same_file.h"
 #include "setup/driver.h"
 #include "setup/output_file.h"
 #include "setup/setup_run.h"
@@ -113,17 +114,7 @@ static void check_written_file(const std::string& file) {
     again->out = std::fopen("/dev/null", "w");
     if (again->out == nullptr) std::abort();
     if (compile_text(*again, source, source_size) != 0) std::abort();
-    unsigned char record[config_header_bytes];
-    encode_config_header(again->header, record);
-    if (file.size() != config_header_bytes + again->area_used) std::abort();
-    for (std::size_t k = 0; k < file_table_entries; ++k) {
-      const std::size_t id = file_id_offset(k);
-      std::memcpy(record + id, bytes + id, file_id_bytes);
-    }
-    if (std::memcmp(record, bytes, config_header_bytes) != 0) std::abort();
-    if (std::memcmp(again->string_area, bytes + config_header_bytes, again->area_used) != 0) {
-      std::abort();
-    }
+    if (!compiles_to(*again, bytes, file.size())) std::abort();
     finish_run(*again);
     std::fclose(again->out);
   }

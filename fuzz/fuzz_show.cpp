@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/same_file.h"
 #include "setup/driver.h"
 #include "setup/setup_run.h"
 #include "show/area_budget.h"
@@ -56,15 +57,7 @@ static void check_round_trip(const std::uint8_t* data, std::size_t size, const c
   } catch (const fatal_stop&) {
     std::abort();  // the decompiler called its source exact, yet it does not compile
   }
-  unsigned char again[config_header_bytes];
-  encode_config_header(run->header, again);
-  if (size != config_header_bytes + run->area_used) std::abort();
-  for (std::size_t k = 0; k < file_table_entries; ++k) {
-    const std::size_t id = file_id_offset(k);
-    std::memcpy(again + id, data + id, file_id_bytes);
-  }
-  if (std::memcmp(again, data, config_header_bytes) != 0) std::abort();
-  if (std::memcmp(run->string_area, data + config_header_bytes, run->area_used) != 0) std::abort();
+  if (!compiles_to(*run, data, size)) std::abort();
   finish_run(*run);
   std::fclose(run->out);
   if (fchdir(home) != 0) std::abort();
