@@ -38,7 +38,7 @@ static bool open_new_file(setup_run& run, const char* name, const char* failure_
     if (state.handle >= 0) return true;
   }
   // It exists (or cannot be made): it must at least open for reading and writing.
-  const int existing = dos_open(name, dos_read_write);
+  const int existing = dos_open_plain(name);
   if (existing < 0) {
     std::fprintf(run.out, failure_format, name);
     stop_run(1);
@@ -47,11 +47,12 @@ static bool open_new_file(setup_run& run, const char* name, const char* failure_
   return false;
 }
 
-// Closes the file being made; once closed whole it is no longer taken back on failure.
+// Closes the file being made; once closed whole, with its bytes and its name on the disk,
+// it is no longer taken back on failure.
 static bool close_new_file(setup_run& run) {
   data_file_state& state = run.data_files;
   const sigset_t saved = hold_signals();
-  const bool closed = dos_close(state.handle);
+  const bool closed = dos_sync_close(state.handle) && dos_sync_folder(state.created_name);
   state.handle = -1;
   if (closed) state.created_name[0] = '\0';
   release_signals(saved);

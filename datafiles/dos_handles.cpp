@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 static constexpr std::size_t zero_block_bytes = std::size_t{1} << 20;
 
@@ -17,6 +18,19 @@ int dos_open(const char* name, int access_mode) {
   if (access_mode == dos_read_only) flags = O_RDONLY;
   if (access_mode == dos_write_only) flags = O_WRONLY;
   return open(name, flags | O_CLOEXEC | O_NOCTTY);
+}
+
+int dos_open_plain(const char* name) {
+  // A link could lead the open to a device, where an open alone may act.
+  const int fd = open(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
 }
 
 int dos_create(const char* name, int attribute) {
@@ -92,5 +106,21 @@ bool dos_write_zero_blocks(int handle, std::uint64_t count) {
 }
 
 bool dos_close(int handle) { return close(handle) == 0; }
+
+bool dos_sync_close(int handle) {
+  const bool synced = fsync(handle) == 0;
+  return dos_close(handle) && synced;
+}
+
+bool dos_sync_folder(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  std::string folder = ".";
+  if (slash != nullptr) folder.assign(name, slash == name ? 1 : static_cast<std::size_t>(slash - name));
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Some file systems cannot sync a folder at all; there is nothing more to do then.
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;
+  return dos_close(fd) && synced;
+}
 
 bool dos_delete(const char* name) { return unlink(name) == 0; }

@@ -13,6 +13,10 @@ inline constexpr int dos_read_only_file = 1;  // attribute bit: the new file is 
 // Opens an existing file with a DOS access mode; never creates. Returns the handle, or -1.
 int dos_open(const char* name, int access_mode);
 
+// Opens an existing regular file for reading and writing, never through a symbolic link
+// and never waiting on a FIFO. Returns the handle, or -1 (with errno) for anything else.
+int dos_open_plain(const char* name);
+
 // Creates name as a new, empty file open for reading and writing. Never truncates or
 // replaces an existing file (or follows a link): returns -1 if name exists or cannot be made.
 int dos_create(const char* name, int attribute);
@@ -33,6 +37,13 @@ bool dos_write_zero_blocks(int handle, std::uint64_t count);
 
 // Closes the handle; false if the system reports an error (data may not have reached disk).
 bool dos_close(int handle);
+
+// Syncs the file to the disk and closes it; false if either fails.
+bool dos_sync_close(int handle);
+
+// Syncs the folder that holds name, so that a name just made or renamed survives a power
+// cut. False if the folder cannot be opened or synced.
+bool dos_sync_folder(const char* name);
 
 // Removes the named file; false if it could not be removed.
 bool dos_delete(const char* name);

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -79,7 +80,27 @@ static bool is_plain_file(DIR* dir, const dirent* entry) {
   return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
+int open_folder(const std::string& folder) {
+  return open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// A listing of the folder open as folder_fd, leaving folder_fd open for the names.
+static DIR* list_folder(int folder_fd) {
+  const int listed = folder_fd == AT_FDCWD ? open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                           : fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+  if (listed < 0) return nullptr;
+  DIR* dir = fdopendir(listed);
+  if (dir == nullptr) close(listed);
+  return dir;
+}
+
+void end_search(dir_search& search) {
+  if (search.folder_fd >= 0) close(search.folder_fd);
+  search.folder_fd = -1;
+}
+
 const char* find_first(dir_search& search, const char* pattern) {
+  end_search(search);
   search.folder.clear();
   search.names.clear();
   search.next = 0;
@@ -89,7 +110,10 @@ const char* find_first(dir_search& search, const char* pattern) {
     search.folder.assign(pattern, static_cast<std::size_t>(slash - pattern) + 1);
     name_pattern = slash + 1;
   }
-  DIR* dir = opendir(search.folder.empty() ? "." : search.folder.c_str());
+  // Listed and opened through one descriptor, so a rename of the folder or of one above
+  // it between the two cannot put another folder's files under the names found.
+  search.folder_fd = open_folder(search.folder);
+  DIR* dir = search.folder_fd >= 0 ? list_folder(search.folder_fd) : nullptr;
   if (dir == nullptr) return nullptr;
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
@@ -115,14 +139,19 @@ static bool less_folded(const std::string& a, const std::string& b) {
   return a.size() < b.size();
 }
 
-void find_any_case(folder_listing& listing, const std::string& folder, const char* name,
-                   std::vector<std::string>& found) {
+void find_any_case(folder_listing& listing, int folder_fd, const std::string& folder,
+                   const char* name, std::vector<std::string>& found) {
   found.clear();
-  if (!listing.loaded || listing.folder != folder) {
+  struct stat st {};
+  if (fstatat(folder_fd, ".", &st, 0) != 0) return;
+  if (!listing.loaded || listing.folder != folder || listing.device != st.st_dev ||
+      listing.inode != st.st_ino) {
     listing.folder = folder;
+    listing.device = st.st_dev;
+    listing.inode = st.st_ino;
     listing.names.clear();
     listing.loaded = true;
-    if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+    if (DIR* dir = list_folder(folder_fd)) {
       while (const dirent* entry = readdir(dir))
         if (entry->d_name[0] != '.' && is_plain_file(dir, entry))
           listing.names.emplace_back(entry->d_name);

@@ -25,7 +25,17 @@ static void put_string(dump_run& run, const char* text) {
 static void report_fault(dump_run& run, const char* line, const char* name) {
   run.faulted = true;
   if (run.options.strict) {
-    std::fprintf(run.errors, "%s%s\n", line, name);
+    // Read by a person, often from cron's mail: a name's control bytes are shown, not sent.
+    std::string shown;
+    for (const unsigned char c : std::string(name)) {
+      if ((c < 32 && c != '\t') || c == 127) {
+        shown += '^';
+        shown += static_cast<char>(c == 127 ? '?' : c + 64);
+      } else {
+        shown += static_cast<char>(c);
+      }
+    }
+    std::fprintf(run.errors, "%s%s\n", line, shown.c_str());
     return;
   }
   put_string(run, line);
@@ -96,7 +106,15 @@ static std::size_t read_block(message_source& src, unsigned char* into, std::siz
   }
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t n = read(src.fd, into + got, count - got);
+    // The message is what the file held when it was opened: one that grows while it is
+    // read is not read for ever, and reaching that size is its end without another call.
+    const std::uint64_t left = src.size - src.got_all;
+    if (left == 0) {
+      src.ended = true;
+      break;
+    }
+    const std::size_t want = left < count - got ? static_cast<std::size_t>(left) : count - got;
+    const ssize_t n = read(src.fd, into + got, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       src.ended = true;
@@ -104,13 +122,8 @@ static std::size_t read_block(message_source& src, unsigned char* into, std::siz
     }
     got += static_cast<std::size_t>(n);
     src.got_all += static_cast<std::uint64_t>(n);
-    // A short read that reaches the size the file had is its end; asking again would
-    // cost a call a message for an answer of nothing.
-    if (got < count && src.got_all >= src.size) {
-      src.ended = true;
-      break;
-    }
   }
+  if (src.got_all >= src.size) src.ended = true;
   return got;
 }
 
@@ -172,10 +185,12 @@ void convert_message(dump_run& run, std::FILE* in, const char* name) {
 // What opening a name came to.
 enum class open_result { opened, missing, link, bad };
 
-// Opens path for reading without following a link, and never blocks: a FIFO or a
-// device that a race put under the name is refused by the check that follows.
-static open_result open_plain_file(const char* path, int& fd, std::uint64_t& size) {
-  fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// Opens name in the open folder for reading without following a link, and never
+// blocks: a FIFO or a device that a race put under the name is refused by the check
+// that follows.
+static open_result open_plain_file(int folder_fd, const char* name, int& fd,
+                                   std::uint64_t& size) {
+  fd = openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ELOOP) return open_result::link;
     return errno == ENOENT || errno == ENOTDIR ? open_result::missing : open_result::bad;
@@ -190,33 +205,30 @@ static open_result open_plain_file(const char* path, int& fd, std::uint64_t& siz
   return open_result::opened;
 }
 
-// The folder is often writable by the tosser's user while the export runs as the
-// sysop: a link there may only name another message of the same folder, never a file
-// elsewhere that the exporter happens to be able to read.
-static open_result open_link_in_folder(const char* path, const char* folder, int& fd,
-                                       std::uint64_t& size) {
-  fd = -1;
-  char* target = realpath(path, nullptr);
-  char* home = realpath(folder[0] != 0 ? folder : ".", nullptr);
-  open_result result = open_result::bad;
-  if (target != nullptr && home != nullptr) {
-    const char* slash = std::strrchr(target, '/');
-    const std::size_t home_length = std::strlen(home);
-    // realpath gives "/" alone for the root and no closing slash otherwise.
-    const std::size_t dir_length = slash == target ? 1 : static_cast<std::size_t>(slash - target);
-    if (dir_length == home_length && std::memcmp(target, home, dir_length) == 0 &&
-        open_plain_file(target, fd, size) == open_result::opened)
-      result = open_result::opened;
-  }
-  std::free(target);
-  std::free(home);
-  return result;
-}
+// The kernel's own limit on links in one path.
+static constexpr int max_link_hops = 40;
 
-static open_result open_message(const char* path, const char* folder, int& fd,
+// The folder is often writable by the tosser's user while the export runs as the
+// sysop: a link there may only name another message of the same folder, by a bare name
+// (or ./NAME) read in that open folder, so that no rename can point it elsewhere.
+static open_result open_message(int folder_fd, const char* name, int& fd,
                                 std::uint64_t& size) {
-  const open_result result = open_plain_file(path, fd, size);
-  return result == open_result::link ? open_link_in_folder(path, folder, fd, size) : result;
+  open_result result = open_plain_file(folder_fd, name, fd, size);
+  char target[4096];
+  for (int hop = 0; result == open_result::link; ++hop) {
+    const ssize_t got = hop < max_link_hops
+                            ? readlinkat(folder_fd, name, target, sizeof target - 1)
+                            : -1;
+    if (got <= 0) return open_result::bad;
+    target[got] = '\0';
+    const char* bare = std::strncmp(target, "./", 2) == 0 ? target + 2 : target;
+    if (*bare == '\0' || std::strchr(bare, '/') != nullptr) return open_result::bad;
+    std::memmove(target, bare, std::strlen(bare) + 1);
+    name = target;
+    result = open_plain_file(folder_fd, name, fd, size);
+    if (result == open_result::missing) return open_result::bad;  // a dangling link
+  }
+  return result;
 }
 
 static void convert_open_file(dump_run& run, int fd, std::uint64_t size, const char* name) {
@@ -225,14 +237,30 @@ static void convert_open_file(dump_run& run, int fd, std::uint64_t size, const c
   close(fd);
 }
 
-void export_message(dump_run& run, const char* path, const char* folder) {
+// Converts name, opened in the open folder, reported as path.
+static void export_in_folder(dump_run& run, int folder_fd, const char* name, const char* path) {
   int fd = -1;
   std::uint64_t size = 0;
-  if (open_message(path, folder, fd, size) != open_result::opened) {
+  if (open_message(folder_fd, name, fd, size) != open_result::opened) {
     report_fault(run, "Bad message ", path);
     return;
   }
   convert_open_file(run, fd, size, path);
+}
+
+static const char* last_part(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+void export_message(dump_run& run, const char* path, const char* folder) {
+  const int folder_fd = folder[0] != '\0' ? open_folder(folder) : AT_FDCWD;
+  if (folder_fd == -1) {
+    report_fault(run, "Bad message ", path);
+    return;
+  }
+  export_in_folder(run, folder_fd, last_part(path), path);
+  if (folder_fd >= 0) close(folder_fd);
 }
 
 static bool has_wild_cards(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
@@ -240,29 +268,37 @@ static bool has_wild_cards(const char* name) { return std::strpbrk(name, "*?") !
 // A name without wild cards: that file, or when it does not exist as written, the
 // names of its folder that differ from it in case alone, as DOS users expect.
 static void dump_literal(dump_run& run, const char* name, std::vector<std::string>& found) {
-  int fd = -1;
-  std::uint64_t size = 0;
   const char* slash = std::strrchr(name, '/');
   const std::string folder = slash != nullptr ? std::string(name, slash + 1) : std::string();
-  const open_result result = open_message(name, folder.c_str(), fd, size);
+  // One folder for the name and for the names that differ from it in case.
+  const int folder_fd = folder.empty() ? AT_FDCWD : open_folder(folder);
+  int fd = -1;
+  std::uint64_t size = 0;
+  open_result result = open_result::missing;
+  if (*last_part(name) == '\0') {
+    result = open_result::bad;  // a folder, named with its closing '/'
+  } else if (folder_fd != -1) {
+    result = open_message(folder_fd, last_part(name), fd, size);
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    result = open_result::bad;
+  }
   if (result == open_result::opened) {
     convert_open_file(run, fd, size, name);
-    return;
-  }
-  if (result == open_result::bad) {
+  } else if (result == open_result::bad) {
     report_fault(run, "Bad message ", name);
-    return;
+  } else {
+    if (folder_fd != -1) find_any_case(run.listing, folder_fd, folder, last_part(name), found);
+    if (folder_fd == -1 || found.empty()) {
+      report_fault(run, "None found", "");
+    } else {
+      std::string path;
+      for (const std::string& other : found) {
+        path.assign(folder).append(other);
+        export_in_folder(run, folder_fd, other.c_str(), path.c_str());
+      }
+    }
   }
-  find_any_case(run.listing, folder, slash != nullptr ? slash + 1 : name, found);
-  if (found.empty()) {
-    report_fault(run, "None found", "");
-    return;
-  }
-  std::string path;
-  for (const std::string& other : found) {
-    path.assign(folder).append(other);
-    export_message(run, path.c_str(), folder.c_str());
-  }
+  if (folder_fd >= 0) close(folder_fd);
 }
 
 int dump_names(dump_run& run, int name_count, const char* const* names) {
@@ -282,9 +318,10 @@ int dump_names(dump_run& run, int name_count, const char* const* names) {
       for (; name != nullptr; name = find_next(search)) {
         // Opened in the folder the pattern named, and reported by that same path.
         path.assign(search.folder).append(name);
-        export_message(run, path.c_str(), search.folder.c_str());
+        export_in_folder(run, search.folder_fd, name, path.c_str());
       }
     }
+    end_search(search);
   }
   flush_output(run);
   if (std::fflush(run.out) != 0 || std::ferror(run.out)) run.out_failed = true;

@@ -75,9 +75,14 @@ static void refuse_source_as_output(setup_run& run) {
 // Refuses to replace a file whose board still holds unconverted mail.
 static void check_old_output(setup_run& run) {
   // Only a plain file has a header to read: a FIFO would wait here for a writer.
+  // Through links that the write would follow, and no other: the write refuses the rest.
+  char path[path_bytes];
+  bool follow_last = false;
+  if (!resolve_output(run.output_name, path, follow_last, nullptr)) return;
   struct stat st {};
-  if (stat(run.output_name, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  const int fd = open(run.output_name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const int fd =
+      open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW));
   if (fd < 0) return;
   // Straight from the descriptor: the header is all that is read.
   std::size_t got = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "setup/board_owner.h"
 #include "setup/check.h"
 #include "setup/cli.h"
 #include "setup/driver.h"
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
   if (!parse_setup_options(argc, argv, options, stderr) || !enter_folders(options, stderr)) {
     return 1;
   }
+  // Before anything is read: the sources are read as the owner, too.
+  const char* output_name = options.names.size() > 1 ? options.names[1] : nullptr;
+  if (!act_as_board_owner(output_name, stderr)) return 1;
   // One run per process, in static storage: zero from the start, and the pages its
   // include buffers and names never use are never touched.
   static setup_run run;

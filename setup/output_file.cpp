@@ -2,17 +2,24 @@
 #include "setup/output_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "datafiles/dos_handles.h"
 #include "setup/run_signals.h"
 #include "setup/setup_run.h"
+#include "source/terminal_text.h"
 
 // Short, so an output whose name is as long as the file system allows still has room
 // for its temporary beside it.
@@ -36,20 +43,63 @@ static bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The path a write by name reaches, following symbolic links one at a time so that a
-// dangling link gives the file it would create. False if a path grows too long.
-static bool resolve_output(const char* name, char (&path)[path_bytes]) {
+// What read_link found at a path.
+enum class link_kind { none, link, magic };
+
+// The link at path, read through one descriptor so that its owner and its text belong
+// to the same link. A link of /proc (/dev/stdout's /proc/self/fd/1) names an open file,
+// not a path, and only the kernel can follow it.
+static link_kind read_link(const char* path, struct stat& st, char (&text)[path_bytes],
+                           std::size_t& length) {
+  ssize_t got = -1;
+  bool magic = false;
+#ifdef O_PATH
+  const int fd = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return link_kind::none;
+  if (fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+    got = readlinkat(fd, "", text, sizeof text - 1);
+#ifdef __linux__
+    struct statfs fs {};
+    magic = fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+#endif
+  }
+  close(fd);
+#else
+  if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) got = readlink(path, text, sizeof text - 1);
+#endif
+  if (got <= 0) return link_kind::none;
+  length = static_cast<std::size_t>(got);
+  text[length] = '\0';
+  return magic ? link_kind::magic : link_kind::link;
+}
+
+bool resolve_output(const char* name, char (&path)[path_bytes], bool& follow_last,
+                    std::FILE* tell) {
+  follow_last = false;
   const std::size_t length = std::strlen(name);
   if (length >= sizeof path) return false;
   std::memcpy(path, name, length + 1);
   for (int hop = 0; hop < max_link_hops; ++hop) {
     struct stat st {};
-    if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     char link[path_bytes];
-    const ssize_t got = readlink(path, link, sizeof link - 1);
-    if (got <= 0) return true;
-    const std::size_t link_length = static_cast<std::size_t>(got);
-    link[link_length] = '\0';
+    std::size_t link_length = 0;
+    const link_kind kind = read_link(path, st, link, link_length);
+    if (kind == link_kind::none) return true;
+    // The kernel's protected_symlinks rule, in every folder: a link that another user
+    // planted must not aim our write at a file of ours.
+    if (st.st_uid != geteuid() && st.st_uid != 0) {
+      if (tell != nullptr) {
+        const passwd* pw = getpwuid(st.st_uid);
+        const std::string owner = pw != nullptr ? pw->pw_name : std::to_string(st.st_uid);
+        std::fprintf(tell, "zqksetup: not following %s, a link that %s owns\n",
+                     terminal_text(path).c_str(), terminal_text(owner).c_str());
+      }
+      return false;
+    }
+    if (kind == link_kind::magic) {
+      follow_last = true;
+      return true;
+    }
     std::size_t keep = 0;  // a relative link starts from the folder that holds it
     if (link[0] != '/') {
       const char* slash = std::strrchr(path, '/');
@@ -141,6 +191,8 @@ static bool replace_by_rename(setup_run& run, const char* path, const struct sta
   if (renamed) run.temp_output_name[0] = '\0';
   release_signals(saved);
   if (!renamed) fatal_error(run, "Cannot open write file");
+  // The new name reaches the disk too, so a power cut cannot bring the old file back.
+  if (!dos_sync_folder(path)) fatal_error(run, "error writing 2");
   return true;
 }
 
@@ -167,7 +219,8 @@ static int reserve_space(int fd, std::size_t bytes) {
 // overwritten are kept, so a write that fails part-way is undone.
 // False, with nothing written, when the name no longer leads to the file opened: another
 // run renamed its new file over it in between.
-static bool write_in_place(setup_run& run, const struct stat& old, const output_pieces& pieces) {
+static bool write_in_place(setup_run& run, const char* path, const struct stat& old,
+                           const output_pieces& pieces) {
   const int fd = run.output_fd;
   const std::size_t total = pieces[0].size + pieces[1].size;
   const std::size_t old_size = static_cast<std::size_t>(old.st_size);
@@ -177,7 +230,7 @@ static bool write_in_place(setup_run& run, const struct stat& old, const output_
   bool have_kept = false;
   bool moved = false;
   if (kept != nullptr) {
-    const int reader = open(run.output_name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int reader = open(path, O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat now {};
     if (reader >= 0 && fstat(reader, &now) == 0) {
       moved = !same_file(now, old);
@@ -237,14 +290,19 @@ static bool write_in_place(setup_run& run, const struct stat& old, const output_
 // One try at writing the output; false, with nothing written, when another run replaced
 // the file under the name while this one looked at it.
 static bool write_output_once(setup_run& run, const output_pieces& pieces) {
+  char path[path_bytes];
+  bool follow_last = false;
+  if (!resolve_output(run.output_name, path, follow_last, stderr)) {
+    fatal_error(run, "Cannot open write file");
+  }
   // Opening for writing without cutting is the write-protection check: a file we may not
   // write is refused whatever its folder allows. A FIFO waits here for its reader.
-  run.output_fd = open(run.output_name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  char path[path_bytes];
+  run.output_fd =
+      open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW));
   if (run.output_fd < 0) {
-    const bool absent = errno == ENOENT;
-    if (!absent || !resolve_output(run.output_name, path) ||
-        !replace_by_rename(run, path, nullptr, pieces)) {
+    // A link made under the name since it was looked at: look again.
+    if (errno == ELOOP) return false;
+    if (errno != ENOENT || !replace_by_rename(run, path, nullptr, pieces)) {
       fatal_error(run, "Cannot open write file");
     }
     return true;
@@ -258,16 +316,16 @@ static bool write_output_once(setup_run& run, const output_pieces& pieces) {
     return true;
   }
   struct stat at_path {};
-  const bool resolved = resolve_output(run.output_name, path) && stat(path, &at_path) == 0;
-  if (resolved && !same_file(at_path, old)) {
+  const int looked = follow_last ? stat(path, &at_path) : lstat(path, &at_path);
+  if (looked != 0 || !same_file(at_path, old)) {
     close_fd(run.output_fd);
     return false;
   }
-  if (old.st_nlink == 1 && resolved && replace_by_rename(run, path, &old, pieces)) {
+  if (old.st_nlink == 1 && replace_by_rename(run, path, &old, pieces)) {
     close_fd(run.output_fd);
     return true;
   }
-  return write_in_place(run, old, pieces);
+  return write_in_place(run, path, old, pieces);
 }
 
 void write_config_file(setup_run& run) {

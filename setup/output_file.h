@@ -3,7 +3,18 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
+
+#include "source/line_reader.h"
+
 struct setup_run;
+
+// The path a write by name reaches, following symbolic links one at a time, so that a
+// dangling link gives the file it would create. A link is followed only when the running
+// user or root owns it; another's is named on tell (when given) and gives false, as does
+// a path too long. follow_last is set when path is a link that only the kernel can follow.
+bool resolve_output(const char* name, char (&path)[path_bytes], bool& follow_last,
+                    std::FILE* tell);
 
 // Records which file the output name stands for now (links followed).
 void note_output_identity(setup_run& run);

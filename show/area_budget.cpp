@@ -6,6 +6,7 @@
 
 #include "show/config_items.h"
 #include "source/string_area.h"
+#include "source/terminal_text.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ void print_area_budget(const show_run& run) {
 
   std::FILE* out = run.out;
   const std::size_t limit = string_area_bytes;
-  std::fprintf(out, "%s: string area of %zu bytes, limit %zu\n", run.name, run.area_size, limit);
+  std::fprintf(out, "%s: string area of %zu bytes, limit %zu\n", terminal_text(run.name).c_str(),
+               run.area_size, limit);
   std::fprintf(out, "  %-26s%6s%12s\n", "", "items", "bytes");
   for (std::size_t s = 0; s < area_section_count; ++s) {
     const area_section section = static_cast<area_section>(s);

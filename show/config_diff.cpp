@@ -8,6 +8,7 @@
 
 #include "show/config_file.h"
 #include "show/config_items.h"
+#include "source/terminal_text.h"
 
 namespace {
 
@@ -36,11 +37,11 @@ unsigned print_only_in(const named_items& these, const named_items& others, cons
   for (const config_item& item : these.items) {
     if (!item.group.empty() && others.groups.count(item.group) == 0) {
       if (named_groups.insert(item.group).second) {
-        std::fprintf(out, "%s: only in %s\n", item.group.c_str(), name);
+        std::fprintf(out, "%s: only in %s\n", item.group.c_str(), terminal_text(name).c_str());
         ++lines;
       }
     } else if (others.by_name.count(item.name) == 0) {
-      std::fprintf(out, "%s: only in %s\n", item.name.c_str(), name);
+      std::fprintf(out, "%s: only in %s\n", item.name.c_str(), terminal_text(name).c_str());
       ++lines;
     }
   }
@@ -114,8 +115,8 @@ int diff_config_files(const char* old_name, const char* new_name, std::FILE* out
     std::fprintf(out,
                  "note: the file ids are stamps of each compile and are not compared "
                  "(user file id %08lX in %s, %08lX in %s)\n",
-                 static_cast<unsigned long>(a.file_table[0].file_id), old_name,
-                 static_cast<unsigned long>(b.file_table[0].file_id), new_name);
+                 static_cast<unsigned long>(a.file_table[0].file_id), terminal_text(old_name).c_str(),
+                 static_cast<unsigned long>(b.file_table[0].file_id), terminal_text(new_name).c_str());
   }
   return lines == 0 ? diff_same : diff_differ;
 }

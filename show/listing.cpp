@@ -3,6 +3,7 @@
 
 #include "show/item_text.h"
 #include "show/source_writer.h"
+#include "source/terminal_text.h"
 
 static void print_text(const show_run& run, std::uint16_t offset) {
   std::fputs(text_value(run, offset).c_str(), run.out);
@@ -162,7 +163,7 @@ static void list_tables(show_run& run) {
 unsigned list_config_file(show_run& run) {
   const config_header& h = run.header;
   std::fprintf(run.out, "%s: format %u, %u-byte header, %u-byte area, unconverted mail %u\n",
-               run.name, h.format_version, h.header_size, h.area_size, h.unconverted_mail);
+               terminal_text(run.name).c_str(), h.format_version, h.header_size, h.area_size, h.unconverted_mail);
   list_ports(run);
   list_general(run);
   list_events(run);

@@ -6,6 +6,7 @@
 
 #include "source/field_readers.h"
 #include "source/source_run.h"
+#include "source/terminal_text.h"
 
 static constexpr char utf8_mark[] = "\xEF\xBB\xBF";
 
@@ -25,10 +26,12 @@ static std::string shown(const char* line) {
 static void say(source_run& run, const source_place& place, const char* kind,
                 const std::string& text) {
   diagnostics& d = *run.diag;
-  // The report, the map and the messages in the order they arose.
+  // The report, the map and the messages in the order they arose. Names and lines may
+  // come from the board's own files, so their control bytes are shown, not sent.
   std::fflush(run.out);
   if (d.explain != nullptr) std::fflush(d.explain);
-  std::fprintf(d.err, "%s:%u: %s: %s\n", place.file.c_str(), place.line, kind, text.c_str());
+  std::fprintf(d.err, "%s:%u: %s: %s\n", terminal_text(place.file).c_str(), place.line, kind,
+               terminal_text(text).c_str());
 }
 
 void diag_warning(source_run& run, const source_place& place, const std::string& text) {
@@ -113,8 +116,8 @@ void diag_line(source_run& run, line_kind kind) {
   const source_place place = current_place(run);
   if (kind == line_kind::directive) {
     if (d.explain != nullptr) {
-      std::fprintf(d.explain, "%s:%u: include: %s\n", place.file.c_str(), place.line,
-                   shown(run.line_buffer).c_str());
+      std::fprintf(d.explain, "%s:%u: include: %s\n", terminal_text(place.file).c_str(), place.line,
+                   terminal_text(shown(run.line_buffer)).c_str());
     }
     return;
   }
@@ -146,8 +149,8 @@ void diag_line(source_run& run, line_kind kind) {
     d.ident_size_place = place;
   }
   if (d.explain != nullptr) {
-    std::fprintf(d.explain, "%s:%u: %s: %s\n", place.file.c_str(), place.line, words.words.c_str(),
-                 shown(run.line_buffer).c_str());
+    std::fprintf(d.explain, "%s:%u: %s: %s\n", terminal_text(place.file).c_str(), place.line,
+                 words.words.c_str(), terminal_text(shown(run.line_buffer)).c_str());
   }
 }
 

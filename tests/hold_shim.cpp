@@ -1,15 +1,18 @@
-// hold_shim.cpp - an LD_PRELOAD library for the tests: holds zqksetup at one call.
+// hold_shim.cpp - an LD_PRELOAD library for the tests: holds a run at one call.
 //
-// ZQK_HOLD names the call: "fsync", "fallocate" or "create" (an O_EXCL open), and
-// ZQK_HOLD_MATCH, if set, a text the created file's name must hold. At that call, with
-// ZQK_HOLD_SIGNAL set the shim raises that signal; with ZQK_HOLD_FD set it writes one
-// byte there and waits until standard output's reader has gone. Then the call proceeds.
+// ZQK_HOLD names the call: "fsync", "fallocate", "create" (an O_EXCL open), "openat"
+// (before the open, so between zqkdump's listing and its open of a name) or "read" (the
+// first read only), and ZQK_HOLD_MATCH, if set, a text the file's name must hold. At that
+// call, with ZQK_HOLD_SIGNAL set the shim raises that signal; with ZQK_HOLD_FD set it
+// writes one byte there, then waits for one byte on ZQK_HOLD_RESUME_FD when that is set,
+// else until standard output's reader has gone. Then the call proceeds.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +32,12 @@ static void hold() {
   if (const char* fd_text = std::getenv("ZQK_HOLD_FD")) {
     const char byte = 'h';
     if (write(std::atoi(fd_text), &byte, 1) != 1) return;
+    if (const char* resume_text = std::getenv("ZQK_HOLD_RESUME_FD")) {
+      char answer = 0;
+      while (read(std::atoi(resume_text), &answer, 1) < 0 && errno == EINTR) {
+      }
+      return;
+    }
     for (int tries = 0; tries < 200; ++tries) {
       pollfd out{1, 0, 0};
       if (poll(&out, 1, 100) > 0 && (out.revents & POLLERR) != 0) return;
@@ -79,4 +88,33 @@ extern "C" int open64(const char* name, int flags, ...) {
   const int fd = open_with("open64", name, flags, rest);
   va_end(rest);
   return fd;
+}
+
+extern "C" int openat(int dir, const char* name, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  mode_t mode = 0;
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) mode = static_cast<mode_t>(va_arg(rest, int));
+  va_end(rest);
+  if (holds_at("openat", name)) hold();
+  return next<int (*)(int, const char*, int, ...)>("openat")(dir, name, flags, mode);
+}
+
+extern "C" int openat64(int dir, const char* name, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  mode_t mode = 0;
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) mode = static_cast<mode_t>(va_arg(rest, int));
+  va_end(rest);
+  if (holds_at("openat", name)) hold();
+  return next<int (*)(int, const char*, int, ...)>("openat64")(dir, name, flags, mode);
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+  static bool held = false;
+  if (!held && holds_at("read", nullptr)) {
+    held = true;
+    hold();
+  }
+  return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, count);
 }

@@ -1,0 +1,9 @@
+// terminal_text.h - what we print for a person, with control bytes made visible.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The text with every byte below 32 but tab, and byte 127, shown in caret form as
+// cat -v shows it: ESC as ^[, CR as ^M, DEL as ^?. Other bytes are kept as they are.
+std::string terminal_text(std::string_view text);
