@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "datafiles/dos_handles.h"
+#include "io/dos_handles.h"
 #include "datafiles/user_record.h"
-#include "setup/run_signals.h"
+#include "io/run_signals.h"
 #include "setup/setup_run.h"
 #include "source/string_area.h"
 

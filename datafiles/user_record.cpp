@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "setup/config_header.h"
+#include "layout/config_header.h"
 #include "setup/setup_run.h"
 
 static_assert(user_record_bytes == 128, "the board reads user records of 128 bytes");

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "setup/config_header.h"
+#include "layout/config_header.h"
 #include "setup/setup_run.h"
 
 // The ids are stamps of each compile, so they are taken from the file before comparing.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "setup/area_records.h"
+#include "layout/area_records.h"
 
 struct setup_run;
 

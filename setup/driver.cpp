@@ -11,14 +11,14 @@
 #include <ctime>
 
 #include "datafiles/data_files.h"
-#include "datafiles/dos_handles.h"
+#include "io/dos_handles.h"
 #include "sections/device_types.h"
 #include "sections/general_settings.h"
 #include "sections/messages.h"
 #include "sections/ports.h"
 #include "sections/swop_table.h"
 #include "sections/time_events.h"
-#include "setup/area_records.h"
+#include "layout/area_records.h"
 #include "setup/check.h"
 #include "setup/output_file.h"
 #include "setup/setup_run.h"

@@ -9,7 +9,7 @@
 #include "setup/check.h"
 #include "setup/cli.h"
 #include "setup/driver.h"
-#include "setup/run_signals.h"
+#include "io/run_signals.h"
 #include "setup/setup_run.h"
 
 // A closed standard stream would lend its number to the next file opened, and the

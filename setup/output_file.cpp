@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "datafiles/dos_handles.h"
-#include "setup/run_signals.h"
+#include "io/dos_handles.h"
+#include "io/run_signals.h"
 #include "setup/setup_run.h"
 
 // Short, so an output whose name is as long as the file system allows still has room

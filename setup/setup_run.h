@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "datafiles/data_files.h"
-#include "setup/config_header.h"
+#include "layout/config_header.h"
 #include "source/source_run.h"
 
 // The source reading state is the base, so the readers and sections take the run as it is.

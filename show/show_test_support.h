@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "setup/config_header.h"
+#include "layout/config_header.h"
 #include "setup/driver.h"
 #include "show/config_check.h"
 #include "show/listing.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "source/bytes.h"
+#include "layout/bytes.h"
 
 inline constexpr std::size_t config_header_bytes = 1078;
 inline constexpr std::uint8_t format_version_value = 5;

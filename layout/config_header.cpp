@@ -1,5 +1,5 @@
 // config_header.cpp - lays the header record out in file order, low byte first.
-#include "setup/config_header.h"
+#include "layout/config_header.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,5 +1,5 @@
 // run_signals.cpp - SIGTERM, SIGINT and SIGHUP end a run without leaving half-made files.
-#include "setup/run_signals.h"
+#include "io/run_signals.h"
 
 #include <unistd.h>
 
