@@ -7,7 +7,7 @@
 #include "io/dos_handles.h"
 #include "datafiles/user_record.h"
 #include "io/run_signals.h"
-#include "setup/setup_run.h"
+#include "compile/compile_run.h"
 #include "source/string_area.h"
 
 // Entries of the file table that name the three files made here.
@@ -15,7 +15,7 @@ static constexpr std::size_t user_file_entry = 0;
 static constexpr std::size_t temp_file_entry = 5;
 static constexpr std::size_t ident_file_entry = 10;
 
-static const char* file_name(setup_run& run, std::size_t entry) {
+static const char* file_name(compile_run& run, std::size_t entry) {
   const std::uint16_t offset = run.header.file_table[entry].name_offset;
   if (offset == 0 || offset >= string_area_bytes) return "";
   const char* name = reinterpret_cast<const char*>(area_at(run, offset));
@@ -26,7 +26,7 @@ static const char* file_name(setup_run& run, std::size_t entry) {
 
 // Creates a missing file and keeps it open, remembering it until it is complete.
 // False if the file exists; prints the failure line and stops if it cannot be opened.
-static bool open_new_file(setup_run& run, const char* name, const char* failure_format) {
+static bool open_new_file(compile_run& run, const char* name, const char* failure_format) {
   data_file_state& state = run.data_files;
   const std::size_t length = std::strlen(name);
   if (length < sizeof state.created_name) {
@@ -48,7 +48,7 @@ static bool open_new_file(setup_run& run, const char* name, const char* failure_
 }
 
 // Closes the file being made; once closed whole it is no longer taken back on failure.
-static bool close_new_file(setup_run& run) {
+static bool close_new_file(compile_run& run) {
   data_file_state& state = run.data_files;
   const sigset_t saved = hold_signals();
   const bool closed = dos_close(state.handle);
@@ -60,17 +60,17 @@ static bool close_new_file(setup_run& run) {
 
 // A creation message that cannot reach its reader (a closed pipe) ends the run, and the
 // file it announces goes with it.
-static void check_report(setup_run& run) {
+static void check_report(compile_run& run) {
   if (std::fflush(run.out) == 0 && !std::ferror(run.out)) return;
   abandon_data_files(run);
   stop_run(1);
 }
 
-static bool write_user_record(setup_run& run, const unsigned char* record) {
+static bool write_user_record(compile_run& run, const unsigned char* record) {
   return dos_write(run.data_files.handle, record, user_record_bytes) == user_record_bytes;
 }
 
-static void make_temp_file(setup_run& run) {
+static void make_temp_file(compile_run& run) {
   const char* name = file_name(run, temp_file_entry);
   if (!open_new_file(run, name, "failed to open file %s\n")) return;
   std::fprintf(run.out, "Creating a NEW temp file..%s\n", name);
@@ -81,7 +81,7 @@ static void make_temp_file(setup_run& run) {
   }
 }
 
-static void make_ident_file(setup_run& run) {
+static void make_ident_file(compile_run& run) {
   const char* name = file_name(run, ident_file_entry);
   if (!open_new_file(run, name, "failed to open ident %s\n")) return;
   std::fprintf(run.out, "Creating a NEW ident file. (AND FILLING PLEASE WAIT).%s\n", name);
@@ -98,7 +98,7 @@ static void make_ident_file(setup_run& run) {
   std::fputs("..OK filled ident\n)", run.out);
 }
 
-static void make_user_file(setup_run& run) {
+static void make_user_file(compile_run& run) {
   const char* name = file_name(run, user_file_entry);
   if (!open_new_file(run, name, "failed to open file %s\n")) return;
   std::fprintf(run.out, "\nCreating a NEW user file..%s\n", name);
@@ -119,13 +119,13 @@ static void make_user_file(setup_run& run) {
   }
 }
 
-void make_data_files(setup_run& run) {
+void make_data_files(compile_run& run) {
   make_temp_file(run);
   make_ident_file(run);
   make_user_file(run);
 }
 
-void abandon_data_files(setup_run& run) {
+void abandon_data_files(compile_run& run) {
   data_file_state& state = run.data_files;
   if (state.handle >= 0) {
     dos_close(state.handle);

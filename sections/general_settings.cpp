@@ -4,37 +4,37 @@
 #include <cstdio>
 #include <cstring>
 
-#include "setup/setup_run.h"
+#include "compile/compile_run.h"
 #include "source/diagnostics.h"
 #include "source/field_readers.h"
 #include "source/tokenizer.h"
 
-int random15(setup_run& run) {
+int random15(compile_run& run) {
   run.random_state = run.random_state * 1103515245u + 12345u;
   return static_cast<int>((run.random_state >> 16) & 0x7FFFu);
 }
 
-std::uint32_t make_file_id(setup_run& run) {
+std::uint32_t make_file_id(compile_run& run) {
   const std::uint32_t r = static_cast<std::uint32_t>(random15(run));
   --run.id_counter;
   return (r << 16) ^ r ^ run.start_time ^ run.id_counter;
 }
 
 // Reads a day count into an 8-bit field; the range test sees only the stored low 8 bits.
-static std::uint8_t read_days(setup_run& run, unsigned low, unsigned high, const char* message) {
+static std::uint8_t read_days(compile_run& run, unsigned low, unsigned high, const char* message) {
   const std::uint8_t days = static_cast<std::uint8_t>(read_number(run));
   if (days < low || days > high) fatal_error(run, message);
   return days;
 }
 
 // Reads a signed 16-bit value that must be at least minimum.
-static std::int16_t read_at_least(setup_run& run, int minimum, const char* message) {
+static std::int16_t read_at_least(compile_run& run, int minimum, const char* message) {
   const std::int16_t value = read_number(run);
   if (value < minimum) fatal_error(run, message);
   return value;
 }
 
-void parse_general_settings(setup_run& run) {
+void parse_general_settings(compile_run& run) {
   config_header& h = run.header;
   begin_section(run, section_id::general_settings);
   for (std::uint16_t& word : h.word_settings) word = read_word(run);

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   // include buffers and names never use are never touched.
   static setup_run run;
   run.out = stdout;
-  install_cleanup_handlers(run);
+  install_cleanup_handlers(run.temp_output_name, run.data_files.created_name);
   if (options.check || options.explain) {
     if (!start_checking(run, options.explain)) return 1;
   }
