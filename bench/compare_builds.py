@@ -16,9 +16,22 @@ work = tempfile.mkdtemp(prefix="zqk-compare-", dir=os.environ.get("TMPDIR"))
 differences = 0
 runs = 0
 
+# Item names that changed on purpose, to the one name every tool prints: the old build's
+# output is read with these renamed.
+renamed = [(b"Ident file size in kilobytes.", b"Ident file kilobytes."),
+           (b"ident file size in kilobytes", b"ident file kilobytes"),
+           (b"Number after the mail mat.", b"Number after mail mat."),
+           (b"number after the mail mat", b"number after mail mat"),
+           (b"ext after the numbers", b"ext after numbers")]
+renamed += [(b"file name %d%s" % (k, end), b"file table %d%s" % (k, end)) for k in range(11) for end in (b" ", b":")]
+
 def run(build, program, args, cwd):
     p = subprocess.run([os.path.join(build, program)] + args, cwd=cwd, capture_output=True)
-    return p.returncode, p.stdout
+    out = p.stdout
+    if build == old:
+        for before, after in renamed:
+            out = out.replace(before, after)
+    return p.returncode, out
 
 def masked(name, data):
     data = bytearray(data)
@@ -44,6 +57,10 @@ def differ(what, a, b):
         differences += 1
         if differences <= 20:
             print("DIFFERENT:", what)
+            if os.environ.get("SHOW_DIFF"):
+                import difflib
+                for line in list(difflib.unified_diff(repr(a).split("\\n"), repr(b).split("\\n"), lineterm="", n=0))[2:8]:
+                    print("   ", line[:200])
 
 def compare_setup(label, files):
     """Compiles files (name -> bytes, the first the main file) with both builds."""
@@ -145,6 +162,7 @@ for folder in (os.path.join(root, "fuzz/corpus/dump"), os.path.join(root, "examp
     runs += 1
     differ("zqkdump " + folder, run(old, "zqkdump", ["*.MSG"], folder), run(new, "zqkdump", ["*.MSG"], folder))
 
-shutil.rmtree(work)
+if not os.environ.get("KEEP"):
+    shutil.rmtree(work)
 print("%d runs compared, %d with differences" % (runs, differences))
 sys.exit(1 if differences else 0)
