@@ -5,15 +5,11 @@
 #include <cstring>
 
 #include "io/dos_handles.h"
+#include "layout/file_table.h"
 #include "datafiles/user_record.h"
 #include "io/run_signals.h"
 #include "compile/compile_run.h"
 #include "source/string_area.h"
-
-// Entries of the file table that name the three files made here.
-static constexpr std::size_t user_file_entry = 0;
-static constexpr std::size_t temp_file_entry = 5;
-static constexpr std::size_t ident_file_entry = 10;
 
 static const char* file_name(compile_run& run, std::size_t entry) {
   const std::uint16_t offset = run.header.file_table[entry].name_offset;
@@ -86,9 +82,8 @@ static void make_ident_file(compile_run& run) {
   if (!open_new_file(run, name, "failed to open ident %s\n")) return;
   std::fprintf(run.out, "Creating a NEW ident file. (AND FILLING PLEASE WAIT).%s\n", name);
   check_report(run);
-  // kilobytes x 8 records of 125 zero bytes is kilobytes x 1000 bytes, written at once.
-  const std::int16_t kilobytes = run.header.ident_file_kilobytes;
-  const std::uint64_t bytes = kilobytes > 0 ? static_cast<std::uint64_t>(kilobytes) * 1000u : 0u;
+  // kilobytes x 8 records of 125 zero bytes, written at once.
+  const std::uint64_t bytes = ident_file_bytes(run.header.ident_file_kilobytes);
   if (!dos_write_zeros(run.data_files.handle, bytes) || !close_new_file(run)) {
     // A short ident file would be kept by every later run; take it back instead.
     abandon_data_files(run);
@@ -106,12 +101,10 @@ static void make_user_file(compile_run& run) {
   unsigned char header[user_record_bytes];
   make_user_file_header(header);
   bool whole = write_user_record(run, header);
-  make_user_record(run, "SYSOP", 10);
-  whole = whole && write_user_record(run, run.user_record);
-  make_user_record(run, "TMPUSR", 0);
-  whole = whole && write_user_record(run, run.user_record);
-  make_user_record(run, "ZQKSYS", 0);
-  whole = whole && write_user_record(run, run.user_record);
+  for (const initial_user& user : initial_users) {
+    make_user_record(run, user.call, user.level);
+    whole = whole && write_user_record(run, run.user_record);
+  }
   if (!whole || !close_new_file(run)) {
     // The board must never see a short user file.
     abandon_data_files(run);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "datafiles/data_files.h"
+#include "layout/file_table.h"
 
 struct compile_run;
 
@@ -15,7 +16,6 @@ inline constexpr std::size_t user_level = 75;
 }  // namespace user_record_offset
 
 inline constexpr std::size_t user_call_bytes = 6;
-inline constexpr std::uint16_t initial_user_count = 3;  // users in a new user file
 
 // Fills run.user_record for one user: call (at most 6 bytes kept), "?_name", the clock, level.
 void make_user_record(compile_run& run, const char* call, std::uint8_t level);

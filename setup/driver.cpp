@@ -147,8 +147,8 @@ static void take_source_name(setup_run& run, const char* given) {
     while (static_cast<signed char>(given[length]) > ' ') ++length;
   }
   if (length >= sizeof run.source_name) {
-    std::fprintf(run.out, "Error opening file named %s\n", given);
-    std::fprintf(run.out, "Major error in line 0.of file %s.Cannot open a file\n", given);
+    std::fprintf(run.out, open_error_format, given);
+    std::fprintf(run.out, major_error_format, 0u, given, cannot_open_message);
     stop_run(1);
   }
   std::memcpy(run.source_name, given, length);

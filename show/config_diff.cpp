@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/file_table.h"
 #include "show/config_file.h"
 #include "show/config_items.h"
 
@@ -114,8 +115,8 @@ int diff_config_files(const char* old_name, const char* new_name, std::FILE* out
     std::fprintf(out,
                  "note: the file ids are stamps of each compile and are not compared "
                  "(user file id %08lX in %s, %08lX in %s)\n",
-                 static_cast<unsigned long>(a.file_table[0].file_id), old_name,
-                 static_cast<unsigned long>(b.file_table[0].file_id), new_name);
+                 static_cast<unsigned long>(a.file_table[user_file_entry].file_id), old_name,
+                 static_cast<unsigned long>(b.file_table[user_file_entry].file_id), new_name);
   }
   return lines == 0 ? diff_same : diff_differ;
 }
