@@ -4,18 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "datafiles/dos_handles.h"
+#include "io/dos_handles.h"
+#include "layout/file_table.h"
 #include "datafiles/user_record.h"
-#include "setup/run_signals.h"
-#include "setup/setup_run.h"
+#include "io/run_signals.h"
+#include "compile/compile_run.h"
 #include "source/string_area.h"
 
-// Entries of the file table that name the three files made here.
-static constexpr std::size_t user_file_entry = 0;
-static constexpr std::size_t temp_file_entry = 5;
-static constexpr std::size_t ident_file_entry = 10;
-
-static const char* file_name(setup_run& run, std::size_t entry) {
+static const char* file_name(compile_run& run, std::size_t entry) {
   const std::uint16_t offset = run.header.file_table[entry].name_offset;
   if (offset == 0 || offset >= string_area_bytes) return "";
   const char* name = reinterpret_cast<const char*>(area_at(run, offset));
@@ -26,7 +22,7 @@ static const char* file_name(setup_run& run, std::size_t entry) {
 
 // Creates a missing file and keeps it open, remembering it until it is complete.
 // False if the file exists; prints the failure line and stops if it cannot be opened.
-static bool open_new_file(setup_run& run, const char* name, const char* failure_format) {
+static bool open_new_file(compile_run& run, const char* name, const char* failure_format) {
   data_file_state& state = run.data_files;
   const std::size_t length = std::strlen(name);
   if (length < sizeof state.created_name) {
@@ -49,7 +45,7 @@ static bool open_new_file(setup_run& run, const char* name, const char* failure_
 
 // Closes the file being made; once closed whole, with its bytes and its name on the disk,
 // it is no longer taken back on failure.
-static bool close_new_file(setup_run& run) {
+static bool close_new_file(compile_run& run) {
   data_file_state& state = run.data_files;
   const sigset_t saved = hold_signals();
   const bool closed = dos_sync_close(state.handle) && dos_sync_folder(state.created_name);
@@ -61,17 +57,17 @@ static bool close_new_file(setup_run& run) {
 
 // A creation message that cannot reach its reader (a closed pipe) ends the run, and the
 // file it announces goes with it.
-static void check_report(setup_run& run) {
+static void check_report(compile_run& run) {
   if (std::fflush(run.out) == 0 && !std::ferror(run.out)) return;
   abandon_data_files(run);
   stop_run(1);
 }
 
-static bool write_user_record(setup_run& run, const unsigned char* record) {
+static bool write_user_record(compile_run& run, const unsigned char* record) {
   return dos_write(run.data_files.handle, record, user_record_bytes) == user_record_bytes;
 }
 
-static void make_temp_file(setup_run& run) {
+static void make_temp_file(compile_run& run) {
   const char* name = file_name(run, temp_file_entry);
   if (!open_new_file(run, name, "failed to open file %s\n")) return;
   std::fprintf(run.out, "Creating a NEW temp file..%s\n", name);
@@ -82,14 +78,13 @@ static void make_temp_file(setup_run& run) {
   }
 }
 
-static void make_ident_file(setup_run& run) {
+static void make_ident_file(compile_run& run) {
   const char* name = file_name(run, ident_file_entry);
   if (!open_new_file(run, name, "failed to open ident %s\n")) return;
   std::fprintf(run.out, "Creating a NEW ident file. (AND FILLING PLEASE WAIT).%s\n", name);
   check_report(run);
-  // kilobytes x 8 records of 125 zero bytes is kilobytes x 1000 bytes, written at once.
-  const std::int16_t kilobytes = run.header.ident_file_kilobytes;
-  const std::uint64_t bytes = kilobytes > 0 ? static_cast<std::uint64_t>(kilobytes) * 1000u : 0u;
+  // kilobytes x 8 records of 125 zero bytes, written at once.
+  const std::uint64_t bytes = ident_file_bytes(run.header.ident_file_kilobytes);
   if (!dos_write_zeros(run.data_files.handle, bytes) || !close_new_file(run)) {
     // A short ident file would be kept by every later run; take it back instead.
     abandon_data_files(run);
@@ -99,7 +94,7 @@ static void make_ident_file(setup_run& run) {
   std::fputs("..OK filled ident\n)", run.out);
 }
 
-static void make_user_file(setup_run& run) {
+static void make_user_file(compile_run& run) {
   const char* name = file_name(run, user_file_entry);
   if (!open_new_file(run, name, "failed to open file %s\n")) return;
   std::fprintf(run.out, "\nCreating a NEW user file..%s\n", name);
@@ -107,12 +102,10 @@ static void make_user_file(setup_run& run) {
   unsigned char header[user_record_bytes];
   make_user_file_header(header);
   bool whole = write_user_record(run, header);
-  make_user_record(run, "SYSOP", 10);
-  whole = whole && write_user_record(run, run.user_record);
-  make_user_record(run, "TMPUSR", 0);
-  whole = whole && write_user_record(run, run.user_record);
-  make_user_record(run, "ZQKSYS", 0);
-  whole = whole && write_user_record(run, run.user_record);
+  for (const initial_user& user : initial_users) {
+    make_user_record(run, user.call, user.level);
+    whole = whole && write_user_record(run, run.user_record);
+  }
   if (!whole || !close_new_file(run)) {
     // The board must never see a short user file.
     abandon_data_files(run);
@@ -120,13 +113,13 @@ static void make_user_file(setup_run& run) {
   }
 }
 
-void make_data_files(setup_run& run) {
+void make_data_files(compile_run& run) {
   make_temp_file(run);
   make_ident_file(run);
   make_user_file(run);
 }
 
-void abandon_data_files(setup_run& run) {
+void abandon_data_files(compile_run& run) {
   data_file_state& state = run.data_files;
   if (state.handle >= 0) {
     dos_close(state.handle);

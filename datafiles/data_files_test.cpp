@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "datafiles/dos_handles.h"
+#include "io/dos_handles.h"
 #include "datafiles/user_record.h"
 #include "source/string_area.h"
 #include "tests/compile_support.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "setup/config_header.h"
-#include "setup/setup_run.h"
+#include "layout/config_header.h"
+#include "compile/compile_run.h"
 
 static_assert(user_record_bytes == 128, "the board reads user records of 128 bytes");
 
-void make_user_record(setup_run& run, const char* call, std::uint8_t level) {
+void make_user_record(compile_run& run, const char* call, std::uint8_t level) {
   unsigned char* record = run.user_record;
   std::memset(record, 0, user_record_bytes);
   // Read for each record, so the three users of one run may differ by a second.

@@ -4,8 +4,9 @@
 #include <cstdint>
 
 #include "datafiles/data_files.h"
+#include "layout/file_table.h"
 
-struct setup_run;
+struct compile_run;
 
 namespace user_record_offset {
 inline constexpr std::size_t user_call = 4;
@@ -15,10 +16,9 @@ inline constexpr std::size_t user_level = 75;
 }  // namespace user_record_offset
 
 inline constexpr std::size_t user_call_bytes = 6;
-inline constexpr std::uint16_t initial_user_count = 3;  // users in a new user file
 
 // Fills run.user_record for one user: call (at most 6 bytes kept), "?_name", the clock, level.
-void make_user_record(setup_run& run, const char* call, std::uint8_t level);
+void make_user_record(compile_run& run, const char* call, std::uint8_t level);
 
 // Fills the 128 bytes of out with the user file's header record (record 0).
 void make_user_file_header(unsigned char* out);

@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
-#include "setup/setup_run.h"
+#include "compile/compile_run.h"
 #include "source/diagnostics.h"
 #include "source/field_readers.h"
 #include "source/line_reader.h"
 #include "source/tokenizer.h"
 
 // Reads the rest of a device type after its first line has been tokenized.
-static void read_device_type(setup_run& run, device_type_record& device) {
+static void read_device_type(compile_run& run, device_type_record& device) {
   const auto& tokens = run.token_list.token;
   device.device_number = static_cast<std::uint8_t>(
       static_cast<std::uint16_t>(token_number(run, tokens[0], number_width::u8)) & 0xFF);
@@ -36,7 +36,7 @@ static void read_device_type(setup_run& run, device_type_record& device) {
   }
 }
 
-void parse_device_types(setup_run& run) {
+void parse_device_types(compile_run& run) {
   std::size_t count = 0;
   run.section_end = false;
   begin_section(run, section_id::device_types);

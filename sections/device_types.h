@@ -1,6 +1,6 @@
 // device_types.h - up to five device types with their input responses.
 #pragma once
 
-struct setup_run;
+struct compile_run;
 
-void parse_device_types(setup_run& run);
+void parse_device_types(compile_run& run);

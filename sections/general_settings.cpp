@@ -4,69 +4,67 @@
 #include <cstdio>
 #include <cstring>
 
-#include "setup/setup_run.h"
+#include "compile/compile_run.h"
 #include "source/diagnostics.h"
 #include "source/field_readers.h"
 #include "source/tokenizer.h"
 
-int random15(setup_run& run) {
+int random15(compile_run& run) {
   run.random_state = run.random_state * 1103515245u + 12345u;
   return static_cast<int>((run.random_state >> 16) & 0x7FFFu);
 }
 
-std::uint32_t make_file_id(setup_run& run) {
+std::uint32_t make_file_id(compile_run& run) {
   const std::uint32_t r = static_cast<std::uint32_t>(random15(run));
   --run.id_counter;
   return (r << 16) ^ r ^ run.start_time ^ run.id_counter;
 }
 
-// Reads a day count into an 8-bit field; the range test sees only the stored low 8 bits.
-static std::uint8_t read_days(setup_run& run, unsigned low, unsigned high, const char* message) {
-  const std::uint8_t days = static_cast<std::uint8_t>(read_number(run));
-  if (days < low || days > high) fatal_error(run, message);
-  return days;
-}
-
-// Reads a signed 16-bit value that must be at least minimum.
-static std::int16_t read_at_least(setup_run& run, int minimum, const char* message) {
+// Reads one number row; the range test sees the value as it is stored.
+static void read_number_item(compile_run& run, const general_item& item) {
   const std::int16_t value = read_number(run);
-  if (value < minimum) fatal_error(run, message);
-  return value;
+  const header_ref at = item.field(run.header);
+  const int stored = at.u8 != nullptr ? int{static_cast<std::uint8_t>(value)} : int{value};
+  if (item.refusal != nullptr && (stored < item.low || stored > item.high)) {
+    fatal_error(run, item.refusal);
+  }
+  if (at.u8 != nullptr) *at.u8 = static_cast<std::uint8_t>(stored);
+  if (at.i16 != nullptr) *at.i16 = value;
 }
 
-void parse_general_settings(setup_run& run) {
-  config_header& h = run.header;
-  begin_section(run, section_id::general_settings);
-  for (std::uint16_t& word : h.word_settings) word = read_word(run);
-  for (std::uint16_t& text : h.text_settings_1_4) text = read_line_text(run);
-  for (std::uint16_t& text : h.text_settings_5_6) text = read_line_text(run);
-  for (file_entry& entry : h.file_table) {
-    entry.name_offset = read_word(run);
-    entry.file_id = make_file_id(run);
-  }
-
-  h.ident_file_kilobytes = read_at_least(run, min_ident_file_kilobytes, "Minimum file size 100k");
-  h.normal_kill_days =
-      read_days(run, min_kill_days, max_kill_days, "Out of range Range on normal days kill");
-  h.private_kill_days =
-      read_days(run, min_kill_days, max_kill_days, "Out of range Range on PRIVATE days kill");
-  h.bulletin_kill_days =
-      read_days(run, min_kill_days, max_kill_days, "Out of range Range on bulletin days kill");
-  h.private_keep_days =
-      read_days(run, 0, max_private_keep_days, "Out of range Range on Private keep days (Max 20)");
-  h.prime1 = read_at_least(run, min_table_entries, "Sorry minimum prime1 is 300");
-  h.prime2 = read_at_least(run, min_table_entries, "Sorry minimum prime2 is 300");
-  h.mail_mat_size = read_at_least(run, min_table_entries, "Sorry minimum mail mat is 300");
-  h.number_after_mail_mat = read_number(run);
-  h.text_after_numbers = read_line_text(run);
-
+// The at-bulletin replacement: the first token of its line, padded with NULs.
+static void read_token_item(compile_run& run, const general_item& item) {
   next_line(run);
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
   const char* replacement = run.token_list.token[0];
   const std::size_t length = std::strlen(replacement);
-  if (length > at_bulletin_bytes) fatal_error(run, "At bulletin replacement too long");
-  std::memset(h.at_bulletin_replacement, 0, at_bulletin_bytes);
-  std::memcpy(h.at_bulletin_replacement, replacement, length);  // no NUL when all 6 are used
+  if (length > at_bulletin_bytes) fatal_error(run, item.refusal);
+  std::uint8_t* field = item.field(run.header).bytes;
+  std::memset(field, 0, at_bulletin_bytes);
+  std::memcpy(field, replacement, length);  // no NUL when all 6 are used
+}
+
+void parse_general_settings(compile_run& run) {
+  config_header& h = run.header;
+  begin_section(run, section_id::general_settings);
+  for (const general_item& item : general_items) {
+    switch (item.reader) {
+      case item_reader::word:
+        *item.field(h).u16 = read_word(run);
+        break;
+      case item_reader::line_text:
+        *item.field(h).u16 = read_line_text(run);
+        break;
+      case item_reader::number:
+        read_number_item(run, item);
+        break;
+      case item_reader::token:
+        read_token_item(run, item);
+        break;
+    }
+    // The ids are made in entry order, one after each name.
+    if (item.entry >= 0) h.file_table[item.entry].file_id = make_file_id(run);
+  }
 
   // The list ends at its end mark or after its 32nd line, whichever comes first; at the
   // end of the input section_end stays clear and the loop runs out its turns.

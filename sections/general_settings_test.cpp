@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sections/ports.h"
-#include "setup/setup_run.h"
+#include "compile/compile_run.h"
 #include "source/string_area.h"
 #include "tests/compile_support.h"
 

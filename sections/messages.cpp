@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
-#include "setup/setup_run.h"
+#include "compile/compile_run.h"
 #include "source/diagnostics.h"
 #include "source/field_readers.h"
 #include "source/line_reader.h"
 
-void parse_messages(setup_run& run) {
+void parse_messages(compile_run& run) {
   std::int16_t number = 0;
   std::uint16_t offset = 0;
   begin_section(run, section_id::messages);

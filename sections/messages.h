@@ -1,6 +1,6 @@
 // messages.h - the numbered message table, the last section.
 #pragma once
 
-struct setup_run;
+struct compile_run;
 
-void parse_messages(setup_run& run);
+void parse_messages(compile_run& run);

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "setup/setup_run.h"
+#include "compile/compile_run.h"
 #include "source/diagnostics.h"
 #include "source/field_readers.h"
 #include "source/string_area.h"
@@ -25,7 +25,7 @@ static int parity_code(char c) {
   return -1;
 }
 
-void read_modem_block(setup_run& run) {
+void read_modem_block(compile_run& run) {
   const std::uint16_t block = area_reserve(run, modem_block_bytes);
   for (std::size_t k = 0; k < modem_texts; ++k) {
     const std::uint16_t text = read_line_text(run);
@@ -36,7 +36,7 @@ void read_modem_block(setup_run& run) {
 }
 
 // Refuses a letter or comm port that a port compiled before this one already has.
-static void check_earlier_ports(setup_run& run, std::size_t count, std::uint8_t letter,
+static void check_earlier_ports(compile_run& run, std::size_t count, std::uint8_t letter,
                                 std::uint8_t comms) {
   for (std::size_t j = 0; j < count; ++j) {
     const unsigned char* earlier = area_at(run, run.header.port_record_offsets[j]);
@@ -50,7 +50,7 @@ static void check_earlier_ports(setup_run& run, std::size_t count, std::uint8_t 
   }
 }
 
-void parse_ports(setup_run& run) {
+void parse_ports(compile_run& run) {
   config_header& h = run.header;
   std::size_t i = 0;
   begin_section(run, section_id::ports);

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "setup/area_records.h"
+#include "layout/area_records.h"
 
-struct setup_run;
+struct compile_run;
 
 // What a port line may give.
 inline constexpr int max_comms_port = 26;
@@ -18,10 +18,10 @@ inline constexpr char parity_letters[] = "NONE";
 inline constexpr unsigned mark_parity_code = 2;
 
 // Compiles the ports up to the end mark and the default-port line after it.
-void parse_ports(setup_run& run);
+void parse_ports(compile_run& run);
 
 // Appends a modem block and fills it from the next seven lines.
-void read_modem_block(setup_run& run);
+void read_modem_block(compile_run& run);
 
 // Baud code 0 to 7 from a token's first two characters; -1 when none matches.
 int baud_code(const char* token);

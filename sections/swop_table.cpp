@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "setup/setup_run.h"
+#include "compile/compile_run.h"
 #include "source/diagnostics.h"
 #include "source/line_reader.h"
 #include "source/string_area.h"
@@ -17,7 +17,7 @@ static void put_swop_field(unsigned char* out, const char* text) {
   for (; i < swop_field_bytes; ++i) out[i] = 0;
 }
 
-static void compile_swop_line(setup_run& run) {
+static void compile_swop_line(compile_run& run) {
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
   const token_list& list = run.token_list;
   unsigned flags = swop_flags_start;
@@ -46,7 +46,7 @@ static void compile_swop_line(setup_run& run) {
   if (field_count == 2) put_swop_field(entry + 1 + swop_field_bytes, fields[1]);
 }
 
-void parse_swop_table(setup_run& run) {
+void parse_swop_table(compile_run& run) {
   begin_section(run, section_id::swop_table);
   bool got = next_line(run);
   run.header.swop_table_offset = run.area_used;

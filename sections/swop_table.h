@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "setup/area_records.h"
+#include "layout/area_records.h"
 
-struct setup_run;
+struct compile_run;
 
 // The marks of a swop line and the flag bit each sets, or clears for & and $.
 struct swop_mark {
@@ -44,4 +44,4 @@ constexpr unsigned settle_swop_flags(unsigned flags, std::size_t field_count) {
 }
 
 // Compiles the swop lines up to the end mark and closes the table with a zero byte.
-void parse_swop_table(setup_run& run);
+void parse_swop_table(compile_run& run);

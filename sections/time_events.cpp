@@ -3,19 +3,19 @@
 
 #include <cstdint>
 
-#include "setup/setup_run.h"
+#include "compile/compile_run.h"
 #include "source/diagnostics.h"
 #include "source/field_readers.h"
 #include "source/line_reader.h"
 #include "source/tokenizer.h"
 
 // An 8-bit field keeps the low 8 bits of its number; the range test sees only those.
-static std::uint8_t low_byte_of(setup_run& run, const char* token) {
+static std::uint8_t low_byte_of(compile_run& run, const char* token) {
   const std::int16_t value = token_number(run, token, number_width::u8);
   return static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) & 0xFF);
 }
 
-void parse_time_events(setup_run& run) {
+void parse_time_events(compile_run& run) {
   std::uint8_t count = 0;
   const auto& tokens = run.token_list.token;
   begin_section(run, section_id::time_events);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-struct setup_run;
+struct compile_run;
 
 // What an event line may give; an action from text_argument_action up takes a text.
 inline constexpr std::uint8_t max_event_day = 9;
@@ -12,4 +12,4 @@ inline constexpr std::uint8_t max_event_minute = 59;
 inline constexpr std::uint8_t text_argument_action = 64;
 inline constexpr std::uint8_t event_fields = 5;
 
-void parse_time_events(setup_run& run);
+void parse_time_events(compile_run& run);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "setup/setup_run.h"
+#include "compile/compile_run.h"
 #include "source/string_area.h"
 #include "tests/compile_support.h"
 

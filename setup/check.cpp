@@ -7,12 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "layout/file_table.h"
 #include "setup/setup_run.h"
 #include "source/diagnostics.h"
 #include "source/string_area.h"
-
-// The ident file is entry 10 of the file table; only its size comes from the source.
-static constexpr std::size_t ident_entry = 10;
 
 bool start_checking(setup_run& run, bool explain) {
   run.check_only = true;
@@ -39,12 +37,13 @@ void stop_checking(setup_run& run) {
 
 void check_data_files(setup_run& run) {
   if (!run.diag || !run.diag->ident_size_known) return;
-  const std::uint16_t offset = run.header.file_table[ident_entry].name_offset;
+  const std::uint16_t offset = run.header.file_table[ident_file_entry].name_offset;
   if (offset == 0 || offset >= run.area_used) return;
   const char* name = reinterpret_cast<const char*>(area_at(run, offset));
   struct stat st {};
   if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  const long long wanted = run.header.ident_file_kilobytes * 1000LL;
+  // Only the size comes from the source: an existing ident file is never resized.
+  const auto wanted = static_cast<long long>(ident_file_bytes(run.header.ident_file_kilobytes));
   if (st.st_size == wanted) return;
   diag_warning(run, run.diag->ident_size_place,
                std::string("the ident file ") + name + " exists with " +

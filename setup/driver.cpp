@@ -11,14 +11,14 @@
 #include <ctime>
 
 #include "datafiles/data_files.h"
-#include "datafiles/dos_handles.h"
+#include "io/dos_handles.h"
 #include "sections/device_types.h"
 #include "sections/general_settings.h"
 #include "sections/messages.h"
 #include "sections/ports.h"
 #include "sections/swop_table.h"
 #include "sections/time_events.h"
-#include "setup/area_records.h"
+#include "layout/area_records.h"
 #include "setup/check.h"
 #include "setup/output_file.h"
 #include "setup/setup_run.h"
@@ -152,8 +152,8 @@ static void take_source_name(setup_run& run, const char* given) {
     while (static_cast<signed char>(given[length]) > ' ') ++length;
   }
   if (length >= sizeof run.source_name) {
-    std::fprintf(run.out, "Error opening file named %s\n", given);
-    std::fprintf(run.out, "Major error in line 0.of file %s.Cannot open a file\n", given);
+    std::fprintf(run.out, open_error_format, given);
+    std::fprintf(run.out, major_error_format, 0u, given, cannot_open_message);
     stop_run(1);
   }
   std::memcpy(run.source_name, given, length);

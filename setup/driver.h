@@ -8,7 +8,7 @@ struct setup_run;
 int run_zqksetup(setup_run& run, int argc, char** argv);
 
 // Allocates the two zero-filled buffers and sets the run's starting values.
-// Never returns on failure.
+// Never returns on failure: throws fatal_stop.
 void start_run(setup_run& run);
 
 // The two halves of start_run: the starting values, then the buffers.
@@ -19,7 +19,7 @@ void allocate_run_buffers(setup_run& run);
 void finish_run(setup_run& run);
 
 // Opens the source, runs every section and reserves the working tables.
-// Never returns unless the whole source compiled.
+// Never returns unless the whole source compiled: a refusal throws fatal_stop.
 void compile_source(setup_run& run, char* source_name);
 
 // Appends the five zero-filled working tables and records their offsets.

@@ -10,7 +10,7 @@
 #include "setup/check.h"
 #include "setup/cli.h"
 #include "setup/driver.h"
-#include "setup/run_signals.h"
+#include "io/run_signals.h"
 #include "setup/setup_run.h"
 
 // A closed standard stream would lend its number to the next file opened, and the
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   // include buffers and names never use are never touched.
   static setup_run run;
   run.out = stdout;
-  install_cleanup_handlers(run);
+  install_cleanup_handlers(run.temp_output_name, run.data_files.created_name);
   if (options.check || options.explain) {
     if (!start_checking(run, options.explain)) return 1;
   }

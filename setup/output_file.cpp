@@ -16,8 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "datafiles/dos_handles.h"
-#include "setup/run_signals.h"
+#include "io/dos_handles.h"
+#include "io/run_signals.h"
 #include "setup/setup_run.h"
 #include "source/terminal_text.h"
 

@@ -22,7 +22,8 @@ void note_output_identity(setup_run& run);
 // Writes the header and the used area to the output. A plain file that is ours to replace
 // gets a complete new file renamed over it; one with other links, another owner or a
 // locked folder is rewritten in place with its space reserved and its old bytes kept to
-// put back; a device or FIFO is written directly. Never returns on failure.
+// put back; a device or FIFO is written directly. Never returns on failure: throws
+// fatal_stop.
 void write_config_file(setup_run& run);
 
 // Closes and removes the temporary file that would have replaced the output, if there is one.

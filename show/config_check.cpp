@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "layout/general_items.h"
 #include "sections/time_events.h"
 
 __attribute__((format(printf, 2, 3))) static bool refuse(show_run& run, const char* format, ...) {
@@ -102,20 +103,11 @@ static bool check_ports(show_run& run) {
 }
 
 static bool check_general(show_run& run) {
-  const config_header& h = run.header;
-  for (unsigned i = 0; i < 3; ++i) {
-    if (!check_text(run, h.word_settings[i], "word", i + 1)) return false;
+  for (const general_item& item : general_items) {
+    const bool text = item.reader == item_reader::word || item.reader == item_reader::line_text;
+    if (text && !check_text(run, general_offset(run.header, item), item.name, -1)) return false;
   }
-  for (unsigned i = 0; i < 4; ++i) {
-    if (!check_text(run, h.text_settings_1_4[i], "general text", i + 1)) return false;
-  }
-  for (unsigned i = 0; i < 2; ++i) {
-    if (!check_text(run, h.text_settings_5_6[i], "general text", i + 5)) return false;
-  }
-  for (unsigned k = 0; k < file_table_entries; ++k) {
-    if (!check_text(run, h.file_table[k].name_offset, "file name", k)) return false;
-  }
-  return check_text(run, h.text_after_numbers, "text after the numbers", -1);
+  return true;
 }
 
 static bool check_events(show_run& run) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "setup/area_records.h"
-#include "setup/config_header.h"
+#include "layout/area_records.h"
+#include "layout/config_header.h"
 
 inline constexpr std::size_t max_area_bytes = 65535;  // area_size is a u16
 inline constexpr std::size_t max_config_file_bytes = config_header_bytes + max_area_bytes;

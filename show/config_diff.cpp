@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/file_table.h"
 #include "show/config_file.h"
 #include "show/config_items.h"
 #include "source/terminal_text.h"
@@ -115,8 +116,10 @@ int diff_config_files(const char* old_name, const char* new_name, std::FILE* out
     std::fprintf(out,
                  "note: the file ids are stamps of each compile and are not compared "
                  "(user file id %08lX in %s, %08lX in %s)\n",
-                 static_cast<unsigned long>(a.file_table[0].file_id), terminal_text(old_name).c_str(),
-                 static_cast<unsigned long>(b.file_table[0].file_id), terminal_text(new_name).c_str());
+                 static_cast<unsigned long>(a.file_table[user_file_entry].file_id),
+                 terminal_text(old_name).c_str(),
+                 static_cast<unsigned long>(b.file_table[user_file_entry].file_id),
+                 terminal_text(new_name).c_str());
   }
   return lines == 0 ? diff_same : diff_differ;
 }

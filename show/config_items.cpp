@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "layout/general_items.h"
 #include "sections/time_events.h"
 #include "show/item_text.h"
 
@@ -75,28 +76,24 @@ void port_items(item_list& list) {
   list.group.clear();
 }
 
-void general_items(item_list& list) {
+void general_walk(item_list& list) {
   const config_header& h = list.run.header;
   list.section = area_section::general;
-  for (unsigned i = 0; i < 3; ++i) list.text("words", numbered("word", i + 1), h.word_settings[i]);
-  const std::uint16_t texts[] = {h.text_settings_1_4[0], h.text_settings_1_4[1],
-                                 h.text_settings_1_4[2], h.text_settings_1_4[3],
-                                 h.text_settings_5_6[0], h.text_settings_5_6[1]};
-  for (unsigned i = 0; i < 6; ++i) list.text("texts", numbered("general text", i + 1), texts[i]);
-  for (unsigned k = 0; k < file_table_entries; ++k) {
-    list.text("file names", numbered("file table", k) + file_role(k), h.file_table[k].name_offset);
+  for (const general_item& item : general_items) {
+    switch (item.reader) {
+      case item_reader::word:
+      case item_reader::line_text:
+        list.text(item.part, std::string(item.name) + item_role_words(item),
+                  general_offset(h, item));
+        break;
+      case item_reader::number:
+        list.number(item.name, general_number(h, item));
+        break;
+      case item_reader::token:
+        list.value(item.name, field_value(h.at_bulletin_replacement, at_bulletin_bytes));
+        break;
+    }
   }
-  list.number("ident file kilobytes", h.ident_file_kilobytes);
-  list.number("normal kill days", h.normal_kill_days);
-  list.number("private kill days", h.private_kill_days);
-  list.number("bulletin kill days", h.bulletin_kill_days);
-  list.number("private keep days", h.private_keep_days);
-  list.number("prime1", h.prime1);
-  list.number("prime2", h.prime2);
-  list.number("mail mat size", h.mail_mat_size);
-  list.number("number after mail mat", h.number_after_mail_mat);
-  list.text("texts", "text after numbers", h.text_after_numbers);
-  list.value("at-bulletin replacement", field_value(h.at_bulletin_replacement, at_bulletin_bytes));
   char flags[16];
   std::snprintf(flags, sizeof flags, "$%08lX", static_cast<unsigned long>(h.master_flags));
   list.value("master flags", flags);
@@ -183,7 +180,7 @@ std::vector<config_item> config_items(const show_run& run) {
   list.value("unconverted mail", std::to_string(run.header.unconverted_mail));
   list.bytes("area byte 0", 0, 1);
   port_items(list);
-  general_items(list);
+  general_walk(list);
   event_items(list);
   swop_items(list);
   device_items(list);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "layout/file_table.h"
 #include "sections/ports.h"
 #include "sections/swop_table.h"
 #include "sections/time_events.h"
@@ -85,8 +86,7 @@ std::string parity_value(unsigned setting) {
   return std::string(1, parity_letters[parity]);
 }
 
-const char* file_role(unsigned entry) {
-  static constexpr const char* roles[file_table_entries] = {
-      " (user file)", "", "", "", "", " (temp file)", "", "", "", "", " (ident file)"};
-  return entry < file_table_entries ? roles[entry] : "";
+const char* item_role_words(const general_item& item) {
+  if (item.entry < 0) return "";
+  return file_role_words(role_of_entry(static_cast<std::size_t>(item.entry)));
 }

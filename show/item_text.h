@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "layout/general_items.h"
 #include "show/config_check.h"
 
 // Quoted, with every byte that would not show plainly escaped.
@@ -26,6 +27,6 @@ std::string swop_entry_value(const show_run& run, std::size_t at);
 std::string comm_port_value(unsigned comms_port);
 std::string parity_value(unsigned setting);
 
-// " (user file)", " (temp file)" or " (ident file)" for the entries the data-file step opens,
-// else "".
-const char* file_role(unsigned entry);
+// " (user file)", " (temp file)" or " (ident file)" for a file-table row that names a file the
+// data-file step opens, else "".
+const char* item_role_words(const general_item& item);

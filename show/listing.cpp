@@ -57,40 +57,40 @@ static void list_ports(show_run& run) {
   }
 }
 
+// A file-table row: its entry, id, name and role, under the table's heading.
+static void list_file_entry(show_run& run, const general_item& item) {
+  const auto k = static_cast<unsigned>(item.entry);
+  if (k == 0) std::fputs("  file table\n", run.out);
+  std::fprintf(run.out, "    %2u id %08lX ", k,
+               static_cast<unsigned long>(run.header.file_table[k].file_id));
+  print_text(run, general_offset(run.header, item));
+  std::fprintf(run.out, "%s\n", item_role_words(item));
+}
+
 static void list_general(show_run& run) {
   const config_header& h = run.header;
-  std::fputs("General settings\n  words", run.out);
-  for (std::uint16_t word : h.word_settings) {
-    std::fputc(' ', run.out);
-    print_text(run, word);
+  std::fputs("General settings\n", run.out);
+  for (const general_item& item : general_items) {
+    if (item.entry >= 0) {
+      list_file_entry(run, item);
+      continue;
+    }
+    std::fputs(item.list_before, run.out);
+    switch (item.reader) {
+      case item_reader::word:
+      case item_reader::line_text:
+        print_text(run, general_offset(h, item));
+        break;
+      case item_reader::number:
+        std::fprintf(run.out, "%ld", general_number(h, item));
+        break;
+      case item_reader::token:
+        print_field(run.out, h.at_bulletin_replacement, at_bulletin_bytes);
+        break;
+    }
+    std::fputs(item.list_after, run.out);
   }
-  std::fputc('\n', run.out);
-  const std::uint16_t texts[] = {h.text_settings_1_4[0], h.text_settings_1_4[1],
-                                 h.text_settings_1_4[2], h.text_settings_1_4[3],
-                                 h.text_settings_5_6[0], h.text_settings_5_6[1]};
-  for (unsigned i = 0; i < 6; ++i) {
-    std::fprintf(run.out, "  text %u ", i + 1);
-    print_text(run, texts[i]);
-    std::fputc('\n', run.out);
-  }
-  std::fputs("  file table\n", run.out);
-  for (unsigned k = 0; k < file_table_entries; ++k) {
-    std::fprintf(run.out, "    %2u id %08lX ", k,
-                 static_cast<unsigned long>(h.file_table[k].file_id));
-    print_text(run, h.file_table[k].name_offset);
-    std::fprintf(run.out, "%s\n", file_role(k));
-  }
-  std::fprintf(run.out, "  ident file %d kilobytes\n", h.ident_file_kilobytes);
-  std::fprintf(run.out, "  kill days: normal %u, private %u, bulletin %u; private keep days %u\n",
-               h.normal_kill_days, h.private_kill_days, h.bulletin_kill_days, h.private_keep_days);
-  std::fprintf(run.out, "  prime1 %d, prime2 %d, mail mat size %d\n", h.prime1, h.prime2,
-               h.mail_mat_size);
-  std::fprintf(run.out, "  number after mail mat %d\n  text after numbers ",
-               h.number_after_mail_mat);
-  print_text(run, h.text_after_numbers);
-  std::fputs("\n  at-bulletin replacement ", run.out);
-  print_field(run.out, h.at_bulletin_replacement, at_bulletin_bytes);
-  std::fprintf(run.out, "\n  master flags $%08lX\n", static_cast<unsigned long>(h.master_flags));
+  std::fprintf(run.out, "  master flags $%08lX\n", static_cast<unsigned long>(h.master_flags));
 }
 
 static void list_events(show_run& run) {

@@ -112,7 +112,7 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
          const unsigned at = area_size_of(b) - 3;
          b.replace(b.size() - 3, 3, "abc");
          set_u16(b, header_offset::text_after_numbers, at);
-         return "text after the numbers at area offset " + std::to_string(at) +
+         return "text after numbers at area offset " + std::to_string(at) +
                 " is not terminated inside the area";
        }},
       {"response text not terminated",

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "setup/config_header.h"
+#include "layout/config_header.h"
 #include "setup/driver.h"
 #include "show/config_check.h"
 #include "show/listing.h"
@@ -35,10 +35,9 @@ inline compile_result compile_sources(const source_files& files) {
   result.report = run.output();
   if (result.status != 0) return result;
   complete_header(*run);
-  unsigned char header[config_header_bytes];
-  encode_config_header(run->header, header);
-  result.bytes.assign(reinterpret_cast<const char*>(header), sizeof header);
-  result.bytes.append(reinterpret_cast<const char*>(run->string_area), run->header.area_size);
+  std::vector<unsigned char> file(config_header_bytes + run->header.area_size);
+  encode_config_file(run->header, run->string_area, file.data());
+  result.bytes.assign(file.begin(), file.end());
   return result;
 }
 

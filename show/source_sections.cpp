@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "layout/general_items.h"
 #include "sections/general_settings.h"
 #include "sections/ports.h"
 #include "sections/swop_table.h"
@@ -136,60 +137,36 @@ static void number_line(source_state& st, long value, const char* what) {
   emit_tokens(st, &token, 1, what);
 }
 
-void write_general(source_state& st) {
-  const config_header& h = st.run->header;
-  comment(st, "General settings: three words.");
-  for (unsigned i = 0; i < 3; ++i) {
-    char what[32];
-    std::snprintf(what, sizeof what, "word %u", i + 1);
-    value_text(st, reader::word, h.word_settings[i], what);
-  }
-  comment(st, "Six texts.");
-  const std::uint16_t texts[] = {h.text_settings_1_4[0], h.text_settings_1_4[1],
-                                 h.text_settings_1_4[2], h.text_settings_1_4[3],
-                                 h.text_settings_5_6[0], h.text_settings_5_6[1]};
-  for (unsigned i = 0; i < 6; ++i) {
-    char what[32];
-    std::snprintf(what, sizeof what, "general text %u", i + 1);
-    value_text(st, reader::line_text, texts[i], what);
-  }
-  comment(st, "The eleven files: 0 the user file, 5 the temp file, 10 the ident file.");
-  for (unsigned k = 0; k < file_table_entries; ++k) {
-    char what[32];
-    std::snprintf(what, sizeof what, "file name %u", k);
-    value_text(st, reader::word, h.file_table[k].name_offset, what);
-  }
-
-  constexpr long i16_min = std::numeric_limits<std::int16_t>::min();
-  constexpr long i16_max = std::numeric_limits<std::int16_t>::max();
-  struct limit {
+// The comment over a row: a heading over each group of words, texts and file names, else
+// the row's own name.
+static void general_comment(source_state& st, std::size_t row) {
+  static constexpr struct {
     const char* name;
-    long value;
-    long low;
-    long high;
+    const char* heading;
+  } headings[] = {
+      {"word 1", "General settings: three words."},
+      {"general text 1", "Six texts."},
+      {"file table 0", "The eleven files: 0 the user file, 5 the temp file, 10 the ident file."},
   };
-  const limit limits[] = {
-      {"ident file size in kilobytes", h.ident_file_kilobytes, min_ident_file_kilobytes, i16_max},
-      {"normal kill days", h.normal_kill_days, min_kill_days, max_kill_days},
-      {"private kill days", h.private_kill_days, min_kill_days, max_kill_days},
-      {"bulletin kill days", h.bulletin_kill_days, min_kill_days, max_kill_days},
-      {"private keep days", h.private_keep_days, 0, max_private_keep_days},
-      {"prime1", h.prime1, min_table_entries, i16_max},
-      {"prime2", h.prime2, min_table_entries, i16_max},
-      {"mail mat size", h.mail_mat_size, min_table_entries, i16_max},
-      {"number after the mail mat", h.number_after_mail_mat, i16_min, i16_max},
-  };
-  for (const limit& l : limits) {
-    comment(st, "%c%s.", l.name[0] - 'a' + 'A', l.name + 1);
-    if (l.value < l.low || l.value > l.high) {
-      problem(st, "%s %ld, outside %ld to %ld", l.name, l.value, l.low, l.high);
-    }
-    number_line(st, l.value, l.name);
+  const general_item& item = general_items[row];
+  for (const auto& h : headings) {
+    if (std::strcmp(h.name, item.name) == 0) return comment(st, "%s", h.heading);
   }
-  comment(st, "Text after the numbers.");
-  value_text(st, reader::line_text, h.text_after_numbers, "text after the numbers");
+  const char* before = row > 0 ? general_items[row - 1].part : nullptr;
+  if (item.part != nullptr && before != nullptr && std::strcmp(item.part, before) == 0) return;
+  comment(st, "%c%s.", item.name[0] - 'a' + 'A', item.name + 1);
+}
 
-  comment(st, "At-bulletin replacement.");
+static void write_number_item(source_state& st, const general_item& item) {
+  const long value = general_number(st.run->header, item);
+  if (value < item.low || value > item.high) {
+    problem(st, "%s %ld, outside %d to %d", item.name, value, item.low, item.high);
+  }
+  number_line(st, value, item.name);
+}
+
+static void write_at_bulletin(source_state& st) {
+  const config_header& h = st.run->header;
   std::size_t length = 0;
   while (length < at_bulletin_bytes && h.at_bulletin_replacement[length] != 0) ++length;
   for (std::size_t i = length; i < at_bulletin_bytes; ++i) {
@@ -200,8 +177,11 @@ void write_general(source_state& st) {
   }
   const std::string replacement(reinterpret_cast<const char*>(h.at_bulletin_replacement), length);
   emit_tokens(st, &replacement, length == 0 ? 0 : 1, "at-bulletin replacement");
+}
 
-  // The list ends at its end mark, or by itself after the 32nd line.
+// The list ends at its end mark, or by itself after the 32nd line.
+static void write_master_flags(source_state& st) {
+  const config_header& h = st.run->header;
   comment(st, "Master flags, bit 0 first.");
   int lines = 0;
   for (int bit = 0; bit < max_master_flags; ++bit) {
@@ -209,6 +189,28 @@ void write_general(source_state& st) {
   }
   for (int bit = 0; bit < lines; ++bit) emit_line(st, (h.master_flags >> bit & 1) != 0 ? "Y" : "N");
   if (lines < max_master_flags) emit_end_mark(st);
+}
+
+void write_general(source_state& st) {
+  for (std::size_t row = 0; row < general_item_count; ++row) {
+    const general_item& item = general_items[row];
+    general_comment(st, row);
+    switch (item.reader) {
+      case item_reader::word:
+        value_text(st, reader::word, general_offset(st.run->header, item), item.name);
+        break;
+      case item_reader::line_text:
+        value_text(st, reader::line_text, general_offset(st.run->header, item), item.name);
+        break;
+      case item_reader::number:
+        write_number_item(st, item);
+        break;
+      case item_reader::token:
+        write_at_bulletin(st);
+        break;
+    }
+  }
+  write_master_flags(st);
 }
 
 void write_events(source_state& st) {

@@ -1,51 +1,10 @@
 // item_words.cpp - names each line of a section as the sysop's manual does.
 #include "source/item_words.h"
 
+#include "layout/file_table.h"
+#include "layout/general_items.h"
+
 namespace {
-
-struct general_item {
-  const char* words;
-  number_width width;
-  bool opened_file;
-};
-
-// The general settings line by line; the master flags follow the 31st line.
-constexpr general_item general_items[] = {
-    {"word 1 (a word for the board program)", number_width::any, false},
-    {"word 2 (a word for the board program)", number_width::any, false},
-    {"word 3 (a word for the board program)", number_width::any, false},
-    {"text 1 (a text for the board program)", number_width::any, false},
-    {"text 2 (a text for the board program)", number_width::any, false},
-    {"text 3 (a text for the board program)", number_width::any, false},
-    {"text 4 (a text for the board program)", number_width::any, false},
-    {"text 5 (a text for the board program)", number_width::any, false},
-    {"text 6 (a text for the board program)", number_width::any, false},
-    // The user, temp and ident files are the ones zqksetup creates itself.
-    {"the user file's name (file 1 of the file table)", number_width::any, true},
-    {"the name of file 2 of the file table", number_width::any, false},
-    {"the name of file 3 of the file table", number_width::any, false},
-    {"the name of file 4 of the file table", number_width::any, false},
-    {"the name of file 5 of the file table", number_width::any, false},
-    {"the temp file's name (file 6 of the file table)", number_width::any, true},
-    {"the name of file 7 of the file table", number_width::any, false},
-    {"the name of file 8 of the file table", number_width::any, false},
-    {"the name of file 9 of the file table", number_width::any, false},
-    {"the name of file 10 of the file table", number_width::any, false},
-    {"the ident file's name (file 11 of the file table)", number_width::any, true},
-    {"the ident file's size in thousands of bytes", number_width::i16, false},
-    {"the days before a normal message is killed", number_width::u8, false},
-    {"the days before a private message is killed", number_width::u8, false},
-    {"the days before a bulletin is killed", number_width::u8, false},
-    {"the days a private message is kept", number_width::u8, false},
-    {"the size of the first working table (prime1)", number_width::i16, false},
-    {"the size of the second working table (prime2)", number_width::i16, false},
-    {"the size of the mail mat", number_width::i16, false},
-    {"a number for the board program", number_width::i16, false},
-    {"a text for the board program", number_width::any, false},
-    {"the at-bulletin replacement, one word of at most 6 characters", number_width::any, false},
-};
-constexpr unsigned general_item_count = sizeof general_items / sizeof general_items[0];
-constexpr unsigned ident_size_item = 21;
 
 constexpr unsigned modem_first_item = 3;  // after the port line and the description
 constexpr unsigned modem_number_item = 9;
@@ -101,12 +60,17 @@ item_words port_item(const item_position& at, bool end_mark) {
 item_words general_item_words(const item_position& at, bool end_mark) {
   if (at.item <= general_item_count) {
     const general_item& g = general_items[at.item - 1];
-    return {g.words, false, false, g.width, g.opened_file, at.item == ident_size_item};
+    return {std::string(g.name) + " (" + g.words + ")",
+            false,
+            false,
+            g.width,
+            g.entry >= 0 && role_of_entry(static_cast<std::size_t>(g.entry)) != file_role::none,
+            g.role == general_role::ident_size};
   }
   if (end_mark)
     return {
         "the end mark that closes the master flags", true, false, number_width::any, false, false};
-  return {numbered("master flag ", at.item - general_item_count - 1, " (Y sets it)"),
+  return {numbered("master flag ", at.item - static_cast<unsigned>(general_item_count) - 1, " (Y sets it)"),
           false,
           false,
           number_width::any,

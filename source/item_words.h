@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "layout/item_table.h"
+
 enum class section_id : std::uint8_t {
   none,
   ports,
@@ -23,8 +25,6 @@ struct item_position {
   bool after_list;  // the port list's end mark has been read: the default-port line
 };
 
-// How a number line's value is stored, for the wrap and cut warnings.
-enum class number_width : std::uint8_t { any, i16, u8 };
 
 struct item_words {
   std::string words;   // "the ident file's size in thousands of bytes, 100 or more"

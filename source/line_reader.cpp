@@ -40,9 +40,9 @@ void open_source(source_run& run, char* name) {
   if (fits) std::memcpy(entry.name, name, length + 1);
   // The entry is not counted yet, so the report names the file holding the directive.
   if (!fits || !dos_text_open(entry.file, name)) {
-    std::fprintf(run.out, "Error opening file named %s\n", name);
+    std::fprintf(run.out, open_error_format, name);
     diag_reader_error(run, std::string("cannot open \"") + name + "\"");
-    fatal_error(run, "Cannot open a file");
+    fatal_error(run, cannot_open_message);
   }
   // Compiling into a file that is being read would lose it. The open file is asked, so
   // no rename between the open and the look can hide it.
@@ -128,7 +128,7 @@ void fatal_error(source_run& run, const char* message) {
     line = innermost.line_number;
     name = innermost.name;
   }
-  std::fprintf(run.out, "Major error in line %u.of file %s.%s\n", line, name, message);
+  std::fprintf(run.out, major_error_format, line, name, message);
   diag_error(run, name, line, message);
   stop_run(1);
 }

@@ -30,13 +30,15 @@ struct fatal_stop {
   int status;
 };
 
-// Ends the run with status once its report is printed; every stop goes through here.
+// Ends the run with status once its report is printed: throws fatal_stop, which the
+// driver's one catch takes. Every stop goes through here.
 [[noreturn]] void stop_run(int status);
 
 // True when name reaches the file the compile will write (links followed).
 bool is_output_file(const source_run& run, const char* name);
 
-// Opens name (cut in place at its first blank) as the innermost file. Never returns on failure.
+// Opens name (cut in place at its first blank) as the innermost file. Never returns on
+// failure: it throws fatal_stop through fatal_error.
 void open_source(source_run& run, char* name);
 
 // Reads the next significant line into line_buffer. False at an end mark
@@ -50,7 +52,13 @@ enum class piece_kind { significant, directive, end_mark, skipped };
 // spaces in place; a directive's name then starts include_directive's length in.
 piece_kind classify_piece(char* piece, unsigned char comment_char);
 
-// Prints "Major error in line %u.of file %s.%s\n" and stops the run with status 1.
+// The report lines of a fatal error and of a file that will not open, printed by the reader
+// and by the driver for a source name too long to try.
+inline constexpr char major_error_format[] = "Major error in line %u.of file %s.%s\n";
+inline constexpr char open_error_format[] = "Error opening file named %s\n";
+inline constexpr char cannot_open_message[] = "Cannot open a file";
+
+// Prints the major_error_format line and throws fatal_stop with status 1.
 [[noreturn]] void fatal_error(source_run& run, const char* message);
 
 // Closes every source file still open; used when a run ends early.

@@ -9,11 +9,11 @@ struct source_run;
 inline constexpr std::size_t string_area_bytes = 50000;
 
 // Appends text and its NUL at area_used and returns its area offset.
-// Never returns when the area would overflow.
+// Never returns when the area would overflow: throws fatal_stop.
 std::uint16_t area_append(source_run& run, const char* text);
 
 // Reserves bytes zero bytes at area_used (a record or a table) and returns their offset.
-// Never returns when the area would overflow.
+// Never returns when the area would overflow: throws fatal_stop.
 std::uint16_t area_reserve(source_run& run, std::size_t bytes);
 
 // Refuses, with the exact shortfall, when the last bytes that will be stored do not fit.

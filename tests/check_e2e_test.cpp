@@ -126,8 +126,8 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
       {"missing general-settings line",
        {{"ZQK.CNF", without_line(main, "Sysop: Tamsel")}, {"PORTS.CNF", ports}},
        "ZQK.CNF:55: error: Minimum file size 100k\n"
-       "ZQK.CNF:55: note: this line was read as the ident file's size in thousands of bytes "
-       "(general settings, item 21)\n"
+       "ZQK.CNF:55: note: this line was read as ident file kilobytes (the ident file's size in "
+       "thousands of bytes) (general settings, item 21)\n"
        "ZQK.CNF:15: note: the general settings began here; a line or an end mark missing "
        "after it puts every later line out of step\n"},
       {"missing end mark in an include",
@@ -304,7 +304,7 @@ TEST(Explain, MapsEveryLineOfTheExampleInReadingOrder) {
            "PORTS.CNF:41: the end mark that closes the port list: ------\n"
            "PORTS.CNF:43: the default connection port's reference letter: C\n"
            "ZQK.CNF:15: word 1 (a word for the board program): GB7ZQK\n",
-           "ZQK.CNF:54: the ident file's size in thousands of bytes: 100\n",
+           "ZQK.CNF:54: ident file kilobytes (the ident file's size in thousands of bytes): 100\n",
            "ZQK.CNF:81: master flag 0 (Y sets it): Y\n",
            "ZQK.CNF:130: input response 3 of device type 1 (a number and its text): 3 NO "
            "CARRIER\n",
@@ -325,13 +325,13 @@ TEST(Explain, StopsAtTheErrorWithItsDiagnostic) {
   const program_result result = run_program(zqksetup, {"--explain"}, dir.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(
-      result.output.ends_with("ZQK.CNF:29: the days before a bulletin is killed: 2\n"
-                              "ZQK.CNF:30: the days a private message is kept: 21\n"))
+      result.output.ends_with("ZQK.CNF:29: bulletin kill days (the days before a bulletin is killed): 2\n"
+                              "ZQK.CNF:30: private keep days (the days a private message is kept): 21\n"))
       << result.output;
   EXPECT_EQ(result.errors,
             "ZQK.CNF:30: error: Out of range Range on Private keep days (Max 20)\n"
-            "ZQK.CNF:30: note: this line was read as the days a private message is kept "
-            "(general settings, item 25)\n"
+            "ZQK.CNF:30: note: this line was read as private keep days (the days a private message "
+            "is kept) (general settings, item 25)\n"
             "ZQK.CNF:6: note: the general settings began here; a line or an end mark missing "
             "after it puts every later line out of step\n");
   EXPECT_FALSE(file_exists(dir / "ZQKCNF.BIN"));

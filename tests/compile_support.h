@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "setup/config_header.h"
+#include "layout/config_header.h"
 #include "setup/setup_run.h"
 #include "tests/test_support.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "setup/config_header.h"
+#include "layout/config_header.h"
 #include "tests/child_run.h"
 #include "tests/compile_support.h"
 

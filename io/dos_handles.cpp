@@ -1,5 +1,5 @@
 // dos_handles.cpp - DOS-style file handles over POSIX calls.
-#include "datafiles/dos_handles.h"
+#include "io/dos_handles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "setup/config_header.h"
+#include "layout/config_header.h"
 
 // port_record, one per port, at port_record_offsets[i].
 inline constexpr std::size_t port_record_bytes = 11;

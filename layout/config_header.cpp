@@ -1,5 +1,5 @@
 // config_header.cpp - lays the header record out in file order, low byte first.
-#include "setup/config_header.h"
+#include "layout/config_header.h"
 
 #include <cstring>
 #include <type_traits>
@@ -106,4 +106,11 @@ void decode_config_header(const unsigned char* in, config_header& header) {
       value = get_u32(in + at);
     }
   });
+}
+
+std::size_t encode_config_file(const config_header& header, const unsigned char* area,
+                               unsigned char* out) {
+  encode_config_header(header, out);
+  std::memcpy(out + config_header_bytes, area, header.area_size);
+  return config_header_bytes + header.area_size;
 }

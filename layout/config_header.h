@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "source/bytes.h"
+#include "layout/bytes.h"
 
 inline constexpr std::size_t config_header_bytes = 1078;
 inline constexpr std::uint8_t format_version_value = 5;
@@ -143,6 +143,11 @@ struct config_header {
 
 // Writes all 1078 bytes of out; reserved bytes are zero.
 void encode_config_header(const config_header& header, unsigned char* out);
+
+// Writes the whole file as the board reads it: the header, then header.area_size bytes of the
+// area. out holds config_header_bytes + header.area_size; returns that length.
+std::size_t encode_config_file(const config_header& header, const unsigned char* area,
+                               unsigned char* out);
 
 // Reads the 1078 bytes at in back into the typed view.
 void decode_config_header(const unsigned char* in, config_header& header);

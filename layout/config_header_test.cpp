@@ -1,5 +1,5 @@
 // config_header_test.cpp - every field lands at its offset, low byte first.
-#include "setup/config_header.h"
+#include "layout/config_header.h"
 
 #include <gtest/gtest.h>
 

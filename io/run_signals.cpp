@@ -1,23 +1,18 @@
 // run_signals.cpp - SIGTERM, SIGINT and SIGHUP end a run without leaving half-made files.
-#include "setup/run_signals.h"
+#include "io/run_signals.h"
 
 #include <unistd.h>
 
-#include "setup/setup_run.h"
-
 static constexpr int cleanup_signals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// A handler sees no arguments but the signal, so the one run a signal may end is kept
-// here; only main sets it, and in-process runs (tests, fuzzers) never do.
-static setup_run* signalled_run = nullptr;
+// A handler sees no arguments but the signal, so the names of the one run a signal may end
+// are kept here; only main sets them, and in-process runs (tests, fuzzers) never do.
+static const char* signalled_names[2] = {nullptr, nullptr};
 
 // Only unlink and signal calls: nothing here may take a lock the run could hold.
 static void take_back_and_die(int signal_number) {
-  if (signalled_run != nullptr) {
-    if (signalled_run->temp_output_name[0] != '\0') unlink(signalled_run->temp_output_name);
-    if (signalled_run->data_files.created_name[0] != '\0') {
-      unlink(signalled_run->data_files.created_name);
-    }
+  for (const char* name : signalled_names) {
+    if (name != nullptr && name[0] != '\0') unlink(name);
   }
   signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -27,8 +22,9 @@ static void take_back_and_die(int signal_number) {
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
 }
 
-void install_cleanup_handlers(setup_run& run) {
-  signalled_run = &run;
+void install_cleanup_handlers(const char* temp_output_name, const char* created_name) {
+  signalled_names[0] = temp_output_name;
+  signalled_names[1] = created_name;
   struct sigaction action {};
   action.sa_handler = take_back_and_die;
   sigemptyset(&action.sa_mask);

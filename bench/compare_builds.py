@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+# compare_builds.py - runs two builds side by side over the example, the fuzz seeds and
+# random sources and files, and reports every difference in what a plain run prints or writes.
+#
+#   bench/compare_builds.py OLD_BUILD NEW_BUILD [RANDOM_COUNT] [SEED]
+#
+# The file ids and the users' creation times come from the clock, so they are masked; zqkshow
+# reads the same file in both runs.
+import os, random, shutil, subprocess, sys, tempfile
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+old, new = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+count = int(sys.argv[3]) if len(sys.argv) > 3 else 300
+rng = random.Random(int(sys.argv[4]) if len(sys.argv) > 4 else 1)
+work = tempfile.mkdtemp(prefix="zqk-compare-", dir=os.environ.get("TMPDIR"))
+differences = 0
+runs = 0
+
+# Item names that changed on purpose, to the one name every tool prints: the old build's
+# output is read with these renamed.
+renamed = [(b"Ident file size in kilobytes.", b"Ident file kilobytes."),
+           (b"ident file size in kilobytes", b"ident file kilobytes"),
+           (b"Number after the mail mat.", b"Number after mail mat."),
+           (b"number after the mail mat", b"number after mail mat"),
+           (b"ext after the numbers", b"ext after numbers")]
+renamed += [(b"file name %d%s" % (k, end), b"file table %d%s" % (k, end)) for k in range(11) for end in (b" ", b":")]
+
+def run(build, program, args, cwd):
+    p = subprocess.run([os.path.join(build, program)] + args, cwd=cwd, capture_output=True)
+    out = p.stdout
+    if build == old:
+        for before, after in renamed:
+            out = out.replace(before, after)
+    return p.returncode, out
+
+def masked(name, data):
+    data = bytearray(data)
+    if name.endswith(".BIN") and len(data) >= 1078:
+        for k in range(11):
+            at = 651 + 7 * k + 2
+            data[at:at + 4] = b"\0\0\0\0"
+    if len(data) == 4 * 128 and data[:3] == b"\3\0\6":  # a new user file
+        for r in range(1, len(data) // 128):
+            data[r * 128 + 32:r * 128 + 36] = b"\0\0\0\0"
+    return bytes(data)
+
+def folder_files(folder):
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            found[name] = masked(name, f.read())
+    return found
+
+def differ(what, a, b):
+    global differences
+    if a != b:
+        differences += 1
+        if differences <= 20:
+            print("DIFFERENT:", what)
+            if os.environ.get("SHOW_DIFF"):
+                import difflib
+                for line in list(difflib.unified_diff(repr(a).split("\\n"), repr(b).split("\\n"), lineterm="", n=0))[2:8]:
+                    print("   ", line[:200])
+
+def compare_setup(label, files):
+    """Compiles files (name -> bytes, the first the main file) with both builds."""
+    global runs
+    made = {}
+    for build in (old, new):
+        folder = os.path.join(work, label.replace("/", "_") + ("-old" if build == old else "-new"))
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for name, text in files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(text)
+        status, out = run(build, "zqksetup", [next(iter(files))], folder)
+        made[build] = (status, out, folder_files(folder), folder)
+    runs += 1
+    differ(label + " zqksetup status/output", made[old][:2], made[new][:2])
+    for name in sorted(set(made[old][2]) | set(made[new][2])):
+        differ(label + " zqksetup file " + name, made[old][2].get(name), made[new][2].get(name))
+    bin_name = os.path.join(made[old][3], "ZQKCNF.BIN")
+    return bin_name if os.path.exists(bin_name) else None
+
+def compare_show(label, args):
+    global runs
+    runs += 1
+    differ(label + " zqkshow " + " ".join(args), run(old, "zqkshow", args, work),
+           run(new, "zqkshow", args, work))
+
+def split_fuzz_input(data):
+    parts = data.split(b"\n#file\n")
+    files = {"ZQK.CNF": parts[0]}
+    for i, part in enumerate(parts[1:8], 1):
+        files["INC%d.CNF" % i] = part
+    return files
+
+def mutate_source(text):
+    lines = text.split(b"\n")
+    for _ in range(rng.randint(1, 4)):
+        if not lines:
+            lines.append(b"")
+        i = rng.randrange(len(lines))
+        choice = rng.randrange(8)
+        if choice == 0:
+            del lines[i]
+        elif choice == 1:
+            lines.insert(i, lines[rng.randrange(len(lines))])
+        elif choice == 2:
+            lines[i] = str(rng.choice([0, 1, 2, 19, 20, 21, 90, 91, 99, 100, 255, 256, 258, 299,
+                                       300, 32767, 32768, 65535, 70000, -1, -5])).encode()
+        elif choice == 3:
+            lines[i] = b"------"
+        elif choice == 4:
+            lines[i] = bytes(rng.randrange(1, 256) for _ in range(rng.randrange(12)))
+        elif choice == 5:
+            lines[i] = lines[i] + b" " + rng.choice([b"Y", b"N", b"@", b"$", b"&", b"|x", b"\"q r\""])
+        elif choice == 6:
+            lines[i] = lines[i][: rng.randrange(len(lines[i]) + 1)]
+        else:
+            lines[i] = rng.choice([b"ABCDEFGH", b"gbr", b"y", b"3 y", b"7 Hello", b"1 1 1200 E 3 D 0"])
+    return b"\n".join(lines)
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+compiled = []
+example = {"ZQK.CNF": read(os.path.join(root, "examples/ZQK.CNF")),
+           "PORTS.CNF": read(os.path.join(root, "examples/PORTS.CNF"))}
+made = compare_setup("example", example)
+if made: compiled.append(made)
+seeds = os.path.join(root, "fuzz/corpus/compile")
+for name in sorted(os.listdir(seeds)):
+    made = compare_setup("corpus/" + name, split_fuzz_input(read(os.path.join(seeds, name))))
+    if made: compiled.append(made)
+bases = [example] + [split_fuzz_input(read(os.path.join(seeds, n))) for n in sorted(os.listdir(seeds))]
+for n in range(count):
+    files = dict(rng.choice(bases))
+    main = next(iter(files))
+    files[main] = mutate_source(files[main])
+    made = compare_setup("random%d" % n, files)
+    if made: compiled.append(made)
+
+shows = sorted(os.path.join(root, "fuzz/corpus/show", n) for n in os.listdir(os.path.join(root, "fuzz/corpus/show")))
+for i in range(count):
+    data = bytearray(read(rng.choice(compiled)))
+    for _ in range(rng.randint(1, 6)):
+        data[rng.randrange(len(data))] = rng.randrange(256)
+    path = os.path.join(work, "damaged%d.BIN" % i)
+    with open(path, "wb") as f:
+        f.write(data)
+    shows.append(path)
+for path in compiled + shows:
+    for args in ([path], ["--source", path], ["--budget", path]):
+        compare_show(os.path.basename(path), args)
+pairs = compiled + shows
+for i in range(1, len(pairs)):
+    compare_show("diff", ["--diff", pairs[i - 1], pairs[i]])
+
+for folder in (os.path.join(root, "fuzz/corpus/dump"), os.path.join(root, "examples/messages")):
+    runs += 1
+    differ("zqkdump " + folder, run(old, "zqkdump", ["*.MSG"], folder), run(new, "zqkdump", ["*.MSG"], folder))
+
+if not os.environ.get("KEEP"):
+    shutil.rmtree(work)
+print("%d runs compared, %d with differences" % (runs, differences))
+sys.exit(1 if differences else 0)

@@ -1,0 +1,34 @@
+// item_table.h - what a row of a section's item table says about one source line.
+#pragma once
+
+#include <cstdint>
+
+#include "layout/config_header.h"
+
+// How a number line's value is stored, for its range test and the wrap and cut warnings.
+enum class number_width : std::uint8_t { any, i16, u8 };
+
+// How the compiler reads the line of an item.
+enum class item_reader : std::uint8_t {
+  word,       // read_word: the first word, as written
+  line_text,  // read_line_text: the line up to its first control byte
+  number,     // read_number: the first token's value
+  token,      // one tokenized line; its first token is the value
+};
+
+// The header field an item lands in; exactly one pointer is set.
+struct header_ref {
+  std::uint8_t* u8;
+  std::int16_t* i16;
+  std::uint16_t* u16;  // an area offset
+  std::uint8_t* bytes;  // a fixed field of at_bulletin_bytes
+};
+constexpr header_ref ref_of(std::uint8_t& field) { return {&field, nullptr, nullptr, nullptr}; }
+constexpr header_ref ref_of(std::int16_t& field) { return {nullptr, &field, nullptr, nullptr}; }
+constexpr header_ref ref_of(std::uint16_t& field) { return {nullptr, nullptr, &field, nullptr}; }
+constexpr header_ref ref_of(std::uint8_t (&field)[at_bulletin_bytes]) {
+  return {nullptr, nullptr, nullptr, field};
+}
+
+// The one accessor a row names its field by.
+using header_field = header_ref (*)(config_header&);
