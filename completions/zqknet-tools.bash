@@ -31,9 +31,9 @@ _zqk_words() {
   mapfile -t COMPREPLY < <(compgen -W "$2" -- "$1")
 }
 
-# zqksetup [-C DIR] [--check | --explain] [SOURCE [OUTPUT]]
+# zqksetup [-C DIR] [--check [--strict] | --explain] [SOURCE [OUTPUT]]
 _zqksetup() {
-  local cur=${COMP_WORDS[COMP_CWORD]} word dir=. mode='' names=0 options=1 i
+  local cur=${COMP_WORDS[COMP_CWORD]} word dir=. mode='' strict='' names=0 options=1 i
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     if ((options)); then
@@ -50,6 +50,7 @@ _zqksetup() {
           continue
           ;;
         --check | --explain) mode=$word && continue ;;
+        --strict) strict=1 && continue ;;
         --) options=0 && continue ;;
       esac
       options=0
@@ -58,8 +59,13 @@ _zqksetup() {
   done
   COMPREPLY=()
   if ((options)) && [[ $cur == -* ]]; then
-    local offer='-C --check --explain --'
-    [[ -n $mode ]] && offer='-C --'
+    local offer='-C --check --explain --strict --'
+    # --strict goes only with --check.
+    case $mode$strict in
+      --check) offer='-C --strict --' ;;
+      1) offer='-C --check --' ;;
+      ?*) offer='-C --' ;;
+    esac
     ((COMP_CWORD == 1)) && offer="--help --version $offer"
     _zqk_words "$cur" "$offer"
     ((${#COMPREPLY[@]})) && return

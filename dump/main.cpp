@@ -28,5 +28,6 @@ int main(int argc, char** argv) {
   const int first = parse_dump_options(*run, argc, argv);
   const int status = dump_names(*run, argc - first, argv + first);
   finish_dump(*run);
+  note_unknown_option(argc, argv, first, stderr);
   return status;
 }

@@ -27,6 +27,29 @@ bool start_checking(setup_run& run, bool explain) {
   return true;
 }
 
+// "1 warning", "2 warnings", "no errors": a count, and its noun in the plural unless one.
+static std::string counted(unsigned count, const char* noun) {
+  if (count == 0) return std::string("no ") + noun + "s";
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+int finish_check(setup_run& run, const char* source_name, int status, bool strict) {
+  const unsigned warnings = run.diag ? run.diag->warning_count : 0;
+  // The run stops at its first error, so there is one at most. The warnings are named
+  // only when there are some: after a failure the error is the news.
+  std::string summary = source_name;
+  summary += ": ";
+  if (warnings > 0) summary += counted(warnings, "warning") + ", ";
+  summary += counted(status == 0 ? 0 : 1, "error");
+  if (status == 0 && strict && warnings > 0) {
+    summary += "; --strict fails the check on a warning";
+    status = 1;
+  }
+  std::fflush(run.out);
+  std::fprintf(run.diag ? run.diag->err : stderr, "%s\n", summary.c_str());
+  return status;
+}
+
 void stop_checking(setup_run& run) {
   if (run.diag && run.diag->explain != nullptr && run.out != nullptr) {
     std::fclose(run.out);

@@ -8,6 +8,10 @@ struct setup_run;
 // False, after a line on standard error, when that cannot be set up.
 bool start_checking(setup_run& run, bool explain);
 
+// Ends a --check with its count on standard error, "ZQK.CNF: 2 warnings, no errors";
+// returns the exit status, which with strict a warning makes 1.
+int finish_check(setup_run& run, const char* source_name, int status, bool strict);
+
 // Releases what start_checking took.
 void stop_checking(setup_run& run);
 

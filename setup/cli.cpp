@@ -1,17 +1,20 @@
-// cli.cpp - the options of zqksetup: --help, --version, -C, --check and --explain.
+// cli.cpp - the options of zqksetup: --help, --version, -C, --check, --strict and --explain.
 #include "setup/cli.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "setup/option_hint.h"
 
 std::optional<int> setup_info_option(int argc, const char* const* argv, std::FILE* out) {
   // Only alone: with more arguments "--help" stays a source name, as any first argument is.
   if (argc != 2) return std::nullopt;
   if (std::strcmp(argv[1], "--help") == 0) {
     std::fputs(
-        "Usage: zqksetup [-C DIR] [--check | --explain] [SOURCE [OUTPUT]]\n"
+        "Usage: zqksetup [-C DIR] [--check [--strict] | --explain] [SOURCE [OUTPUT]]\n"
         "Compiles the ZQKNET BBS configuration SOURCE (default ZQK.CNF) into OUTPUT\n"
         "(default ZQKCNF.BIN), then creates the board's temp, ident and user files\n"
         "where they are missing. Relative names start from the current folder.\n"
@@ -19,7 +22,8 @@ std::optional<int> setup_info_option(int argc, const char* const* argv, std::FIL
         "  -C DIR     run in DIR: the source, its includes, the output and the\n"
         "             data files are all found there\n"
         "  --check    compile the whole source and write nothing; errors and\n"
-        "             warnings as FILE:LINE: on standard error\n"
+        "             warnings as FILE:LINE: on standard error, then a count\n"
+        "  --strict   with --check: a warning fails the check too\n"
         "  --explain  as --check, and print every line of the source with what\n"
         "             it is read as, FILE:LINE: ITEM: TEXT\n"
         "  --         ends the options\n"
@@ -27,7 +31,8 @@ std::optional<int> setup_info_option(int argc, const char* const* argv, std::FIL
         "  --version  print the version and exit\n"
         "\n"
         "Options come before the names. Exit status: 0 after a complete run\n"
-        "(with --check: the source compiles), 1 after any error.\n"
+        "(with --check: the source compiles), 1 after any error (with --strict,\n"
+        "any warning too).\n"
         "The configuration language is described in zqksetup(1).\n",
         out);
   } else if (std::strcmp(argv[1], "--version") == 0) {
@@ -45,12 +50,15 @@ bool parse_setup_options(int argc, char** argv, setup_options& options, std::FIL
     const char* arg = argv[i];
     if (std::strcmp(arg, "--") == 0) {
       ++i;
+      options.names_after_dashes = true;
       break;
     }
     if (std::strcmp(arg, "-C") == 0 && i + 1 < argc) {
       options.folders.push_back(argv[++i]);
     } else if (std::strcmp(arg, "--check") == 0) {
       options.check = true;
+    } else if (std::strcmp(arg, "--strict") == 0) {
+      options.strict = true;
     } else if (std::strcmp(arg, "--explain") == 0) {
       options.explain = true;
     } else {
@@ -60,6 +68,10 @@ bool parse_setup_options(int argc, char** argv, setup_options& options, std::FIL
   for (; i < argc; ++i) options.names.push_back(argv[i]);
   if (options.check && options.explain) {
     std::fputs("zqksetup: --check and --explain exclude each other\n", err);
+    return false;
+  }
+  if (options.strict && !options.check) {
+    std::fputs("zqksetup: --strict goes only with --check\n", err);
     return false;
   }
   return true;
@@ -73,4 +85,14 @@ bool enter_folders(const setup_options& options, std::FILE* err) {
     }
   }
   return true;
+}
+
+void note_unknown_option(const setup_options& options, std::FILE* err) {
+  if (options.names.empty() || options.names_after_dashes) return;
+  const char* name = options.names[0];
+  struct stat st {};
+  if (name[0] != '-' || name[1] == '\0' || lstat(name, &st) == 0 || errno != ENOENT) return;
+  const std::string hint =
+      option_hint(name, {"--check", "--strict", "--explain", "-C", "--help", "--version"});
+  if (!hint.empty()) std::fprintf(err, "zqksetup: %s\n", hint.c_str());
 }

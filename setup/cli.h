@@ -1,4 +1,4 @@
-// cli.h - the options of zqksetup: --help, --version, -C, --check and --explain.
+// cli.h - the options of zqksetup: --help, --version, -C, --check, --strict and --explain.
 #pragma once
 
 #include <cstdio>
@@ -14,13 +14,19 @@ std::optional<int> setup_info_option(int argc, const char* const* argv, std::FIL
 struct setup_options {
   std::vector<const char*> folders;  // -C DIR, entered in the order given
   bool check = false;                // compile and write nothing
+  bool strict = false;               // with check: a warning fails it too
   bool explain = false;              // also print what every line is read as
+  bool names_after_dashes = false;   // "--" ended the options: the names are meant as such
   std::vector<char*> names;          // SOURCE and OUTPUT, and any ignored after them
 };
 
 // Parses argv into options. False, after a line on err, for a command line that asks
-// for two things at once.
+// for two things at once, or for --strict without --check.
 bool parse_setup_options(int argc, char** argv, setup_options& options, std::FILE* err);
 
 // Enters the -C folders in turn; false, after a line on err, when one cannot be entered.
 bool enter_folders(const setup_options& options, std::FILE* err);
+
+// After a failed run: a source name that begins with '-' and names no file was most
+// likely an option; says so on err, with the nearest option.
+void note_unknown_option(const setup_options& options, std::FILE* err);

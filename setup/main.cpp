@@ -47,7 +47,12 @@ int main(int argc, char** argv) {
   std::vector<char*> names{argv[0]};
   names.insert(names.end(), options.names.begin(), options.names.end());
   names.push_back(nullptr);
-  const int status = run_zqksetup(run, static_cast<int>(names.size() - 1), names.data());
+  int status = run_zqksetup(run, static_cast<int>(names.size() - 1), names.data());
+  if (status != 0) note_unknown_option(options, stderr);
+  if (options.check) {
+    status = finish_check(run, options.names.empty() ? run.source_name : options.names[0], status,
+                          options.strict);
+  }
   stop_checking(run);
   return status;
 }

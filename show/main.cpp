@@ -1,8 +1,12 @@
 // main.cpp - zqkshow: lists, decompiles, compares or budgets compiled configurations.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "setup/option_hint.h"
 #include "show/area_budget.h"
 #include "show/config_diff.h"
 #include "show/config_file.h"
@@ -69,6 +73,13 @@ static int run_zqkshow(int argc, char** argv, std::FILE* out, std::FILE* errors)
     if (arg[0] != '-' || arg[1] == '\0') break;
     if (asked == mode::listing || chosen != mode::listing) {
       std::fprintf(errors, "zqkshow: unexpected argument %s\n", arg);
+      // An option mistyped, rather than a name that wanted "--" before it.
+      struct stat st {};
+      const std::string hint =
+          option_hint(arg, {"--source", "--budget", "--diff", "--help", "--version"});
+      if (!hint.empty() && lstat(arg, &st) != 0 && errno == ENOENT) {
+        std::fprintf(errors, "zqkshow: %s\n", hint.c_str());
+      }
       usage(errors);
       return chosen == mode::diff ? diff_trouble : 1;
     }

@@ -35,7 +35,9 @@ static void say(source_run& run, const source_place& place, const char* kind,
 }
 
 void diag_warning(source_run& run, const source_place& place, const std::string& text) {
-  if (run.diag) say(run, place, "warning", text);
+  if (!run.diag) return;
+  ++run.diag->warning_count;
+  say(run, place, "warning", text);
 }
 
 void begin_section(source_run& run, section_id section) {

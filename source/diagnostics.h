@@ -41,6 +41,7 @@ struct diagnostics {
   bool long_line_told[max_include_depth];
   bool ident_size_known;
   source_place ident_size_place;
+  unsigned warning_count;  // for the summary that ends a check
 };
 
 // What next_line has just read.

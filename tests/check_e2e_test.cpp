@@ -78,13 +78,14 @@ TEST(Check, PrintsWhatARunPrintsAndWritesNothing) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(snapshot(checked), before);
     if (c.status == 0) {
-      EXPECT_EQ(check.errors, "");
+      EXPECT_EQ(check.errors, "ZQK.CNF: no errors\n");
       EXPECT_TRUE(run.output.starts_with(check.output));
       EXPECT_TRUE(run.output.ends_with(closing_lines));
       EXPECT_EQ(check.output.find("Creating"), std::string::npos);
     } else {
       EXPECT_EQ(check.output, run.output);
       EXPECT_TRUE(check.errors.find(": error: ") != std::string::npos) << check.errors;
+      EXPECT_TRUE(check.errors.ends_with("\nZQK.CNF: 1 error\n")) << check.errors;
     }
     EXPECT_EQ(run.errors, "");  // a plain run says nothing on standard error
   }
@@ -122,14 +123,16 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "PORTS.CNF:22: note: this line was read as the description of port 2 (ports, item 2 of "
        "port 2)\n"
        "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
-       "every later line out of step\n"},
+       "every later line out of step\n"
+       "ZQK.CNF: 1 error\n"},
       {"missing general-settings line",
        {{"ZQK.CNF", without_line(main, "Sysop: Tamsel")}, {"PORTS.CNF", ports}},
        "ZQK.CNF:55: error: Minimum file size 100k\n"
        "ZQK.CNF:55: note: this line was read as ident file kilobytes (the ident file's size in "
        "thousands of bytes) (general settings, item 21)\n"
        "ZQK.CNF:15: note: the general settings began here; a line or an end mark missing "
-       "after it puts every later line out of step\n"},
+       "after it puts every later line out of step\n"
+       "ZQK.CNF: 1 error\n"},
       {"missing end mark in an include",
        {{"ZQK.CNF", main}, {"PORTS.CNF", without_line(ports, "------")}},
        "PORTS.CNF:42: warning: \"C\" is no number: it is read as 0\n"
@@ -140,16 +143,19 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "ZQK.CNF:15: note: this line was read as the description of port 4 (ports, item 2 of "
        "port 4)\n"
        "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
-       "every later line out of step\n"},
+       "every later line out of step\n"
+       "ZQK.CNF: 1 warning, 1 error\n"},
       {"source ends early",
        {{"ZQK.CNF", minimal_source().substr(0, minimal_source().find("------\n------"))}},
        "ZQK.CNF:36: error: Time Fields bad\n"
        "ZQK.CNF:36: note: the source ended here, where the time events needed more lines or "
-       "an end mark (time events, item 1)\n"},
+       "an end mark (time events, item 1)\n"
+       "ZQK.CNF: 1 error\n"},
       {"missing include",
        {{"ZQK.CNF", main}},
        "ZQK.CNF:10: error: Cannot open a file\n"
-       "ZQK.CNF:10: note: cannot open \"PORTS.CNF\"\n"},
+       "ZQK.CNF:10: note: cannot open \"PORTS.CNF\"\n"
+       "ZQK.CNF: 1 error\n"},
   };
   for (const diagnostic_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,11 +285,70 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
     EXPECT_EQ(check.status, c.status) << check.errors;
     EXPECT_TRUE(check.errors.starts_with(c.warning)) << check.errors;
     if (c.status == 0) {
-      EXPECT_EQ(check.errors, c.warning);
+      std::size_t warnings = 0;
+      for (std::size_t at = 0; (at = c.warning.find(": warning: ", at)) != std::string::npos; ++at)
+        ++warnings;
+      EXPECT_EQ(check.errors, c.warning + "ZQK.CNF: " + std::to_string(warnings) +
+                                  (warnings == 1 ? " warning" : " warnings") + ", no errors\n");
     }
     const program_result run = run_program(zqksetup, {}, dir.path());
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.errors, "");
+  }
+}
+
+// The summary that ends a check, and --strict, which fails it on a warning; the source
+// named is the one given.
+TEST(Check, EndsWithACountAndStrictFailsOnAWarning) {
+  struct row {
+    std::string name;
+    std::vector<std::string> args;
+    std::string source;
+    int status;
+    std::string summary;  // the last line of standard error
+  };
+  const std::string warned = with_line(28, "3O");
+  const std::vector<row> rows = {
+      {"clean", {"--check"}, minimal_source(), 0, "ZQK.CNF: no errors\n"},
+      {"clean, strict", {"--check", "--strict"}, minimal_source(), 0, "ZQK.CNF: no errors\n"},
+      {"warned", {"--check"}, warned, 0, "ZQK.CNF: 1 warning, no errors\n"},
+      {"warned, strict",
+       {"--strict", "--check"},
+       warned,
+       1,
+       "ZQK.CNF: 1 warning, no errors; --strict fails the check on a warning\n"},
+      {"two warnings",
+       {"--check"},
+       with_line(27, "258", warned),
+       0,
+       "ZQK.CNF: 2 warnings, no errors\n"},
+      {"warned, then an error",
+       {"--check", "--strict"},
+       with_line(30, "21", warned),
+       1,
+       "ZQK.CNF: 1 warning, 1 error\n"},
+      {"source named", {"--check", "MAIN.CNF"}, minimal_source(), 0, "MAIN.CNF: no errors\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    write_file(dir / (r.args.back() == "MAIN.CNF" ? "MAIN.CNF" : "ZQK.CNF"), r.source);
+    const program_result check = run_program(zqksetup, r.args, dir.path());
+    EXPECT_EQ(check.status, r.status) << check.errors;
+    EXPECT_TRUE(check.errors.ends_with(r.summary)) << check.errors;
+    // Once: the summary is the only line without a place.
+    EXPECT_EQ(check.errors.find(r.summary), check.errors.size() - r.summary.size());
+  }
+  // Strict goes only with a check; refused before anything is read or written.
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--strict"}, {"--explain", "--strict"}}) {
+    scratch_dir dir;
+    write_file(dir / "ZQK.CNF", warned);
+    const program_result result = run_program(zqksetup, args, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "zqksetup: --strict goes only with --check\n");
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"ZQK.CNF"});
   }
 }
 

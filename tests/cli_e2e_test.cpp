@@ -27,8 +27,8 @@ TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
     bool only_line;
   };
   const std::vector<row> rows = {
-      {zqksetup, "--help", "Usage: zqksetup [-C DIR] [--check | --explain] [SOURCE [OUTPUT]]\n",
-       false},
+      {zqksetup, "--help",
+       "Usage: zqksetup [-C DIR] [--check [--strict] | --explain] [SOURCE [OUTPUT]]\n", false},
       {zqksetup, "--version", "zqksetup (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
       {zqkdump, "--help", "Usage: zqkdump PATTERN...\n", false},
       {zqkdump, "--version", "zqkdump (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
@@ -63,18 +63,78 @@ TEST(InfoOption, FailsWhenTheTextCannotBeWritten) {
   }
 }
 
-// Near misses and options among other arguments are source names, as any first argument is.
+// Near misses and options among other arguments are source names, as any first argument is;
+// one that begins with '-' gets a note on standard error with the nearest option.
 TEST(InfoOption, ZqksetupTakesAnythingElseAsTheSourceName) {
-  for (const char* arg : {"-h", "-V", "--HELP", "--help=1", "--vers", "help"}) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"-h", "zqksetup: no option -h; did you mean --help?\n"},
+      {"-V", "zqksetup: no option -V; did you mean --version?\n"},
+      {"--HELP", "zqksetup: no option --HELP; did you mean --help?\n"},
+      {"--help=1", "zqksetup: no option --help=1; did you mean --help?\n"},
+      {"--vers", "zqksetup: no option --vers; did you mean --version?\n"},
+      {"--chek", "zqksetup: no option --chek; did you mean --check?\n"},
+      {"--expalin", "zqksetup: no option --expalin; did you mean --explain?\n"},
+      {"-c", "zqksetup: no option -c; did you mean -C?\n"},
+      {"-x", "zqksetup: no option -x\n"},  // one letter is near nothing
+      {"--ports.cnf", "zqksetup: no option --ports.cnf\n"},
+      {"help", ""},
+  };
+  for (const auto& [arg, note] : rows) {
     SCOPED_TRACE(arg);
     scratch_dir dir;
     lay_down_example(dir);
     const program_result result = run_program(zqksetup, {arg}, dir.path());
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, std::string("Error opening file named ") + arg +
+    EXPECT_EQ(result.output, "Error opening file named " + arg +
                                  "\nMajor error in line 0.of file " + arg +
                                  ".Cannot open a file\n");
+    EXPECT_EQ(result.errors, note);
     EXPECT_FALSE(file_exists(dir / "ZQKCNF.BIN"));
+  }
+}
+
+// The note is for a name that can only be a mistyped option: none where a file of that
+// name exists, after "--", for a known option out of its place, or for "-".
+TEST(InfoOption, MistypedOptionNoteOnlyWhereNoFileIsMeant) {
+  struct row {
+    std::string program;
+    std::vector<std::string> args;
+    std::string note;  // a line of standard error; "" for no note at all
+  };
+  const std::vector<row> rows = {
+      {zqksetup,
+       {"--check", "--chek"},
+       "zqksetup: no option --chek; did you mean --check?\n--chek: 1 error\n"},
+      {zqksetup, {"--", "--chek"}, ""},
+      {zqksetup, {"-C", ".", "--chek"}, "zqksetup: no option --chek; did you mean --check?\n"},
+      {zqksetup, {"--here.cnf"}, ""},  // laid down below
+      {zqksetup, {"--help", "OUT.BIN"}, ""},
+      {zqksetup, {"-"}, ""},
+      {zqkdump, {"--stirct"}, "zqkdump: no option --stirct; did you mean --strict?\n"},
+      {zqkdump,
+       {"--crlf", "--strip"},
+       "zqkdump: no option --strip; did you mean --strip-kludges?\n"},
+      {zqkdump, {"--", "--stirct"}, ""},
+      {zqkdump, {"--here.cnf"}, ""},
+      {zqkdump, {"--crlf", "--crlf"}, ""},
+      {zqkdump, {"-*.MSG"}, ""},
+      {zqkshow, {"--sorce"}, "zqkshow: no option --sorce; did you mean --source?\nUsage: "},
+      {zqkshow,
+       {"--diff", "--bugdet"},
+       "zqkshow: no option --bugdet; did you mean --budget?\nUsage: "},
+      {zqkshow, {"--here.cnf"}, ""},
+      {zqkshow, {"--source", "--help"}, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.program + " " + r.args.back());
+    scratch_dir dir;
+    write_file(dir / "--here.cnf", "x\n");
+    const program_result result = run_program(r.program, r.args, dir.path());
+    if (r.note.empty()) {
+      EXPECT_EQ(result.errors.find("no option"), std::string::npos) << result.errors;
+    } else {
+      EXPECT_NE(result.errors.find(r.note), std::string::npos) << result.errors;
+    }
   }
 }
 

@@ -53,8 +53,11 @@ expect() {
 
 # zqksetup: options before the names, then a source, then any output file.
 expect 'zqksetup --ch' --check
-expect 'zqksetup --' --help --version --check --explain --
-expect 'zqksetup --check --' --
+expect 'zqksetup --' --help --version --check --explain --strict --
+expect 'zqksetup --check --' --strict --
+expect 'zqksetup --strict --' --check --
+expect 'zqksetup --check --strict --' --
+expect 'zqksetup --explain --' --
 expect 'zqksetup -C --he'
 expect 'zqksetup ' ZQK.CNF ports.cnf board old.cnf sub
 expect 'zqksetup --check ' ZQK.CNF ports.cnf board old.cnf sub

@@ -1,0 +1,88 @@
+// option_hint.h - the nearest option to a mistyped one, for a note on standard error.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace option_hint_detail {
+
+// An option as compared: without its leading dashes or a value after '=', small letters.
+inline std::string compared_form(const char* option) {
+  while (*option == '-') ++option;
+  std::string form;
+  for (; *option != '\0' && *option != '='; ++option) {
+    const char c = *option;
+    form += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return form;
+}
+
+// Edits from a to b: insertions, deletions, changes and swaps of two neighbours.
+inline std::size_t edits(const std::string& a, const std::string& b) {
+  const std::size_t columns = b.size() + 1;
+  const std::size_t rows = a.size() + 1;
+  std::vector<std::size_t> d(rows * columns, 0);
+  for (std::size_t i = 0; i < rows; ++i) d[i * columns] = i;
+  for (std::size_t j = 0; j < columns; ++j) d[j] = j;
+  for (std::size_t i = 1; i < rows; ++i) {
+    for (std::size_t j = 1; j < columns; ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      std::size_t best = d[(i - 1) * columns + j - 1] + change;
+      if (d[(i - 1) * columns + j] + 1 < best) best = d[(i - 1) * columns + j] + 1;
+      if (d[i * columns + j - 1] + 1 < best) best = d[i * columns + j - 1] + 1;
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] &&
+          d[(i - 2) * columns + j - 2] + 1 < best) {
+        best = d[(i - 2) * columns + j - 2] + 1;
+      }
+      d[i * columns + j] = best;
+    }
+  }
+  return d.back();
+}
+
+}  // namespace option_hint_detail
+
+// The known option nearest to given, or null when none is near: the same letters in
+// another case, a start of one option's name (--vers), or a slip of one edit in a name of
+// three letters or more (two in one of five or more). The first of equally near options wins.
+inline const char* nearest_option(const char* given, std::initializer_list<const char*> known) {
+  using namespace option_hint_detail;
+  const std::string typed = compared_form(given);
+  if (typed.empty()) return nullptr;
+  const char* nearest = nullptr;
+  std::size_t nearest_score = 0;
+  for (const char* option : known) {
+    const std::string name = compared_form(option);
+    std::size_t score;
+    if (name == typed) {
+      score = 0;
+    } else if (name.compare(0, typed.size(), typed) == 0) {
+      score = 1;
+    } else {
+      const std::size_t slips = edits(typed, name);
+      if (slips > (name.size() >= 5 ? 2u : name.size() >= 3 ? 1u : 0u)) continue;
+      score = 1 + slips;
+    }
+    if (nearest == nullptr || score < nearest_score) {
+      nearest = option;
+      nearest_score = score;
+    }
+  }
+  return nearest;
+}
+
+// "no option --chek; did you mean --check?", or without the question when none is near;
+// empty for a known option, which is in the wrong place rather than mistyped.
+inline std::string option_hint(const char* given, std::initializer_list<const char*> known) {
+  for (const char* option : known) {
+    if (std::strcmp(option, given) == 0) return {};
+  }
+  std::string hint = std::string("no option ") + given;
+  if (const char* nearest = nearest_option(given, known)) {
+    hint += std::string("; did you mean ") + nearest + "?";
+  }
+  return hint;
+}

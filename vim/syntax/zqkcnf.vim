@@ -1,0 +1,73 @@
+" Vim syntax file for ZQK.CNF, the ZQKNET BBS configuration source, and the files
+" it includes.
+"
+" The comment character is the first byte of the main file, whatever it is, and
+" holds for the included files too. It is taken from b:zqkcnf_comment_char or
+" g:zqkcnf_comment_char when set; else, in a file that is not ZQK.CNF, from the
+" ZQK.CNF beside it; else from the file's own first byte. After changing that
+" byte, :set syntax=zqkcnf reads it again.
+
+if exists('b:current_syntax')
+  finish
+endif
+
+let s:cpo_save = &cpo
+set cpo&vim
+
+" The comment character, and whether this buffer is the main file, whose first
+" byte is that character and no part of line 1.
+function! s:ZqkCommentChar() abort
+  let given = get(b:, 'zqkcnf_comment_char', get(g:, 'zqkcnf_comment_char', ''))
+  if given !=# ''
+    return [given[0], 0]
+  endif
+  let here = expand('%:p')
+  let main = glob(fnamemodify(here, ':h') . '/[Zz][Qq][Kk].[Cc][Nn][Ff]', 1, 1)
+  if !empty(main) && fnamemodify(main[0], ':p') !=# here && filereadable(main[0])
+    " A CR is dropped wherever it stands, even before the first byte.
+    let first = substitute(join(readfile(main[0], 'b', 1), ''), '\r', '', 'g')
+    if first !=# ''
+      return [first[0], 0]
+    endif
+  endif
+  let first = substitute(getline(1), '\r', '', 'g')
+  return [first ==# '' ? ';' : first[0], 1]
+endfunction
+
+let [s:comment, s:main] = s:ZqkCommentChar()
+" Where a line begins for the reader: in the main file, line 1 begins after the
+" comment character.
+let s:bol = s:main ? '\%(^\%>1l\|\%1l\%2c\)' : '^'
+let s:char = '\V' . escape(s:comment, '\/') . '\m'
+
+" Values: numbers, the Y flags, quoted tokens.
+syn match zqkNumber /[+-]\=\<\d\+\>/
+syn match zqkFlag /^ *[YN]\>/
+syn match zqkFlag /^ *\d\+ \+\zs[YN]\ze *$/
+syn region zqkString start=/"/ end=/"\|$/ oneline
+
+" The reader's tests come in this order: the include directive, as the line was
+" read; then, leading spaces gone, the end mark; then the comment. A later match
+" wins where two begin alike.
+execute 'syn match zqkComment /' . s:bol . ' *' . s:char . '.*$/ contains=@Spell'
+execute 'syn match zqkEndMark /' . s:bol . ' *------.*$/'
+execute 'syn match zqkInclude /' . s:bol . '#include \ze/ nextgroup=zqkIncludeFile'
+syn match zqkIncludeFile /[^ \t]*/ contained
+if s:main
+  syn match zqkCommentChar /\%1l\%1c./
+endif
+
+hi def link zqkComment      Comment
+hi def link zqkCommentChar  Comment
+hi def link zqkEndMark      Statement
+hi def link zqkInclude      PreProc
+hi def link zqkIncludeFile  String
+hi def link zqkNumber       Number
+hi def link zqkFlag         Boolean
+hi def link zqkString       String
+
+unlet s:comment s:main s:bol s:char
+let b:current_syntax = 'zqkcnf'
+
+let &cpo = s:cpo_save
+unlet s:cpo_save
