@@ -117,11 +117,10 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
       {"port line",
        {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(21, "1 3 2400 N 3 B 0", ports)}},
        "PORTS.CNF:22: error: Invalid number of stop bits\n"
-       "PORTS.CNF:21: note: the value was read here, as the port line of port 2 (comm port, "
-       "stop bits, baud rate, parity, type, reference letter, a number) (ports, item 1 of "
-       "port 2)\n"
-       "PORTS.CNF:22: note: this line was read as the description of port 2 (ports, item 2 of "
-       "port 2)\n"
+       "PORTS.CNF:21: note: the value was read here, as port 2 (comm port, stop bits, baud, "
+       "parity, type, letter, seventh value) (ports, item 1 of port 2)\n"
+       "PORTS.CNF:22: note: this line was read as port 2 description (the port's description) "
+       "(ports, item 2 of port 2)\n"
        "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
        "every later line out of step\n"
        "ZQK.CNF: 1 error\n"},
@@ -137,11 +136,10 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        {{"ZQK.CNF", main}, {"PORTS.CNF", without_line(ports, "------")}},
        "PORTS.CNF:42: warning: \"C\" is no number: it is read as 0\n"
        "ZQK.CNF:15: error: Invalid number of stop bits\n"
-       "PORTS.CNF:42: note: the value was read here, as the port line of port 4 (comm port, "
-       "stop bits, baud rate, parity, type, reference letter, a number) (ports, item 1 of "
-       "port 4)\n"
-       "ZQK.CNF:15: note: this line was read as the description of port 4 (ports, item 2 of "
-       "port 4)\n"
+       "PORTS.CNF:42: note: the value was read here, as port 4 (comm port, stop bits, baud, "
+       "parity, type, letter, seventh value) (ports, item 1 of port 4)\n"
+       "ZQK.CNF:15: note: this line was read as port 4 description (the port's description) "
+       "(ports, item 2 of port 4)\n"
        "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
        "every later line out of step\n"
        "ZQK.CNF: 1 warning, 1 error\n"},
@@ -362,17 +360,16 @@ TEST(Explain, MapsEveryLineOfTheExampleInReadingOrder) {
   EXPECT_EQ(snapshot(dir), before);
   for (const char* line : {
            "ZQK.CNF:10: include: #include PORTS.CNF\n"
-           "PORTS.CNF:17: the port line of port 1 (comm port, stop bits, baud rate, parity, "
-           "type, reference letter, a number): 0 1 9600 N 0 A 0\n"
-           "PORTS.CNF:18: the description of port 1: Console\n",
-           "PORTS.CNF:34: the modem number of port 2: 2\n",
+           "PORTS.CNF:17: port 1 (comm port, stop bits, baud, parity, type, letter, seventh "
+           "value): 0 1 9600 N 0 A 0\n"
+           "PORTS.CNF:18: port 1 description (the port's description): Console\n",
+           "PORTS.CNF:34: port 2 modem number (a number for the modem): 2\n",
            "PORTS.CNF:41: the end mark that closes the port list: ------\n"
-           "PORTS.CNF:43: the default connection port's reference letter: C\n"
+           "PORTS.CNF:43: default port (the default connection port's reference letter): C\n"
            "ZQK.CNF:15: word 1 (a word for the board program): GB7ZQK\n",
            "ZQK.CNF:54: ident file kilobytes (the ident file's size in thousands of bytes): 100\n",
            "ZQK.CNF:81: master flag 0 (Y sets it): Y\n",
-           "ZQK.CNF:130: input response 3 of device type 1 (a number and its text): 3 NO "
-           "CARRIER\n",
+           "ZQK.CNF:130: device type 1 response 3 (a number and its text): 3 NO CARRIER\n",
            "ZQK.CNF:155: message line 5 (a number from 1 to 119 and its text): 42 Unknown "
            "command, type H for help\n"
            "ZQK.CNF:156: the end mark that ends the messages: ------\n",
