@@ -6,7 +6,7 @@
 #
 # The file ids and the users' creation times come from the clock, so they are masked; zqkshow
 # reads the same file in both runs.
-import os, random, shutil, subprocess, sys, tempfile
+import os, random, re, shutil, subprocess, sys, tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 old, new = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -24,6 +24,13 @@ renamed = [(b"Ident file size in kilobytes.", b"Ident file kilobytes."),
            (b"number after the mail mat", b"number after mail mat"),
            (b"ext after the numbers", b"ext after numbers")]
 renamed += [(b"file name %d%s" % (k, end), b"file table %d%s" % (k, end)) for k in range(11) for end in (b" ", b":")]
+# The ports', swop entries' and device types' items in --source, by the same names.
+rx = [(rb"description of port (\d+)", rb"port \1 description"),
+      (rb"modem block of port (\d+)", rb"port \1 modem block"),
+      (rb"modem text (\d+) of port (\d+)", rb"port \2 modem text \1"),
+      (rb"modem number of port (\d+)", rb"port \1 modem number"),
+      (rb"swop line (\d+)", rb"swop entry \1"),
+      (rb"(text \d+|line text|response \d+) of device type (\d+)", rb"device type \2 \1")]
 
 def run(build, program, args, cwd):
     p = subprocess.run([os.path.join(build, program)] + args, cwd=cwd, capture_output=True)
@@ -31,6 +38,8 @@ def run(build, program, args, cwd):
     if build == old:
         for before, after in renamed:
             out = out.replace(before, after)
+        for before, after in rx:
+            out = re.sub(before, after, out)
     return p.returncode, out
 
 def masked(name, data):

@@ -12,7 +12,7 @@ namespace port_field {
 inline constexpr std::size_t type_word = 0;
 inline constexpr std::size_t reference_letter = 2;
 inline constexpr std::size_t comms_port = 3;
-inline constexpr std::size_t coms_setting = 4;
+inline constexpr std::size_t line_setting = 4;
 inline constexpr std::size_t port_type = 6;
 inline constexpr std::size_t type_byte = 7;
 inline constexpr std::size_t seventh_value = 8;
@@ -21,12 +21,12 @@ inline constexpr std::size_t modem_block_offset = 9;
 inline constexpr std::uint8_t no_comms_port = 99;
 inline constexpr std::uint8_t channels_per_port = 16;
 
-// coms_setting is the BIOS serial parameter byte: baud code in bits 7-5, parity code in
+// line_setting is the BIOS serial parameter byte: baud code in bits 7-5, parity code in
 // bits 4-3, bit 2 for a second stop bit, bits 1-0 always set (eight data bits).
-inline constexpr unsigned coms_baud_shift = 5;
-inline constexpr unsigned coms_parity_shift = 3;
-inline constexpr unsigned coms_stop_shift = 2;
-inline constexpr unsigned coms_data_bits = 3;
+inline constexpr unsigned line_baud_shift = 5;
+inline constexpr unsigned line_parity_shift = 3;
+inline constexpr unsigned line_stop_shift = 2;
+inline constexpr unsigned line_data_bits = 3;
 
 // Rows of the BIOS baud table; the source names a row by the first two digits of its rate.
 struct baud_row {

@@ -72,7 +72,7 @@ TEST(LayoutOffsets, AreaRecordFieldsLieWhereTheBoardReadsThem) {
       {"type_word", port_field::type_word, 0},
       {"reference_letter", port_field::reference_letter, 2},
       {"comms_port", port_field::comms_port, 3},
-      {"coms_setting", port_field::coms_setting, 4},
+      {"line_setting", port_field::line_setting, 4},
       {"port_type", port_field::port_type, 6},
       {"type_byte", port_field::type_byte, 7},
       {"seventh_value", port_field::seventh_value, 8},

@@ -67,11 +67,14 @@ void parse_general_settings(compile_run& run) {
   }
 
   // The list ends at its end mark or after its 32nd line, whichever comes first; at the
-  // end of the input section_end stays clear and the loop runs out its turns.
+  // end of the input the loop runs out its turns. A line of Y sets its flag, as read_flag
+  // reads it.
   h.master_flags = 0;
-  run.section_end = false;
-  for (int i = 0; i < max_master_flags && !run.section_end; ++i) {
-    if (read_flag(run)) h.master_flags |= std::uint32_t{1} << i;
+  for (int i = 0; i < max_master_flags; ++i) {
+    const line_found found = next_section_line(run);
+    diag_flag(run);
+    if (found == line_found::end_mark) break;
+    if (run.line_buffer[0] == 'Y') h.master_flags |= std::uint32_t{1} << i;
   }
   std::fprintf(run.out, "Master flags $%8.8lX\n", static_cast<unsigned long>(h.master_flags));
 }

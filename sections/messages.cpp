@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "compile/compile_run.h"
+#include "layout/message_items.h"
 #include "source/diagnostics.h"
 #include "source/field_readers.h"
 #include "source/line_reader.h"
@@ -14,8 +15,8 @@ void parse_messages(compile_run& run) {
   begin_section(run, section_id::messages);
   // Ends at the end mark or at the end of the input; nothing after the end mark is read.
   while (read_numbered_text(run, number, offset)) {
-    if (number < 1 || number >= static_cast<std::int16_t>(message_slots)) {
-      fatal_error(run, "Error in messages");
+    if (number < first_message_number || number >= static_cast<std::int16_t>(message_slots)) {
+      fatal_error(run, message_refusal);
     }
     if (number >= run.header.message_count) {
       run.header.message_count = static_cast<std::uint8_t>(number + 1);

@@ -27,27 +27,107 @@ static int parity_code(char c) {
 
 void read_modem_block(compile_run& run) {
   const std::uint16_t block = area_reserve(run, modem_block_bytes);
-  for (std::size_t k = 0; k < modem_texts; ++k) {
-    const std::uint16_t text = read_line_text(run);
-    put_u16(area_at(run, block) + modem_field::first_text + 2 * k, text);
+  for (std::size_t row = first_modem_item; row < port_item_count; ++row) {
+    const port_item& item = port_items[row];
+    if (item.width == number_width::u8) {
+      const std::int16_t number = read_number(run);
+      put_u8(area_at(run, block) + item.at, static_cast<std::uint8_t>(number));
+    } else {
+      put_u16(area_at(run, block) + item.at, read_line_text(run));
+    }
   }
-  const std::int16_t number = read_number(run);
-  put_u8(area_at(run, block) + modem_field::modem_number, static_cast<std::uint8_t>(number));
 }
 
 // Refuses a letter or comm port that a port compiled before this one already has.
-static void check_earlier_ports(compile_run& run, std::size_t count, std::uint8_t letter,
-                                std::uint8_t comms) {
+static void check_earlier_ports(compile_run& run, std::size_t count, const port_values& port) {
   for (std::size_t j = 0; j < count; ++j) {
-    const unsigned char* earlier = area_at(run, run.header.port_record_offsets[j]);
-    if (get_u8(earlier + port_field::reference_letter) == letter) {
-      fatal_error(run, "Port reference letter allready used");
-    }
-    const std::uint8_t earlier_comms = get_u8(earlier + port_field::comms_port);
-    if (earlier_comms != no_comms_port && earlier_comms == comms) {
-      fatal_error(run, "Comms port allready used");
+    const port_values earlier = decode_port_record(area_at(run, run.header.port_record_offsets[j]));
+    if (earlier.letter == port.letter) fatal_error(run, letter_used);
+    if (earlier.comms_port != no_comms_port && earlier.comms_port == port.comms_port) {
+      fatal_error(run, comms_port_used);
     }
   }
+}
+
+static std::int16_t port_number(compile_run& run, port_token field) {
+  const auto at = static_cast<std::size_t>(field);
+  return token_number(run, run.token_list.token[at], port_line_field_of(field).width);
+}
+
+[[noreturn]] static void refuse(compile_run& run, port_token field) {
+  fatal_error(run, port_line_field_of(field).refusal);
+}
+
+// The fields of the port line tokenized last, each tested in token order; the type is
+// tested later, by the caller. n is the comm port as written, for the report.
+static port_values read_port_line(compile_run& run, std::size_t count, std::int16_t& n) {
+  const char* const* token = run.token_list.token;
+  port_values port{};
+  n = port_number(run, port_token::comm_port);
+  if (n > max_comms_port) refuse(run, port_token::comm_port);
+  port.comms_port = n >= 1 ? static_cast<std::uint8_t>(n - 1) : no_comms_port;
+
+  const int s = port_number(run, port_token::stop_bits) - 1;
+  if (s != 0 && s != 1) refuse(run, port_token::stop_bits);
+  const int b = baud_code(token[static_cast<std::size_t>(port_token::baud)]);
+  if (b == -1) refuse(run, port_token::baud);
+  const int p = parity_code(token[static_cast<std::size_t>(port_token::parity)][0]);
+  if (p == -1) refuse(run, port_token::parity);
+  // b, p and s are codes from 0 to 7 here, so their bits do not overlap.
+  port.line_setting =
+      line_setting_of(static_cast<unsigned>(b), static_cast<unsigned>(p), static_cast<unsigned>(s));
+
+  port.port_type = static_cast<std::uint8_t>(port_number(run, port_token::type));
+  port.letter = static_cast<std::uint8_t>(token[static_cast<std::size_t>(port_token::letter)][0]);
+  port.seventh_value = static_cast<std::uint8_t>(port_number(run, port_token::seventh_value));
+  if (port.letter < first_port_letter || port.letter > last_port_letter)
+    refuse(run, port_token::letter);
+  check_earlier_ports(run, count, port);
+  return port;
+}
+
+// One port: its port line has been read; the description and any modem block follow.
+static void compile_port(compile_run& run, std::size_t i) {
+  config_header& h = run.header;
+  tokenize_line(run.token_list, run.comment_char, run.line_buffer);
+  values_from_this_line(run);
+
+  const std::uint16_t record = area_reserve(run, port_record_bytes);
+  h.port_record_offsets[i] = record;
+  // The description is read before the port line is tested, so a bad field is
+  // reported with the description's line number.
+  const std::uint16_t description = read_line_text(run);
+  h.port_description_offsets[i] = description;
+  const std::uint16_t modem_at = run.area_used;
+
+  std::int16_t n = 0;
+  port_values port = read_port_line(run, i, n);
+  port.modem_block_offset = modem_at;
+  std::fprintf(run.out, "Port %2u Coms %2.2X Type ",
+               static_cast<unsigned>(static_cast<std::uint16_t>(n)),
+               static_cast<unsigned>(port.line_setting));
+  // Tested after the print, so a bad type leaves the report line unfinished.
+  if (port.port_type >= port_type_count) refuse(run, port_token::type);
+  encode_port_record(port, area_at(run, record));
+  if (port.port_type == hayes_port_type) read_modem_block(run);
+  std::fputs(port_types[port.port_type].name, run.out);
+
+  std::fprintf(run.out, " describe..%s\n",
+               reinterpret_cast<const char*>(area_at(run, description)));
+  values_checked(run);
+}
+
+// The line after the end mark names the default port by its letter.
+static void read_default_port(compile_run& run, std::size_t count) {
+  config_header& h = run.header;
+  next_line(run);
+  tokenize_line(run.token_list, run.comment_char, run.line_buffer);
+  h.default_port_letter = run.token_list.first_token_char;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (decode_port_record(area_at(run, h.port_record_offsets[j])).letter == h.default_port_letter)
+      return;
+  }
+  fatal_error(run, default_port_missing);
 }
 
 void parse_ports(compile_run& run) {
@@ -56,67 +136,9 @@ void parse_ports(compile_run& run) {
   begin_section(run, section_id::ports);
   for (;;) {
     begin_record(run);
-    next_line(run);
-    if (run.section_end) break;
-    if (i == max_ports) fatal_error(run, "Too many ports");
-    tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-    const char* const* token = run.token_list.token;
-    values_from_this_line(run);
-
-    const std::uint16_t record = area_reserve(run, port_record_bytes);
-    h.port_record_offsets[i] = record;
-    // The description is read before the port line is tested, so a bad field is
-    // reported with the description's line number.
-    const std::uint16_t description = read_line_text(run);
-    h.port_description_offsets[i] = description;
-    put_u16(area_at(run, record) + port_field::modem_block_offset, run.area_used);
-
-    const std::int16_t n = token_number(run, token[0], number_width::i16);
-    if (n > max_comms_port) fatal_error(run, "max comm port 26");
-    const std::uint8_t comms = n >= 1 ? static_cast<std::uint8_t>(n - 1) : no_comms_port;
-
-    const int s = token_number(run, token[1], number_width::i16) - 1;
-    if (s != 0 && s != 1) fatal_error(run, "Invalid number of stop bits");
-    const int b = baud_code(token[2]);
-    if (b == -1) fatal_error(run, "Bad baud rate");
-    const int p = parity_code(token[3][0]);
-    if (p == -1) fatal_error(run, "Parity not N, E, or O");
-    // b, p and s are codes from 0 to 7 here, so their bits do not overlap.
-    const std::uint16_t coms_setting =
-        static_cast<std::uint16_t>(static_cast<unsigned>(b) << coms_baud_shift |
-                                   static_cast<unsigned>(p) << coms_parity_shift |
-                                   static_cast<unsigned>(s) << coms_stop_shift | coms_data_bits);
-
-    const std::uint8_t port_type =
-        static_cast<std::uint8_t>(token_number(run, token[4], number_width::u8));
-    const std::uint8_t letter = static_cast<std::uint8_t>(token[5][0]);
-    const std::uint8_t seventh =
-        static_cast<std::uint8_t>(token_number(run, token[6], number_width::u8));
-    if (letter < first_port_letter || letter > last_port_letter)
-      fatal_error(run, "Bad reference letter for port");
-    check_earlier_ports(run, i, letter, comms);
-
-    unsigned char* fields = area_at(run, record);
-    put_u8(fields + port_field::reference_letter, letter);
-    put_u8(fields + port_field::comms_port, comms);
-    put_u16(fields + port_field::coms_setting, coms_setting);
-    put_u8(fields + port_field::port_type, port_type);
-    put_u8(fields + port_field::seventh_value, seventh);
-
-    std::fprintf(run.out, "Port %2u Coms %2.2X Type ",
-                 static_cast<unsigned>(static_cast<std::uint16_t>(n)),
-                 static_cast<unsigned>(coms_setting));
-    // Tested after the print, so a bad type leaves the report line unfinished.
-    if (port_type >= port_type_count) fatal_error(run, "Bad type in init");
-    const port_type_entry& type = port_types[port_type];
-    put_u16(fields + port_field::type_word, type.type_word);
-    put_u8(fields + port_field::type_byte, type.type_byte);
-    if (port_type == hayes_port_type) read_modem_block(run);
-    std::fputs(type.name, run.out);
-
-    std::fprintf(run.out, " describe..%s\n",
-                 reinterpret_cast<const char*>(area_at(run, description)));
-    values_checked(run);
+    if (next_section_line(run) == line_found::end_mark) break;
+    if (i == max_ports) fatal_error(run, too_many_ports);
+    compile_port(run, i);
     ++i;
   }
 
@@ -124,15 +146,5 @@ void parse_ports(compile_run& run) {
   h.channel_count = static_cast<std::uint8_t>(channels_per_port * i);
   std::fprintf(run.out, "maximum Channels %u, maximum devices %u\n",
                static_cast<unsigned>(h.channel_count), static_cast<unsigned>(h.port_count));
-
-  next_line(run);
-  tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-  h.default_port_letter = run.token_list.first_token_char;
-  for (std::size_t j = 0; j < i; ++j) {
-    if (get_u8(area_at(run, h.port_record_offsets[j]) + port_field::reference_letter) ==
-        h.default_port_letter) {
-      return;
-    }
-  }
-  fatal_error(run, "Default connection PORT not in list");
+  read_default_port(run, i);
 }

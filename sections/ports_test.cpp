@@ -48,7 +48,7 @@ TEST(PortLine, RecordFieldsAndReportLine) {
   const struct {
     const char* line;
     unsigned comms_port;
-    unsigned coms_setting;
+    unsigned line_setting;
     unsigned port_type;
     unsigned type_word;
     unsigned type_byte;
@@ -87,7 +87,7 @@ TEST(PortLine, RecordFieldsAndReportLine) {
     EXPECT_EQ(get_u16(r + 0), row.type_word);
     EXPECT_EQ(get_u8(r + 2), 'A');  // reference_letter, a small a taken as its capital
     EXPECT_EQ(get_u8(r + 3), row.comms_port);
-    EXPECT_EQ(get_u16(r + 4), row.coms_setting);  // high byte 0
+    EXPECT_EQ(get_u16(r + 4), row.line_setting);  // high byte 0
     EXPECT_EQ(get_u8(r + 6), row.port_type);
     EXPECT_EQ(get_u8(r + 7), row.type_byte);
     EXPECT_EQ(get_u8(r + 8), row.seventh);

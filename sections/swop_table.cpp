@@ -32,7 +32,7 @@ static void compile_swop_line(compile_run& run) {
     }
     if (field_count == 2) {
       std::fprintf(run.out, "bad field %s\n", token);
-      fatal_error(run, "bad fields on swop");
+      fatal_error(run, swop_bad_fields);
     }
     fields[field_count++] = token;
   }
@@ -48,14 +48,14 @@ static void compile_swop_line(compile_run& run) {
 
 void parse_swop_table(compile_run& run) {
   begin_section(run, section_id::swop_table);
-  bool got = next_line(run);
+  line_found found = next_section_line(run);
   run.header.swop_table_offset = run.area_used;
-  while (!run.section_end) {
+  while (found != line_found::end_mark) {
     // At the end of the input next_line keeps giving an empty line, which would be
     // compiled as an entry again and again until the area overflowed.
-    if (!got) fatal_error(run, "Swop table has no end mark");
+    if (found == line_found::end_of_input) fatal_error(run, swop_no_end_mark);
     compile_swop_line(run);
-    got = next_line(run);
+    found = next_section_line(run);
   }
   area_reserve(run, 1);  // the zero byte that ends the table
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "layout/general_items.h"
-#include "sections/time_events.h"
+#include "layout/event_items.h"
 
 __attribute__((format(printf, 2, 3))) static bool refuse(show_run& run, const char* format, ...) {
   const int used = std::snprintf(run.why, sizeof run.why, "%s: ", run.name);
@@ -70,7 +70,7 @@ static bool check_place(show_run& run, std::uint16_t offset, const char* what, l
 
 static bool check_ports(show_run& run) {
   const config_header& h = run.header;
-  if (h.port_count > max_ports) return refuse(run, "port count %u, at most 4", h.port_count);
+  if (h.port_count > max_ports) return refuse(run, "port count %u, at most %zu", h.port_count, max_ports);
   for (unsigned i = 0; i < max_ports; ++i) {
     const std::uint16_t record = h.port_record_offsets[i];
     if (i >= h.port_count) {
@@ -113,7 +113,8 @@ static bool check_general(show_run& run) {
 static bool check_events(show_run& run) {
   const config_header& h = run.header;
   if (h.time_event_count > max_time_events) {
-    return refuse(run, "time event count %u, at most 28", h.time_event_count);
+    return refuse(run, "time event count %u, at most %zu", h.time_event_count,
+                  max_time_events);
   }
   for (unsigned e = 0; e < h.time_event_count; ++e) {
     const time_event_record& event = h.time_events[e];
@@ -184,24 +185,25 @@ bool check_config_file(show_run& run, const unsigned char* file, std::size_t siz
 
   if (size < config_header_bytes) {
     return refuse(
-        run, "too short for a compiled configuration: %zu bytes, the header alone is 1078", size);
+        run, "too short for a compiled configuration: %zu bytes, the header alone is %zu", size,
+        config_header_bytes);
   }
   if (file[header_offset::format_version] != format_version_value) {
-    return refuse(run, "not a compiled configuration of format 5 (format version %u)",
-                  file[header_offset::format_version]);
+    return refuse(run, "not a compiled configuration of format %u (format version %u)",
+                  format_version_value, file[header_offset::format_version]);
   }
   decode_config_header(file, run.header);
   if (run.header.header_size != config_header_bytes) {
-    return refuse(run, "header size %u, not 1078", run.header.header_size);
+    return refuse(run, "header size %u, not %zu", run.header.header_size, config_header_bytes);
   }
   const std::size_t expected = config_header_bytes + run.header.area_size;
   if (size < expected) {
-    return refuse(run, "cut short: %zu bytes, the header gives 1078 + %u area bytes = %zu", size,
-                  run.header.area_size, expected);
+    return refuse(run, "cut short: %zu bytes, the header gives %zu + %u area bytes = %zu", size,
+                  config_header_bytes, run.header.area_size, expected);
   }
   if (size > expected) {
-    return refuse(run, "%zu bytes, %zu more than the header's 1078 + %u area bytes", size,
-                  size - expected, run.header.area_size);
+    return refuse(run, "%zu bytes, %zu more than the header's %zu + %u area bytes", size,
+                  size - expected, config_header_bytes, run.header.area_size);
   }
   run.area = file + config_header_bytes;
   run.area_size = run.header.area_size;
@@ -232,6 +234,6 @@ const char* port_type_name(unsigned port_type) {
 
 unsigned baud_rate(unsigned code) { return baud_rows[code % baud_row_count].rate; }
 
-unsigned stop_bits_of(unsigned setting) { return (setting >> coms_stop_shift & 1) + 1; }
+unsigned stop_bits_of(unsigned setting) { return (setting >> line_stop_shift & 1) + 1; }
 
-unsigned parity_code_of(unsigned setting) { return setting >> coms_parity_shift & 3; }
+unsigned parity_code_of(unsigned setting) { return setting >> line_parity_shift & 3; }

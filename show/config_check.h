@@ -42,6 +42,6 @@ const char* port_type_name(unsigned port_type);
 // Rate of a baud code 0 to 7.
 unsigned baud_rate(unsigned code);
 
-// Stop bits (1 or 2) and parity code (0 to 3) of a port's coms_setting.
+// Stop bits (1 or 2) and parity code (0 to 3) of a port's line_setting.
 unsigned stop_bits_of(unsigned setting);
 unsigned parity_code_of(unsigned setting);

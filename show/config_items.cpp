@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "layout/general_items.h"
-#include "sections/time_events.h"
+#include "layout/device_items.h"
+#include "layout/event_items.h"
+#include "layout/message_items.h"
+#include "layout/port_items.h"
+#include "layout/swop_items.h"
 #include "show/item_text.h"
 
 const char* area_section_name(area_section section) {
@@ -39,7 +43,7 @@ struct item_list {
 
 std::string numbered(const char* what, std::size_t n) { return what + (" " + std::to_string(n)); }
 
-void port_items(item_list& list) {
+void port_walk(item_list& list) {
   const show_run& run = list.run;
   const config_header& h = run.header;
   list.section = area_section::ports;
@@ -49,28 +53,29 @@ void port_items(item_list& list) {
     const std::string p = list.group + ' ';
     const std::uint16_t record = h.port_record_offsets[i];
     const unsigned char* r = run.area + record;
-    const unsigned setting = get_u16(r + port_field::coms_setting);
-    const unsigned type = get_u8(r + port_field::port_type);
-    const char* type_name = port_type_name(type);
+    const port_values port = decode_port_record(r);
+    const unsigned setting = port.line_setting;
+    const char* type_name = port_type_name(port.port_type);
+    const auto field = [&](port_token token) { return p + port_line_field_of(token).name; };
     list.bytes("records", record, port_record_bytes);
-    list.value(p + "comm port", comm_port_value(get_u8(r + port_field::comms_port)));
-    list.number(p + "stop bits", stop_bits_of(setting));
-    list.number(p + "baud", baud_rate(setting >> coms_baud_shift));
-    list.value(p + "parity", parity_value(setting));
-    list.value(p + "type", std::to_string(type) + ' ' + (type_name ? type_name : "(unknown)"));
-    list.value(p + "letter", quoted_bytes(r + port_field::reference_letter, 1));
-    list.number(p + "seventh value", get_u8(r + port_field::seventh_value));
+    list.value(field(port_token::comm_port), comm_port_value(port.comms_port));
+    list.number(field(port_token::stop_bits), stop_bits_of(setting));
+    list.number(field(port_token::baud), baud_rate(setting >> line_baud_shift));
+    list.value(field(port_token::parity), parity_value(setting));
+    list.value(field(port_token::type), std::to_string(port.port_type) + ' ' +
+                                            (type_name ? type_name : "(unknown)"));
+    list.value(field(port_token::letter), quoted_bytes(r + port_field::reference_letter, 1));
+    list.number(field(port_token::seventh_value), port.seventh_value);
     list.number(p + "type word", get_u16(r + port_field::type_word));
     list.number(p + "type byte", get_u8(r + port_field::type_byte));
-    list.text("descriptions", p + "description", h.port_description_offsets[i]);
-    if (type != hayes_port_type) continue;
-    const std::uint16_t modem = get_u16(r + port_field::modem_block_offset);
-    const unsigned char* block = run.area + modem;
-    list.bytes("modem blocks", modem, modem_block_bytes);
-    list.number(p + "modem number", get_u8(block + modem_field::modem_number));
-    for (std::size_t k = 0; k < modem_texts; ++k) {
-      list.text("modem texts", p + numbered("modem text", k + 1),
-                get_u16(block + modem_field::first_text + 2 * k));
+    list.text("descriptions", p + port_items[1].name, h.port_description_offsets[i]);
+    if (port.port_type != hayes_port_type) continue;
+    const unsigned char* block = run.area + port.modem_block_offset;
+    list.bytes("modem blocks", port.modem_block_offset, modem_block_bytes);
+    const port_item& number = port_items[port_item_count - 1];
+    list.number(p + number.name, get_u8(block + number.at));
+    for (std::size_t k = first_modem_item; k + 1 < port_item_count; ++k) {
+      list.text("modem texts", p + port_items[k].name, get_u16(block + port_items[k].at));
     }
   }
   list.group.clear();
@@ -104,7 +109,7 @@ void event_items(item_list& list) {
   list.section = area_section::events;
   for (unsigned e = 0; e < run.header.time_event_count; ++e) {
     const time_event_record& event = run.header.time_events[e];
-    list.group = numbered("time event", e + 1);
+    list.group = numbered(time_event_name, e + 1);
     list.value(list.group, time_event_value(run, event));
     if (event.event_action >= text_argument_action && event.event_argument != 0) {
       list.bytes("texts", event.event_argument,
@@ -120,7 +125,7 @@ void swop_items(item_list& list) {
   std::size_t at = run.header.swop_table_offset;
   for (std::size_t n = 1; run.area[at] != 0; ++n) {
     const std::size_t length = swop_entry_bytes(run.area[at]);
-    list.group = numbered("swop entry", n);
+    list.group = numbered(swop_entry_name, n);
     list.value(list.group, swop_entry_value(run, at));
     list.bytes("entries", at, length);
     at += length;
@@ -129,24 +134,23 @@ void swop_items(item_list& list) {
   list.bytes("end byte", at, 1);
 }
 
-void device_items(item_list& list) {
+void device_walk(item_list& list) {
   const config_header& h = list.run.header;
   list.section = area_section::devices;
   for (std::size_t d = 0; d < device_type_count(h); ++d) {
     const device_type_record& device = h.device_types[d];
-    list.group = numbered("device type", d + 1);
+    list.group = numbered(device_type_name, d + 1);
     const std::string p = list.group + ' ';
     list.number(p + "number", device.device_number);
     list.value(p + "flags", std::to_string(device.device_flags) +
-                                ((device.device_flags & 1) != 0 ? " (Y)" : " (N)"));
-    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2, device.device_text_3,
-                                   device.device_text_4};
-    for (unsigned i = 0; i < 4; ++i) list.text("texts", p + numbered("text", i + 1), texts[i]);
-    list.text("texts", p + "line text", device.device_line_text);
+                                ((device.device_flags & device_flag_y) != 0 ? " (Y)" : " (N)"));
+    for (const device_item& row : device_items) {
+      if (row.text != nullptr) list.text("texts", p + row.name, device.*row.text);
+    }
     for (unsigned r = 0; r < max_input_responses; ++r) {
       const input_response& response = device.input_responses[r];
       if (response.response_text == 0 && response.response_number == 0) continue;
-      list.text("responses", p + numbered("response", r + 1), response.response_text);
+      list.text("responses", p + numbered(response_name, r + 1), response.response_text);
       list.items.back().value.insert(0, std::to_string(response.response_number) + ' ');
     }
   }
@@ -158,7 +162,7 @@ void message_items(item_list& list) {
   list.section = area_section::messages;
   for (unsigned n = 0; n < message_slots; ++n) {
     if (h.message_offsets[n] == 0) continue;
-    list.group = numbered("message", n);
+    list.group = numbered(message_name, n);
     list.text("texts", list.group, h.message_offsets[n]);
   }
   list.group.clear();
@@ -179,11 +183,11 @@ std::vector<config_item> config_items(const show_run& run) {
   item_list list{run, {}, {}, area_section::start};
   list.value("unconverted mail", std::to_string(run.header.unconverted_mail));
   list.bytes("area byte 0", 0, 1);
-  port_items(list);
+  port_walk(list);
   general_walk(list);
   event_items(list);
   swop_items(list);
-  device_items(list);
+  device_walk(list);
   message_items(list);
   table_items(list);
   return std::move(list.items);

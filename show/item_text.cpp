@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "layout/file_table.h"
-#include "sections/ports.h"
-#include "sections/swop_table.h"
-#include "sections/time_events.h"
+#include "layout/event_items.h"
+#include "layout/port_items.h"
+#include "layout/swop_items.h"
 
 std::string quoted_bytes(const unsigned char* bytes, std::size_t length) {
   std::string text = "\"";

@@ -26,12 +26,12 @@ static void list_ports(show_run& run) {
     const std::uint16_t record = h.port_record_offsets[i];
     const unsigned char* r = run.area + record;
     const unsigned comms = get_u8(r + port_field::comms_port);
-    const unsigned setting = get_u16(r + port_field::coms_setting);
+    const unsigned setting = get_u16(r + port_field::line_setting);
     const unsigned type = get_u8(r + port_field::port_type);
     std::fprintf(run.out, "  port %u at %u: ", i + 1, record);
     std::fputs(comm_port_value(comms).c_str(), run.out);
     std::fprintf(run.out, ", %u stop bit%s, %u baud, parity ", stop_bits_of(setting),
-                 stop_bits_of(setting) == 2 ? "s" : "", baud_rate(setting >> coms_baud_shift));
+                 stop_bits_of(setting) == 2 ? "s" : "", baud_rate(setting >> line_baud_shift));
     std::fputs(parity_value(setting).c_str(), run.out);
     std::fprintf(run.out, " (setting %02X), type %u ", setting, type);
     const char* name = port_type_name(type);

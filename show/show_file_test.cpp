@@ -258,7 +258,7 @@ TEST(WriteConfigSource, NamesEachValueNoSourceLineCanGive) {
        [](std::string& b) {
          b[in_area(offset_of(b, "Console"))] = '|';
          return std::string(
-             "description of port 1: it holds a '|', which the compiler turns into CR");
+             "port 1 description: it holds a '|', which the compiler turns into CR");
        }},
       {"tab in a word",
        [](std::string& b) {
@@ -270,13 +270,13 @@ TEST(WriteConfigSource, NamesEachValueNoSourceLineCanGive) {
       {"device text without its line feed",
        [](std::string& b) {
          b[in_area(offset_of(b, "ATDT\n")) + 4] = 'X';
-         return std::string("text 2 of device type 1: it does not end with a line feed");
+         return std::string("device type 1 text 2: it does not end with a line feed");
        }},
       {"lower case in a swop field",
        [](std::string& b) {
          b[in_area(offset_of(b, "NORTH"))] = 'n';
          return std::string(
-             "swop line 1: it holds lower-case letters, which the compiler upper-cases");
+             "swop entry 1: it holds lower-case letters, which the compiler upper-cases");
        }},
       {"carriage return in a message",
        [](std::string& b) {

@@ -1,44 +1,59 @@
 // source_tables.cpp - the device types and messages of a source, and the checks that close it.
 #include <cstring>
+#include <string>
 
-#include "show/source_sections.h"
+#include "layout/device_items.h"
+
+#include "show/source_tables.h"
 #include "source/string_area.h"
+
+// The responses of a device type, up to its end mark: they end at the first empty entry.
+static void write_responses(source_state& st, const device_type_record& device,
+                            const std::string& name) {
+  bool ended = false;
+  for (unsigned r = 0; r < max_input_responses; ++r) {
+    const input_response& response = device.input_responses[r];
+    const std::string what = name + ' ' + response_name + ' ' + std::to_string(r + 1);
+    if (response.response_text == 0) {
+      ended = true;
+      if (response.response_number != 0) problem(st, "%s: a number without a text", what.c_str());
+      continue;
+    }
+    if (ended) problem(st, "%s: after an empty entry", what.c_str());
+    numbered_line(st, response.response_number, response.response_text, what.c_str());
+  }
+  emit_end_mark(st);
+}
+
+static void write_device(source_state& st, const device_type_record& device, std::size_t d) {
+  const std::string name = std::string(device_type_name) + ' ' + std::to_string(d + 1);
+  for (const device_item& row : device_items) {
+    const std::string what = row.name[0] == '\0' ? name : name + ' ' + row.name;
+    switch (row.reader) {
+      case device_reader::number_and_flag: {
+        if ((device.device_flags & ~device_flag_y & 0xFF) != 0)
+          problem(st, "%s: flags %02X", what.c_str(), device.device_flags);
+        const std::string tokens[] = {decimal(device.device_number),
+                                      (device.device_flags & device_flag_y) != 0 ? "Y" : "N"};
+        emit_tokens(st, tokens, 2, what.c_str());
+        break;
+      }
+      case device_reader::text:
+        value_text(st, reader::text, device.*row.text, what.c_str());
+        break;
+      case device_reader::line_text:
+        value_text(st, reader::line_text, device.*row.text, what.c_str());
+        break;
+    }
+  }
+  write_responses(st, device, name);
+}
 
 void write_devices(source_state& st) {
   const config_header& h = st.run->header;
-  const std::size_t count = device_type_count(h);
   comment(st, "Device types: number and Y or N, four texts, a line text, up to five");
   comment(st, "numbered responses and an end mark.");
-  for (std::size_t d = 0; d < count; ++d) {
-    const device_type_record& device = h.device_types[d];
-    char what[64];
-    std::snprintf(what, sizeof what, "device type %zu", d + 1);
-    if ((device.device_flags & 0xFE) != 0) problem(st, "%s: flags %02X", what, device.device_flags);
-    const std::string tokens[] = {decimal(device.device_number),
-                                  (device.device_flags & 1) != 0 ? "Y" : "N"};
-    emit_tokens(st, tokens, 2, what);
-    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2, device.device_text_3,
-                                   device.device_text_4};
-    for (unsigned i = 0; i < 4; ++i) {
-      std::snprintf(what, sizeof what, "text %u of device type %zu", i + 1, d + 1);
-      value_text(st, reader::text, texts[i], what);
-    }
-    std::snprintf(what, sizeof what, "line text of device type %zu", d + 1);
-    value_text(st, reader::line_text, device.device_line_text, what);
-    bool ended = false;
-    for (unsigned r = 0; r < max_input_responses; ++r) {
-      const input_response& response = device.input_responses[r];
-      std::snprintf(what, sizeof what, "response %u of device type %zu", r + 1, d + 1);
-      if (response.response_text == 0) {
-        ended = true;
-        if (response.response_number != 0) problem(st, "%s: a number without a text", what);
-        continue;
-      }
-      if (ended) problem(st, "%s: after an empty entry", what);
-      numbered_line(st, response.response_number, response.response_text, what);
-    }
-    emit_end_mark(st);
-  }
+  for (std::size_t d = 0; d < device_type_count(h); ++d) write_device(st, h.device_types[d], d);
   emit_end_mark(st);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "show/source_sections.h"
+#include "show/source_tables.h"
 
 static void walk(source_state& st) {
   st.problems = 0;

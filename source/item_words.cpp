@@ -1,60 +1,41 @@
 // item_words.cpp - names each line of a section as the sysop's manual does.
 #include "source/item_words.h"
 
+#include "layout/device_items.h"
+#include "layout/event_items.h"
 #include "layout/file_table.h"
 #include "layout/general_items.h"
+#include "layout/message_items.h"
+#include "layout/port_items.h"
+#include "layout/swop_items.h"
 
 namespace {
 
-constexpr unsigned modem_first_item = 3;  // after the port line and the description
-constexpr unsigned modem_number_item = 9;
-constexpr unsigned device_first_response_item = 7;
-
-std::string numbered(const char* before, unsigned n, const char* after = "") {
-  return before + std::to_string(n) + after;
+// A line that holds a value, as a row names it.
+item_words value_words(std::string words, number_width width = number_width::any) {
+  return {std::move(words), false, false, width, false, false};
 }
 
-item_words port_item(const item_position& at, bool end_mark) {
-  const std::string port = std::to_string(at.record);
-  if (at.after_list)
-    return {"the default connection port's reference letter",
-            false,
-            false,
-            number_width::any,
-            false,
-            false};
-  if (at.item == 1) {
-    if (end_mark)
-      return {
-          "the end mark that closes the port list", true, false, number_width::any, false, false};
-    return {"the port line of port " + port +
-                " (comm port, stop bits, baud rate, parity, type, reference letter, a number)",
-            false,
-            false,
-            number_width::any,
-            false,
-            false};
-  }
-  if (at.item == 2) {
-    return {"the description of port " + port, false, false, number_width::any, false, false};
-  }
-  if (at.item < modem_number_item) {
-    return {numbered("modem text ", at.item - modem_first_item + 1, " of port ") + port,
-            false,
-            false,
-            number_width::any,
-            false,
-            false};
-  }
-  if (at.item == modem_number_item) {
-    return {"the modem number of port " + port, false, false, number_width::u8, false, false};
-  }
-  return {"a line after the modem block of port " + port,
-          false,
-          false,
-          number_width::any,
-          false,
-          false};
+// An end mark that closes a list; closes_record when the next line begins the next record.
+item_words end_mark_words(std::string words, bool closes_record = false) {
+  return {std::move(words), true, closes_record, number_width::any, false, false};
+}
+
+// "port 2 modem text 1 (a text the modem is sent or answers)"; a row without a name is the
+// record's first line, named by the record.
+std::string row_words(const std::string& record, const char* name, const char* words) {
+  return record + (name[0] != '\0' ? " " : "") + name + " (" + words + ")";
+}
+
+std::string numbered(const char* name, unsigned n) { return name + (" " + std::to_string(n)); }
+
+item_words port_words(const item_position& at, bool end_mark) {
+  const std::string port = numbered("port", at.record);
+  if (at.after_list) return value_words(std::string(default_port_name) + " (" + default_port_words + ")");
+  if (at.item == 1 && end_mark) return end_mark_words("the end mark that closes the port list");
+  if (at.item > port_item_count) return value_words("a line after the modem block of " + port);
+  const port_item& row = port_items[at.item - 1];
+  return value_words(row_words(port, row.name, row.words), row.width);
 }
 
 item_words general_item_words(const item_position& at, bool end_mark) {
@@ -67,68 +48,32 @@ item_words general_item_words(const item_position& at, bool end_mark) {
             g.entry >= 0 && role_of_entry(static_cast<std::size_t>(g.entry)) != file_role::none,
             g.role == general_role::ident_size};
   }
-  if (end_mark)
-    return {
-        "the end mark that closes the master flags", true, false, number_width::any, false, false};
-  return {numbered("master flag ", at.item - static_cast<unsigned>(general_item_count) - 1, " (Y sets it)"),
-          false,
-          false,
-          number_width::any,
-          false,
-          false};
+  if (end_mark) return end_mark_words("the end mark that closes the master flags");
+  return value_words("master flag " +
+                     std::to_string(at.item - static_cast<unsigned>(general_item_count) - 1) +
+                     " (Y sets it)");
 }
 
-item_words device_item(const item_position& at, bool end_mark) {
-  const std::string device = std::to_string(at.record);
-  if (at.item == 1) {
-    if (end_mark)
-      return {"the end mark that closes the device types",
-              true,
-              false,
-              number_width::any,
-              false,
-              false};
-    return {"the first line of device type " + device + " (its number and Y or N)",
-            false,
-            false,
-            number_width::u8,
-            false,
-            false};
+item_words device_words(const item_position& at, bool end_mark) {
+  const std::string device = numbered(device_type_name, at.record);
+  if (at.item == 1 && end_mark) return end_mark_words("the end mark that closes the device types");
+  if (at.item <= device_item_count) {
+    const device_item& row = device_items[at.item - 1];
+    const number_width width =
+        row.reader == device_reader::number_and_flag ? number_width::u8 : number_width::any;
+    return value_words(row_words(device, row.name, row.words), width);
   }
-  if (at.item < device_first_response_item - 1) {
-    return {numbered("text ", at.item - 1, " of device type ") + device,
-            false,
-            false,
-            number_width::any,
-            false,
-            false};
-  }
-  if (at.item == device_first_response_item - 1) {
-    return {
-        "the fifth text of device type " + device, false, false, number_width::any, false, false};
-  }
-  if (end_mark)
-    return {"the end mark that closes the input responses of device type " + device,
-            true,
-            true,
-            number_width::any,
-            false,
-            false};
-  return {
-      numbered("input response ", at.item - device_first_response_item + 1, " of device type ") +
-          device + " (a number and its text)",
-      false,
-      false,
-      number_width::u8,
-      false,
-      false};
+  if (end_mark) return end_mark_words("the end mark that closes the responses of " + device, true);
+  const auto response = static_cast<unsigned>(at.item - device_item_count);
+  return value_words(device + " " + numbered(response_name, response) + " (" + response_words + ")",
+                     number_width::u8);
 }
 
 // A line of a list: "time event 3 (day, ...)", or the end mark that closes the list.
 item_words list_item(const item_position& at, bool end_mark, const char* closes, const char* line,
-                     const char* fields, number_width width) {
-  if (end_mark) return {closes, true, false, number_width::any, false, false};
-  return {numbered(line, at.item, fields), false, false, width, false, false};
+                     const char* words, number_width width) {
+  if (end_mark) return end_mark_words(closes);
+  return value_words(numbered(line, at.item) + " (" + words + ")", width);
 }
 
 }  // namespace
@@ -137,27 +82,27 @@ item_words describe_item(const item_position& at, bool end_mark) {
   item_words found{};
   switch (at.section) {
     case section_id::none:
-      return {"a line outside every section", false, false, number_width::any, false, false};
+      return value_words("a line outside every section");
     case section_id::ports:
-      found = port_item(at, end_mark);
+      found = port_words(at, end_mark);
       break;
     case section_id::general_settings:
       found = general_item_words(at, end_mark);
       break;
     case section_id::time_events:
-      found = list_item(at, end_mark, "the end mark that closes the time events", "time event ",
-                        " (day, hour, minute, action and argument)", number_width::u8);
+      found = list_item(at, end_mark, "the end mark that closes the time events", time_event_name,
+                        time_event_words, number_width::u8);
       break;
     case section_id::swop_table:
-      found = list_item(at, end_mark, "the end mark that closes the swop table", "swop entry ",
-                        " (one or two fields and marks)", number_width::any);
+      found = list_item(at, end_mark, "the end mark that closes the swop table", swop_entry_name,
+                        swop_entry_words, number_width::any);
       break;
     case section_id::device_types:
-      found = device_item(at, end_mark);
+      found = device_words(at, end_mark);
       break;
     case section_id::messages:
-      found = list_item(at, end_mark, "the end mark that ends the messages", "message line ",
-                        " (a number from 1 to 119 and its text)", number_width::i16);
+      found = list_item(at, end_mark, "the end mark that ends the messages", "message line",
+                        message_words, number_width::i16);
       break;
   }
   if (end_mark && !found.closes_list) found.words += ", given as an end mark: no value";

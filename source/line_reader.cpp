@@ -104,6 +104,12 @@ bool next_line(source_run& run) {
   }
 }
 
+line_found next_section_line(source_run& run) {
+  run.section_end = false;
+  if (next_line(run)) return line_found::value;
+  return run.section_end ? line_found::end_mark : line_found::end_of_input;
+}
+
 piece_kind classify_piece(char* line, unsigned char comment_char) {
   // The directive is recognised before leading spaces go, so an indented one is text.
   if (std::strncmp(line, include_directive, include_directive_length) == 0) {

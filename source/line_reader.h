@@ -45,6 +45,13 @@ void open_source(source_run& run, char* name);
 // (section_end set) and at the end of the input (line_buffer empty).
 bool next_line(source_run& run);
 
+// What a section's reader found: a value line, the end mark that ends the section, or the
+// end of the input (line_buffer empty).
+enum class line_found { value, end_mark, end_of_input };
+
+// next_line, saying whether the section ended.
+line_found next_section_line(source_run& run);
+
 // What next_line makes of one piece as read.
 enum class piece_kind { significant, directive, end_mark, skipped };
 

@@ -1,4 +1,4 @@
-// check_e2e_test.cpp - zqksetup --check, --explain and -C, run as built in fresh folders.
+// check_e2e_test.cpp - zqksetup --check and -C, run as built in fresh folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,37 +7,17 @@
 #include <vector>
 
 #include "tests/compile_support.h"
+#include "tests/e2e_folders.h"
 #include "tests/test_support.h"
 
 namespace {
 
 const std::string zqksetup = ZQKSETUP_PATH;
-const std::string examples = std::string(ZQK_SOURCE_DIR) + "/examples/";
 
 const std::string closing_lines =
     "\nFile successfully converted to be used with ZQKNET BBS\n"
     "Remember this project will only succeed with your support/comments\n"
     "\nBest 73's Tamsel\n";
-
-// Every file of a folder with its bytes, to see that a check changed nothing.
-std::map<std::string, std::string> snapshot(const scratch_dir& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : list_dir(dir.path())) files[name] = read_file(dir / name);
-  return files;
-}
-
-// The minimal source with its line n (from 1) replaced by text.
-std::string with_line(int n, const std::string& text, std::string source = minimal_source()) {
-  std::size_t at = 0;
-  for (int k = 1; k < n; ++k) at = source.find('\n', at) + 1;
-  return source.replace(at, source.find('\n', at) - at, text);
-}
-
-void lay_down_example(const scratch_dir& dir) {
-  for (const char* name : {"ZQK.CNF", "PORTS.CNF"}) {
-    write_file(dir / name, read_file(examples + name));
-  }
-}
 
 std::string without_line(std::string text, const std::string& line) {
   return text.erase(text.find(line + "\n"), line.size() + 1);
@@ -117,11 +97,10 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
       {"port line",
        {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(21, "1 3 2400 N 3 B 0", ports)}},
        "PORTS.CNF:22: error: Invalid number of stop bits\n"
-       "PORTS.CNF:21: note: the value was read here, as the port line of port 2 (comm port, "
-       "stop bits, baud rate, parity, type, reference letter, a number) (ports, item 1 of "
-       "port 2)\n"
-       "PORTS.CNF:22: note: this line was read as the description of port 2 (ports, item 2 of "
-       "port 2)\n"
+       "PORTS.CNF:21: note: the value was read here, as port 2 (comm port, stop bits, baud, "
+       "parity, type, letter, seventh value) (ports, item 1 of port 2)\n"
+       "PORTS.CNF:22: note: this line was read as port 2 description (the port's description) "
+       "(ports, item 2 of port 2)\n"
        "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
        "every later line out of step\n"
        "ZQK.CNF: 1 error\n"},
@@ -137,11 +116,10 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        {{"ZQK.CNF", main}, {"PORTS.CNF", without_line(ports, "------")}},
        "PORTS.CNF:42: warning: \"C\" is no number: it is read as 0\n"
        "ZQK.CNF:15: error: Invalid number of stop bits\n"
-       "PORTS.CNF:42: note: the value was read here, as the port line of port 4 (comm port, "
-       "stop bits, baud rate, parity, type, reference letter, a number) (ports, item 1 of "
-       "port 4)\n"
-       "ZQK.CNF:15: note: this line was read as the description of port 4 (ports, item 2 of "
-       "port 4)\n"
+       "PORTS.CNF:42: note: the value was read here, as port 4 (comm port, stop bits, baud, "
+       "parity, type, letter, seventh value) (ports, item 1 of port 4)\n"
+       "ZQK.CNF:15: note: this line was read as port 4 description (the port's description) "
+       "(ports, item 2 of port 4)\n"
        "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
        "every later line out of step\n"
        "ZQK.CNF: 1 warning, 1 error\n"},
@@ -350,56 +328,6 @@ TEST(Check, EndsWithACountAndStrictFailsOnAWarning) {
     EXPECT_EQ(result.errors, "zqksetup: --strict goes only with --check\n");
     EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"ZQK.CNF"});
   }
-}
-
-TEST(Explain, MapsEveryLineOfTheExampleInReadingOrder) {
-  scratch_dir dir;
-  lay_down_example(dir);
-  const auto before = snapshot(dir);
-  const program_result result = run_program(zqksetup, {"--explain"}, dir.path());
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(snapshot(dir), before);
-  for (const char* line : {
-           "ZQK.CNF:10: include: #include PORTS.CNF\n"
-           "PORTS.CNF:17: the port line of port 1 (comm port, stop bits, baud rate, parity, "
-           "type, reference letter, a number): 0 1 9600 N 0 A 0\n"
-           "PORTS.CNF:18: the description of port 1: Console\n",
-           "PORTS.CNF:34: the modem number of port 2: 2\n",
-           "PORTS.CNF:41: the end mark that closes the port list: ------\n"
-           "PORTS.CNF:43: the default connection port's reference letter: C\n"
-           "ZQK.CNF:15: word 1 (a word for the board program): GB7ZQK\n",
-           "ZQK.CNF:54: ident file kilobytes (the ident file's size in thousands of bytes): 100\n",
-           "ZQK.CNF:81: master flag 0 (Y sets it): Y\n",
-           "ZQK.CNF:130: input response 3 of device type 1 (a number and its text): 3 NO "
-           "CARRIER\n",
-           "ZQK.CNF:155: message line 5 (a number from 1 to 119 and its text): 42 Unknown "
-           "command, type H for help\n"
-           "ZQK.CNF:156: the end mark that ends the messages: ------\n",
-       }) {
-    EXPECT_NE(result.output.find(line), std::string::npos) << line;
-  }
-  EXPECT_TRUE(result.output.ends_with("the end mark that ends the messages: ------\n"));
-  // Nothing of the compiler's own report is mixed into the map.
-  EXPECT_EQ(result.output.find("Master flags"), std::string::npos);
-}
-
-TEST(Explain, StopsAtTheErrorWithItsDiagnostic) {
-  scratch_dir dir;
-  write_file(dir / "ZQK.CNF", with_line(30, "21"));
-  const program_result result = run_program(zqksetup, {"--explain"}, dir.path());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(
-      result.output.ends_with("ZQK.CNF:29: bulletin kill days (the days before a bulletin is killed): 2\n"
-                              "ZQK.CNF:30: private keep days (the days a private message is kept): 21\n"))
-      << result.output;
-  EXPECT_EQ(result.errors,
-            "ZQK.CNF:30: error: Out of range Range on Private keep days (Max 20)\n"
-            "ZQK.CNF:30: note: this line was read as private keep days (the days a private message "
-            "is kept) (general settings, item 25)\n"
-            "ZQK.CNF:6: note: the general settings began here; a line or an end mark missing "
-            "after it puts every later line out of step\n");
-  EXPECT_FALSE(file_exists(dir / "ZQKCNF.BIN"));
 }
 
 // Options stand only before the names; "--" ends them; the two modes exclude each other.

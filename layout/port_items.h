@@ -1,0 +1,137 @@
+// port_items.h - the port section, one row per line of a port and per field of its port line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "layout/area_records.h"
+#include "layout/item_table.h"
+
+// What a port line may give.
+inline constexpr int max_comms_port = 26;
+inline constexpr unsigned char first_port_letter = 'A';
+inline constexpr unsigned char last_port_letter = 'L';
+
+// Parity letters in BIOS code order; code 2 ("mark") has no letter of its own,
+// so the second N is never the first match.
+inline constexpr char parity_letters[] = "NONE";
+inline constexpr unsigned mark_parity_code = 2;
+
+// The fields of a port line, in token order; the name is the one every tool prints after
+// "port N". Stop bits, baud and parity all land in the line setting.
+enum class port_token : std::uint8_t {
+  comm_port,
+  stop_bits,
+  baud,
+  parity,
+  type,
+  letter,
+  seventh_value
+};
+struct port_line_field {
+  const char* name;
+  number_width width;   // a number token, as the field stores it; any for a letter or code
+  const char* refusal;  // the compiler's message; nullptr for a value never refused
+  std::size_t at;       // the record offset it lands in
+};
+inline constexpr port_line_field port_line_fields[] = {
+    {"comm port", number_width::i16, "max comm port 26", port_field::comms_port},
+    {"stop bits", number_width::i16, "Invalid number of stop bits", port_field::line_setting},
+    {"baud", number_width::any, "Bad baud rate", port_field::line_setting},
+    {"parity", number_width::any, "Parity not N, E, or O", port_field::line_setting},
+    {"type", number_width::u8, "Bad type in init", port_field::port_type},
+    {"letter", number_width::any, "Bad reference letter for port", port_field::reference_letter},
+    {"seventh value", number_width::u8, nullptr, port_field::seventh_value},
+};
+inline constexpr std::size_t port_line_field_count =
+    sizeof port_line_fields / sizeof port_line_fields[0];
+constexpr const port_line_field& port_line_field_of(port_token token) {
+  return port_line_fields[static_cast<std::size_t>(token)];
+}
+
+// Refusals of a port as a whole, and of the list.
+inline constexpr char too_many_ports[] = "Too many ports";
+inline constexpr char letter_used[] = "Port reference letter allready used";
+inline constexpr char comms_port_used[] = "Comms port allready used";
+inline constexpr char default_port_missing[] = "Default connection PORT not in list";
+
+// Where a port line lands, other than the port line.
+enum class port_place : std::uint8_t {
+  record,       // the port record's own fields
+  description,  // the header's description offset of the port
+  modem_block,  // at an offset of the modem block, behind the description
+};
+
+// The lines of one port in source order; the modem rows follow only for a Hayes port.
+struct port_item {
+  const char* name;   // after "port N"; "" for the port line, which the port's name names
+  const char* words;  // what the line is, for --explain
+  port_place place;
+  std::size_t at;     // the modem block offset of a modem row
+  number_width width;
+};
+#define ZQK_MODEM_TEXT(k)                                                       \
+  {"modem text " #k, "a text the modem is sent or answers", port_place::modem_block, \
+   modem_field::first_text + 2 * ((k) - 1), number_width::any}
+inline constexpr port_item port_items[] = {
+    {"", "comm port, stop bits, baud, parity, type, letter, seventh value", port_place::record, 0,
+     number_width::any},
+    {"description", "the port's description", port_place::description, 0, number_width::any},
+    ZQK_MODEM_TEXT(1),
+    ZQK_MODEM_TEXT(2),
+    ZQK_MODEM_TEXT(3),
+    ZQK_MODEM_TEXT(4),
+    ZQK_MODEM_TEXT(5),
+    ZQK_MODEM_TEXT(6),
+    {"modem number", "a number for the modem", port_place::modem_block, modem_field::modem_number,
+     number_width::u8},
+};
+#undef ZQK_MODEM_TEXT
+inline constexpr std::size_t port_item_count = sizeof port_items / sizeof port_items[0];
+inline constexpr std::size_t first_modem_item = 2;  // the row index of modem text 1
+static_assert(port_item_count - first_modem_item == modem_texts + 1);
+
+// The line after the port list's end mark.
+inline constexpr char default_port_name[] = "default port";
+inline constexpr char default_port_words[] = "the default connection port's reference letter";
+
+// The fields a port record holds, as its port line gives them.
+struct port_values {
+  std::uint8_t comms_port;  // no_comms_port for none
+  std::uint16_t line_setting;
+  std::uint8_t port_type;
+  std::uint8_t letter;
+  std::uint8_t seventh_value;
+  std::uint16_t modem_block_offset;
+};
+
+// The BIOS serial parameter byte of baud, parity and stop codes; eight data bits.
+constexpr std::uint16_t line_setting_of(unsigned baud, unsigned parity, unsigned stop) {
+  return static_cast<std::uint16_t>(baud << line_baud_shift | parity << line_parity_shift |
+                                    stop << line_stop_shift | line_data_bits);
+}
+
+// Writes the port_record_bytes of a port; the type word and byte follow from its type,
+// 0 for a type the board does not know.
+inline void encode_port_record(const port_values& port, unsigned char* record) {
+  const port_type_entry* type =
+      port.port_type < port_type_count ? &port_types[port.port_type] : nullptr;
+  put_u16(record + port_field::type_word, type != nullptr ? type->type_word : 0);
+  put_u8(record + port_field::reference_letter, port.letter);
+  put_u8(record + port_field::comms_port, port.comms_port);
+  put_u16(record + port_field::line_setting, port.line_setting);
+  put_u8(record + port_field::port_type, port.port_type);
+  put_u8(record + port_field::type_byte, type != nullptr ? type->type_byte : 0);
+  put_u8(record + port_field::seventh_value, port.seventh_value);
+  put_u16(record + port_field::modem_block_offset, port.modem_block_offset);
+}
+
+// Reads a port record back.
+inline port_values decode_port_record(const unsigned char* record) {
+  return {get_u8(record + port_field::comms_port),
+          get_u16(record + port_field::line_setting),
+          get_u8(record + port_field::port_type),
+          get_u8(record + port_field::reference_letter),
+          get_u8(record + port_field::seventh_value),
+          get_u16(record + port_field::modem_block_offset)};
+}

@@ -1,0 +1,47 @@
+// swop_items.h - the swop table: one line per entry, one or two fields and its marks.
+#pragma once
+
+#include <cstddef>
+
+#include "layout/area_records.h"
+
+inline constexpr char swop_entry_name[] = "swop entry";  // "swop entry 2"
+inline constexpr char swop_entry_words[] = "one or two fields and marks";
+inline constexpr char swop_bad_fields[] = "bad fields on swop";
+inline constexpr char swop_no_end_mark[] = "Swop table has no end mark";
+
+// The marks of a swop line and the flag bit each sets, or clears for & and $.
+struct swop_mark {
+  char mark;
+  unsigned bit;
+  bool clears;
+};
+inline constexpr swop_mark swop_marks[] = {
+    {'@', swop_flag_at, false},          {'>', swop_flag_out, false},
+    {'<', swop_flag_in, false},          {'-', swop_flag_minus, false},  // any token starting '-'
+    {'&', swop_flag_no_ampersand, true}, {'$', swop_flag_no_dollar, true},
+};
+
+// Whether a token beginning with first is a mark rather than a field.
+constexpr bool is_swop_mark(char first) {
+  for (const swop_mark& m : swop_marks) {
+    if (m.mark == first) return true;
+  }
+  return false;
+}
+
+// The flag byte once one more mark of the line has been seen.
+constexpr unsigned with_swop_mark(unsigned flags, char mark) {
+  for (const swop_mark& m : swop_marks) {
+    if (m.mark == mark) return m.clears ? flags & ~m.bit : flags | m.bit;
+  }
+  return flags;
+}
+
+// The bits settled after the last token. The @ bit also stands for "no direction given",
+// so no entry starts with the table's closing zero byte.
+constexpr unsigned settle_swop_flags(unsigned flags, std::size_t field_count) {
+  if ((flags & (swop_flag_out | swop_flag_in)) == 0) flags |= swop_flag_at;
+  if (field_count >= 2) flags |= swop_two_fields;
+  return flags;
+}

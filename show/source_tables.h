@@ -1,0 +1,14 @@
+// source_tables.h - the device types and messages of a recovered source, and the checks that
+// close it.
+#pragma once
+
+#include "show/source_lines.h"
+
+void write_devices(source_state& st);
+void write_messages(source_state& st);
+
+// The working tables close the area in a fixed order, all zero.
+void check_tables(source_state& st);
+
+// Header values that no section sets, and bytes that nothing writes.
+void check_header(source_state& st);

@@ -1,0 +1,32 @@
+// e2e_folders.h - the example laid down in a scratch folder, a folder's files, a source
+// with one line replaced: shared by the --check and --explain tests.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "tests/compile_support.h"
+#include "tests/test_support.h"
+
+inline const std::string examples = std::string(ZQK_SOURCE_DIR) + "/examples/";
+
+// Every file of a folder with its bytes, to see that a check changed nothing.
+inline std::map<std::string, std::string> snapshot(const scratch_dir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : list_dir(dir.path())) files[name] = read_file(dir / name);
+  return files;
+}
+
+// The minimal source with its line n (from 1) replaced by text.
+inline std::string with_line(int n, const std::string& text, std::string source = minimal_source()) {
+  std::size_t at = 0;
+  for (int k = 1; k < n; ++k) at = source.find('\n', at) + 1;
+  return source.replace(at, source.find('\n', at) - at, text);
+}
+
+inline void lay_down_example(const scratch_dir& dir) {
+  for (const char* name : {"ZQK.CNF", "PORTS.CNF"}) {
+    write_file(dir / name, read_file(examples + name));
+  }
+}
+
