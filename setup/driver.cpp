@@ -42,8 +42,10 @@ void set_run_defaults(setup_run& run) {
 }
 
 void allocate_run_buffers(setup_run& run) {
-  run.string_area = static_cast<unsigned char*>(std::calloc(string_area_bytes, 1));
-  if (run.string_area == nullptr) fatal_error(run, "Not enough memory");
+  run.config_file =
+      static_cast<unsigned char*>(std::calloc(config_header_bytes + string_area_bytes, 1));
+  if (run.config_file == nullptr) fatal_error(run, "Not enough memory");
+  run.string_area = run.config_file + config_header_bytes;
   run.user_record = static_cast<unsigned char*>(std::calloc(user_record_bytes, 1));
   if (run.user_record == nullptr) fatal_error(run, "not enough mem");
 }
@@ -58,7 +60,8 @@ void finish_run(setup_run& run) {
   if (run.output_fd >= 0) close(run.output_fd);
   run.output_fd = -1;
   drop_temp_output(run);
-  std::free(run.string_area);
+  std::free(run.config_file);
+  run.config_file = nullptr;
   run.string_area = nullptr;
   std::free(run.user_record);
   run.user_record = nullptr;

@@ -21,7 +21,6 @@
 #include "io/dos_handles.h"
 #include "io/run_signals.h"
 #include "setup/setup_run.h"
-#include "source/string_area.h"
 #include "source/terminal_text.h"
 
 // Short, so an output whose name is as long as the file system allows still has room
@@ -312,8 +311,8 @@ static bool write_output_once(setup_run& run, const output_bytes& out) {
 }
 
 void write_config_file(setup_run& run) {
-  unsigned char file[config_header_bytes + string_area_bytes];
-  const output_bytes out = {file, encode_config_file(run.header, run.string_area, file)};
+  const output_bytes out = {run.config_file,
+                            encode_config_file(run.header, run.string_area, run.config_file)};
   // Runs in one board folder may replace the file between our open and our look at its
   // name; each such loss is another run's success, so a few more tries always suffice.
   for (int tries = 0; tries < 16; ++tries) {
