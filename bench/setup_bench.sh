@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # setup_bench.sh - times a whole zqksetup run, its data files present, beside its floor:
 # a small static program that reads the same source, writes a file of the compiled
-# size, fsyncs it and renames it over the output; and the same floor linked as zqksetup
+# size, fsyncs it, renames it over the output and fsyncs the folder; and the same floor linked as zqksetup
 # is (dynamic C library, PIE, bound at load), to show what the link mode costs. Two sources: the smallest that
 # compiles and one that fills the string area nearly to its 50000 bytes.
 #

@@ -1,5 +1,6 @@
 /* setup_floor.c - the least a zqksetup run must do: read the source, write a file
-   of the compiled size beside the output, fsync it and rename it over the output. */
+   of the compiled size beside the output, fsync it, rename it over the output and
+   fsync the folder, so that the new name survives a power cut. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,5 +31,13 @@ int main(int argc, char** argv) {
     left -= piece;
   }
   if (fsync(out) != 0 || close(out) != 0 || rename(temp, argv[2]) != 0) return 1;
+  char folder[4096] = ".";
+  const char* slash = strrchr(argv[2], '/');
+  if (slash != NULL) {
+    const int length = slash == argv[2] ? 1 : (int)(slash - argv[2]);
+    snprintf(folder, sizeof folder, "%.*s", length, argv[2]);
+  }
+  const int dir = open(folder, O_RDONLY | O_DIRECTORY);
+  if (dir < 0 || fsync(dir) != 0 || close(dir) != 0) return 1;
   return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "layout/config_header.h"
 #include "source/line_reader.h"
@@ -26,3 +27,10 @@ struct compile_run : source_run {
 
   data_file_state data_files;
 };
+
+// Reports that cannot reach their reader (a full disk, a closed pipe) stop the run before
+// the next file is touched, so they never pass for a quiet success. Never returns on
+// failure: throws fatal_stop.
+inline void flush_report(compile_run& run) {
+  if (std::fflush(run.out) != 0 || std::ferror(run.out)) stop_run(1);
+}

@@ -55,14 +55,6 @@ static bool close_new_file(compile_run& run) {
   return closed;
 }
 
-// A creation message that cannot reach its reader (a closed pipe) ends the run, and the
-// file it announces goes with it.
-static void check_report(compile_run& run) {
-  if (std::fflush(run.out) == 0 && !std::ferror(run.out)) return;
-  abandon_data_files(run);
-  stop_run(1);
-}
-
 static bool write_user_record(compile_run& run, const unsigned char* record) {
   return dos_write(run.data_files.handle, record, user_record_bytes) == user_record_bytes;
 }
@@ -71,23 +63,19 @@ static void make_temp_file(compile_run& run) {
   const char* name = file_name(run, temp_file_entry);
   if (!open_new_file(run, name, "failed to open file %s\n")) return;
   std::fprintf(run.out, "Creating a NEW temp file..%s\n", name);
-  check_report(run);
-  if (!close_new_file(run)) {
-    abandon_data_files(run);
-    fatal_error(run, "Cannot write temp file");
-  }
+  flush_report(run);
+  if (!close_new_file(run)) fatal_error(run, "Cannot write temp file");
 }
 
 static void make_ident_file(compile_run& run) {
   const char* name = file_name(run, ident_file_entry);
   if (!open_new_file(run, name, "failed to open ident %s\n")) return;
   std::fprintf(run.out, "Creating a NEW ident file. (AND FILLING PLEASE WAIT).%s\n", name);
-  check_report(run);
+  flush_report(run);
   // kilobytes x 8 records of 125 zero bytes, written at once.
   const std::uint64_t bytes = ident_file_bytes(run.header.ident_file_kilobytes);
   if (!dos_write_zeros(run.data_files.handle, bytes) || !close_new_file(run)) {
-    // A short ident file would be kept by every later run; take it back instead.
-    abandon_data_files(run);
+    // A short ident file would be kept by every later run; the stop takes it back.
     fatal_error(run, "Sorry couldnt fill ident file");
   }
   // The parenthesis after the newline is what the board's users have always seen.
@@ -98,7 +86,7 @@ static void make_user_file(compile_run& run) {
   const char* name = file_name(run, user_file_entry);
   if (!open_new_file(run, name, "failed to open file %s\n")) return;
   std::fprintf(run.out, "\nCreating a NEW user file..%s\n", name);
-  check_report(run);
+  flush_report(run);
   unsigned char header[user_record_bytes];
   make_user_file_header(header);
   bool whole = write_user_record(run, header);
@@ -107,26 +95,33 @@ static void make_user_file(compile_run& run) {
     whole = whole && write_user_record(run, run.user_record);
   }
   if (!whole || !close_new_file(run)) {
-    // The board must never see a short user file.
-    abandon_data_files(run);
+    // The board must never see a short user file; the stop takes it back.
     fatal_error(run, "Cannot write user file");
   }
 }
 
+// The one owner of a file being made: however the step ends, by a refusal, a closed
+// report or a failed write, a file not yet closed whole is closed and removed. Files that
+// existed are never touched.
+class unfinished_file_owner {
+ public:
+  explicit unfinished_file_owner(data_file_state& state) : state_(state) {}
+  unfinished_file_owner(const unfinished_file_owner&) = delete;
+  unfinished_file_owner& operator=(const unfinished_file_owner&) = delete;
+  ~unfinished_file_owner() {
+    if (state_.handle >= 0) dos_close(state_.handle);
+    state_.handle = -1;
+    if (state_.created_name[0] != '\0') dos_delete(state_.created_name);
+    state_.created_name[0] = '\0';
+  }
+
+ private:
+  data_file_state& state_;
+};
+
 void make_data_files(compile_run& run) {
+  const unfinished_file_owner owner(run.data_files);
   make_temp_file(run);
   make_ident_file(run);
   make_user_file(run);
-}
-
-void abandon_data_files(compile_run& run) {
-  data_file_state& state = run.data_files;
-  if (state.handle >= 0) {
-    dos_close(state.handle);
-    state.handle = -1;
-  }
-  if (state.created_name[0] != '\0') {
-    dos_delete(state.created_name);
-    state.created_name[0] = '\0';
-  }
 }

@@ -64,12 +64,11 @@ class DataFiles : public ::testing::Test {
     r.header.ident_file_kilobytes = kilobytes;
   }
 
-  // The step as the driver runs it: a stop unwinds through abandon_data_files.
+  // The step as the driver runs it: a stop takes back the step's own unfinished file.
   int make() {
     try {
       make_data_files(*run_);
     } catch (const fatal_stop& stop) {
-      abandon_data_files(*run_);
       return stop.status;
     }
     return 0;
@@ -239,7 +238,6 @@ TEST_F(DataFiles, FileThatCannotBeOpenedStopsTheRun) {
     } catch (const fatal_stop& stop) {
       status = stop.status;
     }
-    abandon_data_files(r);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(run.output(), row.output);
     EXPECT_EQ(list_dir("."), row.after);

@@ -39,33 +39,59 @@ int dos_create(const char* name, int attribute) {
   return open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
 }
 
-std::size_t dos_read(int handle, void* buffer, std::size_t count) {
-  char* into = static_cast<char*>(buffer);
+// Repeats a read or write until count bytes are done, the call moves nothing, or it fails
+// for another reason than a signal. step(done) makes one call; returns what it returned.
+template <typename step_call>
+static std::size_t transfer_all(std::size_t count, step_call step) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = read(handle, into + done, count - done);
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-    } else if (got == 0 || errno != EINTR) {
+    const ssize_t moved = step(done);
+    if (moved > 0) {
+      done += static_cast<std::size_t>(moved);
+    } else if (moved == 0 || errno != EINTR) {
       break;
     }
   }
   return done;
 }
 
+std::size_t dos_read(int handle, void* buffer, std::size_t count) {
+  char* into = static_cast<char*>(buffer);
+  return transfer_all(count, [&](std::size_t done) {
+    return read(handle, into + done, count - done);
+  });
+}
+
 std::size_t dos_write(int handle, const void* buffer, std::size_t count) {
   const char* from = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t wrote = write(handle, from + done, count - done);
-    if (wrote > 0) {
-      done += static_cast<std::size_t>(wrote);
-    } else if (wrote == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  return done;
+  return transfer_all(count, [&](std::size_t done) {
+    return write(handle, from + done, count - done);
+  });
 }
+
+std::size_t dos_write_at(int handle, const void* buffer, std::size_t count, off_t offset) {
+  const char* from = static_cast<const char*>(buffer);
+  return transfer_all(count, [&](std::size_t done) {
+    return pwrite(handle, from + done, count - done, offset + static_cast<off_t>(done));
+  });
+}
+
+int dos_reserve(int handle, off_t start, off_t length, bool keep_size) {
+#ifdef __linux__
+  const int mode = keep_size ? FALLOC_FL_KEEP_SIZE : 0;
+  int error = fallocate(handle, mode, start, length) == 0 ? 0 : errno;
+  while (error == EINTR) error = fallocate(handle, mode, start, length) == 0 ? 0 : errno;
+  return error;
+#else
+  // Elsewhere only a reservation that may grow the file is there to be had.
+  if (keep_size) return EOPNOTSUPP;
+  int error = posix_fallocate(handle, start, length);
+  while (error == EINTR) error = posix_fallocate(handle, start, length);
+  return error;
+#endif
+}
+
+bool cannot_reserve(int error) { return error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
 
 bool dos_write_zeros(int handle, std::uint64_t count) {
   const off_t start = lseek(handle, 0, SEEK_CUR);
@@ -74,17 +100,10 @@ bool dos_write_zeros(int handle, std::uint64_t count) {
   constexpr std::uint64_t largest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   if (count > largest - static_cast<std::uint64_t>(start)) return false;
   const off_t length = static_cast<off_t>(count);
-#ifdef __linux__
-  int error = fallocate(handle, 0, start, length) == 0 ? 0 : errno;
-  while (error == EINTR) error = fallocate(handle, 0, start, length) == 0 ? 0 : errno;
-#else
-  int error = posix_fallocate(handle, start, length);
-  while (error == EINTR) error = posix_fallocate(handle, start, length);
-#endif
+  const int error = dos_reserve(handle, start, length, false);
   if (error == 0) return lseek(handle, start + length, SEEK_SET) == start + length;
-  // Only a file system that cannot reserve space gets the slow path; a full disk or
-  // a file size limit (ENOSPC, EFBIG) is a failure like a short write.
-  if (error != EOPNOTSUPP && error != EINVAL && error != ENOSYS) return false;
+  // Only a file system that cannot reserve space gets the slow path.
+  if (!cannot_reserve(error)) return false;
   return dos_write_zero_blocks(handle, count);
 }
 

@@ -1,6 +1,8 @@
 // dos_handles.h - DOS-style file handles (open, create, write, close) over POSIX calls.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +29,18 @@ std::size_t dos_read(int handle, void* buffer, std::size_t count);
 
 // Writes count bytes from buffer; returns the count written, which is less on failure.
 std::size_t dos_write(int handle, const void* buffer, std::size_t count);
+
+// Writes count bytes from buffer at offset, leaving the file position alone; returns the
+// count written, which is less on failure.
+std::size_t dos_write_at(int handle, const void* buffer, std::size_t count, off_t offset);
+
+// Reserves the disk space of length bytes from start; with keep_size the file's length
+// stays as it is. 0, or the error: see cannot_reserve for the ones that are no fault.
+int dos_reserve(int handle, off_t start, off_t length, bool keep_size);
+
+// True for the errors of a file system that cannot reserve space at all, which plain
+// writes still serve; a full disk or a file size limit (ENOSPC, EFBIG) is a real failure.
+bool cannot_reserve(int error);
 
 // Appends count zero bytes with their disk space reserved, in one call where the file
 // system can, else in large blocks. False if they could not all be written (a full disk).

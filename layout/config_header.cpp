@@ -111,6 +111,7 @@ void decode_config_header(const unsigned char* in, config_header& header) {
 std::size_t encode_config_file(const config_header& header, const unsigned char* area,
                                unsigned char* out) {
   encode_config_header(header, out);
-  std::memcpy(out + config_header_bytes, area, header.area_size);
+  unsigned char* after_header = out + config_header_bytes;
+  if (area != after_header) std::memcpy(after_header, area, header.area_size);
   return config_header_bytes + header.area_size;
 }

@@ -145,7 +145,8 @@ struct config_header {
 void encode_config_header(const config_header& header, unsigned char* out);
 
 // Writes the whole file as the board reads it: the header, then header.area_size bytes of the
-// area. out holds config_header_bytes + header.area_size; returns that length.
+// area. out holds config_header_bytes + header.area_size; returns that length. An area that
+// already lies right after out's header stays where it is.
 std::size_t encode_config_file(const config_header& header, const unsigned char* area,
                                unsigned char* out);
 

@@ -42,8 +42,10 @@ void set_run_defaults(setup_run& run) {
 }
 
 void allocate_run_buffers(setup_run& run) {
-  run.string_area = static_cast<unsigned char*>(std::calloc(string_area_bytes, 1));
-  if (run.string_area == nullptr) fatal_error(run, "Not enough memory");
+  run.config_file =
+      static_cast<unsigned char*>(std::calloc(config_header_bytes + string_area_bytes, 1));
+  if (run.config_file == nullptr) fatal_error(run, "Not enough memory");
+  run.string_area = run.config_file + config_header_bytes;
   run.user_record = static_cast<unsigned char*>(std::calloc(user_record_bytes, 1));
   if (run.user_record == nullptr) fatal_error(run, "not enough mem");
 }
@@ -58,8 +60,8 @@ void finish_run(setup_run& run) {
   if (run.output_fd >= 0) close(run.output_fd);
   run.output_fd = -1;
   drop_temp_output(run);
-  abandon_data_files(run);
-  std::free(run.string_area);
+  std::free(run.config_file);
+  run.config_file = nullptr;
   run.string_area = nullptr;
   std::free(run.user_record);
   run.user_record = nullptr;
@@ -131,12 +133,6 @@ void complete_header(setup_run& run) {
   h.area_size = run.area_used;
 }
 
-// Reports that cannot reach their reader stop the run before the next file is touched,
-// so a full or closed standard output never passes for a quiet success.
-static void check_output(setup_run& run) {
-  if (std::fflush(run.out) != 0 || std::ferror(run.out)) stop_run(1);
-}
-
 static void print_closing_lines(setup_run& run) {
   std::fputs("\nFile successfully converted to be used with ZQKNET BBS\n", run.out);
   std::fputs("Remember this project will only succeed with your support/comments\n", run.out);
@@ -175,13 +171,13 @@ int run_zqksetup(setup_run& run, int argc, char** argv) {
     if (!run.check_only) check_old_output(run);
     compile_source(run, run.source_name);
     complete_header(run);
-    check_output(run);
+    flush_report(run);
     if (run.check_only) {
       check_data_files(run);
       stop_run(0);
     }
     write_config_file(run);
-    check_output(run);
+    flush_report(run);
     make_data_files(run);
     print_closing_lines(run);
   } catch (const fatal_stop& stop) {

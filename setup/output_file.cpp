@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "io/dos_handles.h"
@@ -26,12 +28,21 @@
 static constexpr char temp_pattern[] = "zqksetup-XXXXXX";
 static constexpr int max_link_hops = 40;
 
-struct output_piece {
+// The reports of a file that did not reach the disk whole: a cut in the header, and a cut
+// in the area, which also stands for every later step (sync, cut, close) of the file.
+static constexpr char header_failure[] = "error writing 1";
+static constexpr char area_failure[] = "error writing 2";
+
+// The file as it goes out: the header and the area, assembled once.
+struct output_bytes {
   const unsigned char* bytes;
   std::size_t size;
-  const char* failure;  // the report when this piece is not written whole
 };
-using output_pieces = output_piece[2];
+
+// The report for a write that stopped after done bytes.
+static const char* failure_after(std::size_t done) {
+  return done < config_header_bytes ? header_failure : area_failure;
+}
 
 void note_output_identity(setup_run& run) {
   struct stat st {};
@@ -111,27 +122,9 @@ bool resolve_output(const char* name, char (&path)[path_bytes], bool& follow_las
   return true;
 }
 
-// Writes count bytes at offset; returns how many were written.
-static std::size_t write_bytes_at(int fd, const unsigned char* bytes, std::size_t count,
-                                  off_t offset) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t wrote = pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
-    if (wrote > 0) {
-      done += static_cast<std::size_t>(wrote);
-    } else if (wrote == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  return done;
-}
-
-static void write_pieces(setup_run& run, int fd, const output_pieces& pieces) {
-  for (const output_piece& piece : pieces) {
-    if (dos_write(fd, piece.bytes, piece.size) != piece.size) {
-      fatal_error(run, piece.failure);
-    }
-  }
+static void write_whole(setup_run& run, int fd, const output_bytes& out) {
+  const std::size_t done = dos_write(fd, out.bytes, out.size);
+  if (done != out.size) fatal_error(run, failure_after(done));
 }
 
 static bool close_fd(int& fd) {
@@ -153,7 +146,7 @@ void drop_temp_output(setup_run& run) {
 // new file must carry its owner, group and mode; if it cannot, nothing is left and the
 // result is false, as it is when no file can be made in the folder.
 static bool replace_by_rename(setup_run& run, const char* path, const struct stat* old,
-                              const output_pieces& pieces) {
+                              const output_bytes& out) {
   char temp[path_bytes];
   const char* slash = std::strrchr(path, '/');
   const std::size_t keep = slash != nullptr ? static_cast<std::size_t>(slash - path) + 1 : 0;
@@ -184,34 +177,71 @@ static bool replace_by_rename(setup_run& run, const char* path, const struct sta
     return false;
   }
 
-  write_pieces(run, fd, pieces);
-  if (fsync(fd) != 0 || !close_fd(run.temp_output_fd)) fatal_error(run, "error writing 2");
+  write_whole(run, fd, out);
+  if (fsync(fd) != 0 || !close_fd(run.temp_output_fd)) fatal_error(run, area_failure);
   saved = hold_signals();
   const bool renamed = std::rename(run.temp_output_name, path) == 0;
   if (renamed) run.temp_output_name[0] = '\0';
   release_signals(saved);
   if (!renamed) fatal_error(run, "Cannot open write file");
   // The new name reaches the disk too, so a power cut cannot bring the old file back.
-  if (!dos_sync_folder(path)) fatal_error(run, "error writing 2");
+  if (!dos_sync_folder(path)) fatal_error(run, area_failure);
   return true;
 }
 
 // Reserves the disk space of the first bytes of the file without changing its length.
 // 0, or the error that says the space is not there.
 static int reserve_space(int fd, std::size_t bytes) {
-#ifdef __linux__
-  int error = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0 ? 0 : errno;
-  while (error == EINTR) {
-    error = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0 ? 0 : errno;
-  }
+  const int error = dos_reserve(fd, 0, static_cast<off_t>(bytes), true);
   // A file system that cannot reserve still has the kept bytes to fall back on.
-  if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return 0;
-  return error;
-#else
-  (void)fd;
-  (void)bytes;
-  return 0;
-#endif
+  return cannot_reserve(error) ? 0 : error;
+}
+
+// The old bytes that a rewrite in place overwrites, read back through the name.
+struct kept_bytes {
+  std::unique_ptr<unsigned char[]> bytes;  // empty when they could not all be read
+  bool moved;  // the name no longer leads to the file opened
+};
+
+static kept_bytes keep_old_bytes(const char* path, const struct stat& old, std::size_t size) {
+  kept_bytes kept{std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size + 1]),
+                  false};
+  if (!kept.bytes) return kept;
+  const int reader = open(path, O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat now {};
+  bool whole = false;
+  if (reader >= 0 && fstat(reader, &now) == 0) {
+    kept.moved = !same_file(now, old);
+    if (!kept.moved) whole = dos_read(reader, kept.bytes.get(), size) == size;
+  }
+  if (reader >= 0) close(reader);
+  if (!whole) kept.bytes.reset();
+  return kept;
+}
+
+// Writes the new bytes over the old ones and cuts the old tail; on a failure puts the old
+// file back from the kept bytes. The report of the failure, or nullptr.
+static const char* overwrite(int fd, const output_bytes& out, std::size_t old_size,
+                             const unsigned char* kept, std::size_t kept_size) {
+  const sigset_t saved = hold_signals();
+  const char* failure = nullptr;
+  const std::size_t done = dos_write_at(fd, out.bytes, out.size, 0);
+  if (done != out.size) failure = failure_after(done);
+  // The new bytes reach the disk before the old tail is cut: only the bytes kept are ever
+  // overwritten, so up to the cut a failure can still put the old file back whole.
+  if (failure == nullptr && fsync(fd) != 0) failure = area_failure;
+  if (failure == nullptr && old_size > out.size &&
+      ftruncate(fd, static_cast<off_t>(out.size)) != 0) {
+    failure = area_failure;
+  }
+  if (failure != nullptr) {
+    dos_write_at(fd, kept, std::min(done, kept_size), 0);
+    if (ftruncate(fd, static_cast<off_t>(old_size)) == 0) fsync(fd);
+  }
+  // Once cut, the file is the new one whole; a failed sync of its new length is reported.
+  if (failure == nullptr && old_size > out.size && fsync(fd) != 0) failure = area_failure;
+  release_signals(saved);
+  return failure;
 }
 
 // Rewrites the output over its own bytes: for a file with other links, another owner or
@@ -220,76 +250,28 @@ static int reserve_space(int fd, std::size_t bytes) {
 // False, with nothing written, when the name no longer leads to the file opened: another
 // run renamed its new file over it in between.
 static bool write_in_place(setup_run& run, const char* path, const struct stat& old,
-                           const output_pieces& pieces) {
-  const int fd = run.output_fd;
-  const std::size_t total = pieces[0].size + pieces[1].size;
+                           const output_bytes& out) {
   const std::size_t old_size = static_cast<std::size_t>(old.st_size);
-  const std::size_t kept_size = std::min(old_size, total);
-
-  unsigned char* kept = static_cast<unsigned char*>(std::malloc(kept_size + 1));
-  bool have_kept = false;
-  bool moved = false;
-  if (kept != nullptr) {
-    const int reader = open(path, O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat now {};
-    if (reader >= 0 && fstat(reader, &now) == 0) {
-      moved = !same_file(now, old);
-      if (!moved) have_kept = dos_read(reader, kept, kept_size) == kept_size;
-    }
-    if (reader >= 0) close(reader);
-  }
-  if (moved) {
-    std::free(kept);
+  const std::size_t kept_size = std::min(old_size, out.size);
+  const kept_bytes kept = keep_old_bytes(path, old, kept_size);
+  if (kept.moved) {
     close_fd(run.output_fd);
     return false;
   }
   // Without the old bytes a failed rewrite could not be undone: leave the file as it is.
-  if (!have_kept) {
-    std::free(kept);
-    fatal_error(run, "Cannot open write file");
-  }
-  std::size_t reserved = 0;
-  for (const output_piece& piece : pieces) {
-    reserved += piece.size;
-    if (reserve_space(fd, reserved) != 0) {
-      std::free(kept);
-      fatal_error(run, piece.failure);
-    }
-  }
-
-  const sigset_t saved = hold_signals();
-  const char* failure = nullptr;
-  std::size_t done = 0;
-  for (const output_piece& piece : pieces) {
-    const std::size_t wrote = write_bytes_at(fd, piece.bytes, piece.size, static_cast<off_t>(done));
-    done += wrote;
-    if (wrote != piece.size) {
-      failure = piece.failure;
-      break;
-    }
-  }
-  // The new bytes reach the disk before the old tail is cut: only the bytes kept are ever
-  // overwritten, so up to the cut a failure can still put the old file back whole.
-  if (failure == nullptr && fsync(fd) != 0) failure = "error writing 2";
-  if (failure == nullptr && old_size > total && ftruncate(fd, static_cast<off_t>(total)) != 0) {
-    failure = "error writing 2";
-  }
-  if (failure != nullptr) {
-    write_bytes_at(fd, kept, std::min(done, kept_size), 0);
-    if (ftruncate(fd, static_cast<off_t>(old_size)) == 0) fsync(fd);
-  }
-  // Once cut, the file is the new one whole; a failed sync of its new length is reported.
-  if (failure == nullptr && old_size > total && fsync(fd) != 0) failure = "error writing 2";
-  release_signals(saved);
-  std::free(kept);
+  if (!kept.bytes) fatal_error(run, "Cannot open write file");
+  // The header's space first, so a disk without even that much says so.
+  if (reserve_space(run.output_fd, config_header_bytes) != 0) fatal_error(run, header_failure);
+  if (reserve_space(run.output_fd, out.size) != 0) fatal_error(run, area_failure);
+  const char* failure = overwrite(run.output_fd, out, old_size, kept.bytes.get(), kept_size);
   if (failure != nullptr) fatal_error(run, failure);
-  if (!close_fd(run.output_fd)) fatal_error(run, "error writing 2");
+  if (!close_fd(run.output_fd)) fatal_error(run, area_failure);
   return true;
 }
 
 // One try at writing the output; false, with nothing written, when another run replaced
 // the file under the name while this one looked at it.
-static bool write_output_once(setup_run& run, const output_pieces& pieces) {
+static bool write_output_once(setup_run& run, const output_bytes& out) {
   char path[path_bytes];
   bool follow_last = false;
   if (!resolve_output(run.output_name, path, follow_last, stderr)) {
@@ -302,7 +284,7 @@ static bool write_output_once(setup_run& run, const output_pieces& pieces) {
   if (run.output_fd < 0) {
     // A link made under the name since it was looked at: look again.
     if (errno == ELOOP) return false;
-    if (errno != ENOENT || !replace_by_rename(run, path, nullptr, pieces)) {
+    if (errno != ENOENT || !replace_by_rename(run, path, nullptr, out)) {
       fatal_error(run, "Cannot open write file");
     }
     return true;
@@ -311,8 +293,8 @@ static bool write_output_once(setup_run& run, const output_pieces& pieces) {
   if (fstat(run.output_fd, &old) != 0) fatal_error(run, "Cannot open write file");
   if (!S_ISREG(old.st_mode)) {
     // A device or FIFO is what the board reads through; it is written as it stands.
-    write_pieces(run, run.output_fd, pieces);
-    if (!close_fd(run.output_fd)) fatal_error(run, "error writing 2");
+    write_whole(run, run.output_fd, out);
+    if (!close_fd(run.output_fd)) fatal_error(run, area_failure);
     return true;
   }
   struct stat at_path {};
@@ -321,24 +303,20 @@ static bool write_output_once(setup_run& run, const output_pieces& pieces) {
     close_fd(run.output_fd);
     return false;
   }
-  if (old.st_nlink == 1 && replace_by_rename(run, path, &old, pieces)) {
+  if (old.st_nlink == 1 && replace_by_rename(run, path, &old, out)) {
     close_fd(run.output_fd);
     return true;
   }
-  return write_in_place(run, path, old, pieces);
+  return write_in_place(run, path, old, out);
 }
 
 void write_config_file(setup_run& run) {
-  unsigned char record[config_header_bytes];
-  encode_config_header(run.header, record);
-  const output_pieces pieces = {
-      {record, config_header_bytes, "error writing 1"},
-      {run.string_area, run.header.area_size, "error writing 2"},
-  };
+  const output_bytes out = {run.config_file,
+                            encode_config_file(run.header, run.string_area, run.config_file)};
   // Runs in one board folder may replace the file between our open and our look at its
   // name; each such loss is another run's success, so a few more tries always suffice.
   for (int tries = 0; tries < 16; ++tries) {
-    if (write_output_once(run, pieces)) return;
+    if (write_output_once(run, out)) return;
   }
   fatal_error(run, "Cannot open write file");
 }

@@ -14,6 +14,10 @@ struct setup_run : compile_run {
 
   unsigned char old_header[config_header_bytes];
 
+  // Room for the header right before the string area, so the file goes out as one block
+  // without a copy of the area.
+  unsigned char* config_file;  // config_header_bytes + string_area_bytes, zero-filled
+
   // The output while it is written, and the new file that may replace it.
   int output_fd;                  // -1 when closed
   char temp_output_name[path_bytes];

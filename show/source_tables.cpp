@@ -113,7 +113,7 @@ void write_messages(source_state& st) {
 }
 
 // The working tables close the area in a fixed order, all zero.
-void check_tables(source_state& st) {
+void note_table_problems(source_state& st) {
   const show_run& run = *st.run;
   const config_header& h = run.header;
   for (const working_table& table : working_tables) {

@@ -8,7 +8,7 @@ void write_devices(source_state& st);
 void write_messages(source_state& st);
 
 // The working tables close the area in a fixed order, all zero.
-void check_tables(source_state& st);
+void note_table_problems(source_state& st);
 
 // Header values that no section sets, and bytes that nothing writes.
 void check_header(source_state& st);

@@ -30,7 +30,7 @@ static void walk(source_state& st) {
   write_swop_table(st);
   write_devices(st);
   write_messages(st);
-  check_tables(st);
+  note_table_problems(st);
   // Every value passed its own test; a byte that still differs was missed by them all.
   if (st.problems == 0 && st.cursor == st.run->area_size &&
       std::memcmp(st.expected, st.run->area, st.run->area_size) != 0) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "source/field_readers.h"
+#include "source/number_prefix.h"
 #include "source/source_run.h"
 #include "source/terminal_text.h"
 
@@ -176,22 +177,15 @@ void diag_file_name(source_run& run, const char* name) {
 
 static void check_number(source_run& run, const source_place& place, const char* text,
                          number_width width) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p == ' ' || (*p >= 9 && *p <= 13)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  const unsigned char* digits = p;
-  long long exact = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (exact < 10000000) exact = exact * 10 + (*p - '0');
-  }
-  if (negative) exact = -exact;
+  const number_prefix number = read_number_prefix(text);
+  const long long exact = number.exact;
+  const int value = static_cast<std::int16_t>(number.value);
   const std::string written = shown(text);
-  const int value = decimal_value(text);
-  if (p == digits) {
+  if (!number.has_digits) {
     diag_warning(run, place, "\"" + written + "\" is no number: it is read as 0");
     return;
   }
+  const char* p = number.end;
   if (*p != '\0' && !(*p == '\n' && p[1] == '\0')) {
     diag_warning(run, place,
                  "\"" + written + "\" is read as the number " + std::to_string(value) +

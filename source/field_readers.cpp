@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "source/diagnostics.h"
+#include "source/number_prefix.h"
 #include "source/source_run.h"
 #include "source/string_area.h"
 #include "source/tokenizer.h"
@@ -42,14 +43,7 @@ std::uint16_t store_token(source_run& run, std::uint8_t n) {
 }
 
 std::int16_t decimal_value(const char* text) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p == ' ' || (*p >= 9 && *p <= 13)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  std::uint16_t value = 0;  // wraps modulo 65536, as the board's own reader does
-  for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<std::uint16_t>(value * 10u + (*p - '0'));
-  if (negative) value = static_cast<std::uint16_t>(0u - value);
-  return static_cast<std::int16_t>(value);
+  return static_cast<std::int16_t>(read_number_prefix(text).value);
 }
 
 std::int16_t read_number(source_run& run) {

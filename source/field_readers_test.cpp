@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "source/number_prefix.h"
 #include "source/string_area.h"
 #include "tests/compile_support.h"
 
@@ -65,6 +66,33 @@ TEST_F(FieldReaders, Numbers) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.line);
     EXPECT_EQ(read_number(*run), row.value);
+  }
+}
+
+// The readers store the value, the warnings name what was written and what follows it: one
+// prefix rule gives all three.
+TEST(NumberPrefix, ValueAsWrittenAndWhereTheDigitsEnd) {
+  const struct {
+    const char* text;
+    std::uint16_t value;
+    long long exact;
+    bool has_digits;
+    const char* rest;
+  } rows[] = {
+      {"\t -5;x", 65531, -5, true, ";x"},
+      {"70000\n", 4464, 70000, true, "\n"},
+      {"123456789012", 6676, 12345678, true, ""},  // held once that large
+      {"+", 0, 0, false, ""},
+      {"- 3", 0, 0, false, " 3"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const number_prefix number = read_number_prefix(row.text);
+    EXPECT_EQ(number.value, row.value);
+    EXPECT_EQ(number.exact, row.exact);
+    EXPECT_EQ(number.has_digits, row.has_digits);
+    EXPECT_STREQ(number.end, row.rest);
+    EXPECT_EQ(decimal_value(row.text), static_cast<std::int16_t>(row.value));
   }
 }
 

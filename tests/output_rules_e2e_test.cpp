@@ -312,7 +312,7 @@ TEST_F(OutputRule, ReportNamesTheSourceGiven) {
   const struct {
     const char* size;
     const char* message;
-  } rows[] = {{"50000", "Not enough memory"}, {"128", "not enough mem"}};
+  } rows[] = {{"51078", "Not enough memory"}, {"128", "not enough mem"}};  // header + area
   for (const auto& row : rows) {
     SCOPED_TRACE(row.message);
     const std::string size = row.size;
