@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 // Only a to z fold, so names compare the same under any locale.
@@ -79,10 +80,20 @@ static bool is_plain_file(DIR* dir, const dirent* entry) {
   return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
+// The next entry, or nullptr at the end or when the read fails; only errno tells the
+// two apart, so a failure is kept in error rather than taken for the end.
+static const dirent* next_entry(DIR* dir, int& error) {
+  errno = 0;
+  const dirent* entry = readdir(dir);
+  if (entry == nullptr) error = errno;
+  return entry;
+}
+
 const char* find_first(dir_search& search, const char* pattern) {
   search.folder.clear();
   search.names.clear();
   search.next = 0;
+  search.error = 0;
   const char* slash = std::strrchr(pattern, '/');
   const char* name_pattern = pattern;
   if (slash != nullptr) {
@@ -90,14 +101,18 @@ const char* find_first(dir_search& search, const char* pattern) {
     name_pattern = slash + 1;
   }
   DIR* dir = opendir(search.folder.empty() ? "." : search.folder.c_str());
-  if (dir == nullptr) return nullptr;
-  while (const dirent* entry = readdir(dir)) {
+  if (dir == nullptr) {
+    search.error = errno;
+    return nullptr;
+  }
+  while (const dirent* entry = next_entry(dir, search.error)) {
     if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
     if (!name_matches(name_pattern, entry->d_name)) continue;
     if (!is_plain_file(dir, entry)) continue;
     search.names.emplace_back(entry->d_name);
   }
   closedir(dir);
+  if (search.error != 0) search.names.clear();  // part of a folder is not its contents
   std::sort(search.names.begin(), search.names.end(),
             [](const std::string& a, const std::string& b) {
               return natural_compare(a.c_str(), b.c_str()) < 0;
@@ -122,11 +137,15 @@ void find_any_case(folder_listing& listing, const std::string& folder, const cha
     listing.folder = folder;
     listing.names.clear();
     listing.loaded = true;
+    listing.error = 0;
     if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
-      while (const dirent* entry = readdir(dir))
+      while (const dirent* entry = next_entry(dir, listing.error))
         if (entry->d_name[0] != '.' && is_plain_file(dir, entry))
           listing.names.emplace_back(entry->d_name);
       closedir(dir);
+      if (listing.error != 0) listing.names.clear();
+    } else {
+      listing.error = errno;
     }
     std::sort(listing.names.begin(), listing.names.end(), less_folded);
   }

@@ -33,6 +33,13 @@ static void report_fault(dump_run& run, const char* line, const char* name) {
   put_string(run, "\n");
 }
 
+// A folder that could not be listed: to the error stream in any mode, since the plain
+// "None found" cannot tell it from an empty folder.
+static void report_folder_error(dump_run& run, const std::string& folder, int error) {
+  std::fprintf(run.errors, "zqkdump: cannot list %s: %s\n", folder.empty() ? "." : folder.c_str(),
+               std::strerror(error));
+}
+
 void print_usage(dump_run& run) {
   put_string(run,
              "Use to convert 1 or more OPUS/FIDO messages to text\n"
@@ -254,6 +261,7 @@ static void dump_literal(dump_run& run, const char* name, std::vector<std::strin
     return;
   }
   find_any_case(run.listing, folder, slash != nullptr ? slash + 1 : name, found);
+  if (run.listing.error != 0) report_folder_error(run, folder, run.listing.error);
   if (found.empty()) {
     report_fault(run, "None found", "");
     return;
@@ -278,6 +286,7 @@ int dump_names(dump_run& run, int name_count, const char* const* names) {
         continue;
       }
       const char* name = find_first(search, names[i]);
+      if (search.error != 0) report_folder_error(run, search.folder, search.error);
       if (name == nullptr) report_fault(run, "None found", "");
       for (; name != nullptr; name = find_next(search)) {
         // Opened in the folder the pattern named, and reported by that same path.
