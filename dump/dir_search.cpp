@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 // Only a to z fold, so names compare the same under any locale.
@@ -99,11 +100,21 @@ void end_search(dir_search& search) {
   search.folder_fd = -1;
 }
 
+// The next entry, or nullptr at the end or when the read fails; only errno tells the
+// two apart, so a failure is kept in error rather than taken for the end.
+static const dirent* next_entry(DIR* dir, int& error) {
+  errno = 0;
+  const dirent* entry = readdir(dir);
+  if (entry == nullptr) error = errno;
+  return entry;
+}
+
 const char* find_first(dir_search& search, const char* pattern) {
   end_search(search);
   search.folder.clear();
   search.names.clear();
   search.next = 0;
+  search.error = 0;
   const char* slash = std::strrchr(pattern, '/');
   const char* name_pattern = pattern;
   if (slash != nullptr) {
@@ -114,14 +125,18 @@ const char* find_first(dir_search& search, const char* pattern) {
   // it between the two cannot put another folder's files under the names found.
   search.folder_fd = open_folder(search.folder);
   DIR* dir = search.folder_fd >= 0 ? list_folder(search.folder_fd) : nullptr;
-  if (dir == nullptr) return nullptr;
-  while (const dirent* entry = readdir(dir)) {
+  if (dir == nullptr) {
+    search.error = errno;
+    return nullptr;
+  }
+  while (const dirent* entry = next_entry(dir, search.error)) {
     if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
     if (!name_matches(name_pattern, entry->d_name)) continue;
     if (!is_plain_file(dir, entry)) continue;
     search.names.emplace_back(entry->d_name);
   }
   closedir(dir);
+  if (search.error != 0) search.names.clear();  // part of a folder is not its contents
   std::sort(search.names.begin(), search.names.end(),
             [](const std::string& a, const std::string& b) {
               return natural_compare(a.c_str(), b.c_str()) < 0;
@@ -143,7 +158,10 @@ void find_any_case(folder_listing& listing, int folder_fd, const std::string& fo
                    const char* name, std::vector<std::string>& found) {
   found.clear();
   struct stat st {};
-  if (fstatat(folder_fd, ".", &st, 0) != 0) return;
+  if (fstatat(folder_fd, ".", &st, 0) != 0) {
+    listing.error = errno;
+    return;
+  }
   if (!listing.loaded || listing.folder != folder || listing.device != st.st_dev ||
       listing.inode != st.st_ino) {
     listing.folder = folder;
@@ -151,11 +169,15 @@ void find_any_case(folder_listing& listing, int folder_fd, const std::string& fo
     listing.inode = st.st_ino;
     listing.names.clear();
     listing.loaded = true;
+    listing.error = 0;
     if (DIR* dir = list_folder(folder_fd)) {
-      while (const dirent* entry = readdir(dir))
+      while (const dirent* entry = next_entry(dir, listing.error))
         if (entry->d_name[0] != '.' && is_plain_file(dir, entry))
           listing.names.emplace_back(entry->d_name);
       closedir(dir);
+      if (listing.error != 0) listing.names.clear();
+    } else {
+      listing.error = errno;
     }
     std::sort(listing.names.begin(), listing.names.end(), less_folded);
   }

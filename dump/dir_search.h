@@ -14,6 +14,7 @@ struct dir_search {
   int folder_fd = -1;  // that folder, opened once: listed, and every name opened in it
   std::vector<std::string> names;
   std::size_t next = 0;
+  int error = 0;  // errno of a failed opendir or readdir; then no names
 };
 
 // The plain files of one folder, read once and kept for the names asked about after.
@@ -23,6 +24,7 @@ struct folder_listing {
   ino_t inode = 0;
   bool loaded = false;
   std::vector<std::string> names;  // sorted by their upper-cased bytes
+  int error = 0;                   // as in dir_search
 };
 
 // True when name matches pattern: '*' any run of bytes, '?' one byte, letters without
@@ -40,7 +42,7 @@ int open_folder(const std::string& folder);
 // Finds plain files (a link to one counts) and passes over names beginning with '.'.
 // The folder is opened once, into folder_fd, and stays open until the next search or
 // end_search. Returns the first name, without its folder, or nullptr when nothing
-// matches or the folder cannot be read.
+// matches or the folder cannot be read (search.error then says why).
 const char* find_first(dir_search& search, const char* pattern);
 
 // Closes the folder of the last search.
@@ -52,6 +54,6 @@ const char* find_next(dir_search& search);
 // The names in folder ("" for the current one), open as folder_fd (AT_FDCWD for the
 // current one), that equal name but for the case of a to z, in natural order, into found.
 // The folder is read only when it is not the one listed last. Nothing is found when it
-// cannot be read.
+// cannot be read (listing.error then says why).
 void find_any_case(folder_listing& listing, int folder_fd, const std::string& folder,
                    const char* name, std::vector<std::string>& found);

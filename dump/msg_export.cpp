@@ -20,27 +20,38 @@ static void put_string(dump_run& run, const char* text) {
   put_text(run, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
 }
 
+// Read by a person, often from cron's mail: a name's control bytes are shown, not sent.
+static std::string shown_name(const std::string& name) {
+  std::string shown;
+  for (const unsigned char c : name) {
+    if ((c < 32 && c != '\t') || c == 127) {
+      shown += '^';
+      shown += static_cast<char>(c == 127 ? '?' : c + 64);
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
 // "None found" and "Bad message": into the import text, or under --strict to the
 // error stream, where a script sees them apart from the messages.
 static void report_fault(dump_run& run, const char* line, const char* name) {
   run.faulted = true;
   if (run.options.strict) {
-    // Read by a person, often from cron's mail: a name's control bytes are shown, not sent.
-    std::string shown;
-    for (const unsigned char c : std::string(name)) {
-      if ((c < 32 && c != '\t') || c == 127) {
-        shown += '^';
-        shown += static_cast<char>(c == 127 ? '?' : c + 64);
-      } else {
-        shown += static_cast<char>(c);
-      }
-    }
-    std::fprintf(run.errors, "%s%s\n", line, shown.c_str());
+    std::fprintf(run.errors, "%s%s\n", line, shown_name(name).c_str());
     return;
   }
   put_string(run, line);
   put_string(run, name);
   put_string(run, "\n");
+}
+
+// A folder that could not be listed: to the error stream in any mode, since the plain
+// "None found" cannot tell it from an empty folder.
+static void report_folder_error(dump_run& run, const std::string& folder, int error) {
+  std::fprintf(run.errors, "zqkdump: cannot list %s: %s\n",
+               folder.empty() ? "." : shown_name(folder).c_str(), std::strerror(error));
 }
 
 void print_usage(dump_run& run) {
@@ -272,6 +283,7 @@ static void dump_literal(dump_run& run, const char* name, std::vector<std::strin
   const std::string folder = slash != nullptr ? std::string(name, slash + 1) : std::string();
   // One folder for the name and for the names that differ from it in case.
   const int folder_fd = folder.empty() ? AT_FDCWD : open_folder(folder);
+  const int folder_errno = errno;
   int fd = -1;
   std::uint64_t size = 0;
   open_result result = open_result::missing;
@@ -287,7 +299,12 @@ static void dump_literal(dump_run& run, const char* name, std::vector<std::strin
   } else if (result == open_result::bad) {
     report_fault(run, "Bad message ", name);
   } else {
-    if (folder_fd != -1) find_any_case(run.listing, folder_fd, folder, last_part(name), found);
+    if (folder_fd != -1) {
+      find_any_case(run.listing, folder_fd, folder, last_part(name), found);
+      if (run.listing.error != 0) report_folder_error(run, folder, run.listing.error);
+    } else {
+      report_folder_error(run, folder, folder_errno);
+    }
     if (folder_fd == -1 || found.empty()) {
       report_fault(run, "None found", "");
     } else {
@@ -314,6 +331,7 @@ int dump_names(dump_run& run, int name_count, const char* const* names) {
         continue;
       }
       const char* name = find_first(search, names[i]);
+      if (search.error != 0) report_folder_error(run, search.folder, search.error);
       if (name == nullptr) report_fault(run, "None found", "");
       for (; name != nullptr; name = find_next(search)) {
         // Opened in the folder the pattern named, and reported by that same path.

@@ -88,7 +88,8 @@ expect 'zqkshow --source ZQKCNF.BIN '
 # Every option a program's --help names is offered as a first word.
 for name in zqksetup zqkdump zqkshow; do
   offered=$(offers "$name -")
-  options=$("${program[$name]}" --help | sed -n 's/^ \{1,\}\(-[^ ,]*\).*/\1/p')
+  # shellcheck disable=SC2086 # the emulator's words, when the programs are another machine's
+  options=$(${ZQK_EMULATOR:-} "${program[$name]}" --help | sed -n 's/^ \{1,\}\(-[^ ,]*\).*/\1/p')
   if ! grep -qx -- --help <<<"$options"; then
     echo "FAIL: $name --help lists no options"
     failures=$((failures + 1))

@@ -5,12 +5,16 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/child_run.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -270,6 +274,51 @@ TEST_F(DumpE2e, Options) {
     for (const std::string& a : r.args) trace += a + " ";
     SCOPED_TRACE(trace);
     const program_result got = run_program(ZQKDUMP_PATH, r.args, dir_);
+    EXPECT_EQ(got.output, r.output);
+    EXPECT_EQ(got.errors, r.errors);
+    EXPECT_EQ(got.status, r.status);
+  }
+}
+
+// A folder that cannot be listed is not an empty one: a note on standard error names it
+// and gives the reason, the plain output stays "None found", and --strict fails. A
+// readdir that fails after the first entry, as a 32-bit build without large-file
+// support fails, yields no names at all rather than part of the folder.
+TEST_F(DumpE2e, UnlistableFolderIsAnError) {
+  ASSERT_EQ(mkdir((dir_ + "/msgs").c_str(), 0755), 0);
+  for (const char* name : {"1.MSG", "2.MSG", "3.MSG"})
+    write_file(dir_ + "/msgs/" + name, stored_message({{to, "ALL"}}));
+  const auto readdir_fails = [](int error) -> std::function<void()> {
+    return [error] {
+      hold_at("readdir", "", 0)();
+      setenv("ZQK_HOLD_ERRNO", std::to_string(error).c_str(), 1);
+      setenv("ZQK_HOLD_AFTER", "1", 1);
+    };
+  };
+  const std::string overflow = "zqkdump: cannot list msgs/: "s + std::strerror(EOVERFLOW) + "\n";
+  const std::string gone = "zqkdump: cannot list gone/: "s + std::strerror(ENOENT) + "\n";
+  struct row {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void()> before_exec;
+    std::string output, errors;
+    int status;
+  };
+  const row rows[] = {
+      {"the folder lists", {"msgs/*.MSG"}, {}, "S  ALL <  \n\n\n/EX\n"s + "S  ALL <  \n\n\n/EX\n" +
+       "S  ALL <  \n\n\n/EX\n", "", 0},
+      {"pattern", {"msgs/*.MSG"}, readdir_fails(EOVERFLOW), "None found\n", overflow, 0},
+      {"pattern, strict", {"--strict", "msgs/*.MSG"}, readdir_fails(EOVERFLOW), "",
+       overflow + "None found\n", 1},
+      {"other case", {"msgs/1.msg"}, readdir_fails(EOVERFLOW), "None found\n", overflow, 0},
+      {"other case, strict", {"--strict", "msgs/1.msg"}, readdir_fails(EIO), "",
+       "zqkdump: cannot list msgs/: "s + std::strerror(EIO) + "\nNone found\n", 1},
+      {"no such folder", {"gone/*.MSG", "gone/1.MSG"}, {}, "None found\nNone found\n",
+       gone + gone, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const program_result got = run_program(ZQKDUMP_PATH, r.args, dir_, r.before_exec);
     EXPECT_EQ(got.output, r.output);
     EXPECT_EQ(got.errors, r.errors);
     EXPECT_EQ(got.status, r.status);

@@ -6,7 +6,17 @@
 // call, with ZQK_HOLD_SIGNAL set the shim raises that signal; with ZQK_HOLD_FD set it
 // writes one byte there, then waits for one byte on ZQK_HOLD_RESUME_FD when that is set,
 // else until standard output's reader has gone. Then the call proceeds.
+// ZQK_HOLD "readdir" with ZQK_HOLD_ERRNO makes every readdir after the first
+// ZQK_HOLD_AFTER ones (default 0) fail with that error number instead.
+
+// An interposer defines the 32-bit and the 64-bit name of each call, each with the C
+// library's own types, so it sees the headers as a 32-bit program would.
+#undef _TIME_BITS
+#undef _FILE_OFFSET_BITS
+
+#include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -60,9 +70,30 @@ extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) {
   return next<int (*)(int, int, off_t, off_t)>("fallocate")(fd, mode, offset, length);
 }
 
-extern "C" int fallocate64(int fd, int mode, off_t offset, off_t length) {
+extern "C" int fallocate64(int fd, int mode, off64_t offset, off64_t length) {
   if (holds_at("fallocate", nullptr)) hold();
-  return next<int (*)(int, int, off_t, off_t)>("fallocate64")(fd, mode, offset, length);
+  return next<int (*)(int, int, off64_t, off64_t)>("fallocate64")(fd, mode, offset, length);
+}
+
+// True when this readdir is to fail, with errno set.
+static bool readdir_fails() {
+  static long calls = 0;
+  const char* error = std::getenv("ZQK_HOLD_ERRNO");
+  if (!holds_at("readdir", nullptr) || error == nullptr) return false;
+  const char* after = std::getenv("ZQK_HOLD_AFTER");
+  if (calls++ < (after != nullptr ? std::atol(after) : 0)) return false;
+  errno = std::atoi(error);
+  return true;
+}
+
+extern "C" dirent* readdir(DIR* dir) {
+  if (readdir_fails()) return nullptr;
+  return next<dirent* (*)(DIR*)>("readdir")(dir);
+}
+
+extern "C" dirent64* readdir64(DIR* dir) {
+  if (readdir_fails()) return nullptr;
+  return next<dirent64* (*)(DIR*)>("readdir64")(dir);
 }
 
 static int open_with(const char* real, const char* name, int flags, va_list rest) {

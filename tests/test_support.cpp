@@ -164,6 +164,19 @@ static pid_t spawn(const std::string& program, const std::vector<std::string>& a
     if (chdir(cwd.c_str()) != 0) _exit(cannot_enter);
     if (before_exec) before_exec();
     execv(program.c_str(), argv.data());
+#ifdef ZQK_TEST_EMULATOR
+    // A suite built for another machine runs its programs through the same emulator,
+    // where the kernel cannot start them itself; host tools still start directly.
+    if (errno == ENOEXEC) {
+      std::vector<std::string> words;
+      std::istringstream emulator(ZQK_TEST_EMULATOR);
+      for (std::string word; emulator >> word;) words.push_back(word);
+      std::vector<char*> emulated;
+      for (auto& word : words) emulated.push_back(word.data());
+      emulated.insert(emulated.end(), argv.begin(), argv.end());
+      execv(emulated[0], emulated.data());
+    }
+#endif
     _exit(127);
   }
   return child;
