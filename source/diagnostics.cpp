@@ -606,12 +606,5 @@ static std::string open_failure_words(const source_run& run, const char* name, i
 }
 
 void diag_open_failed(source_run& run, const char* name, int error) {
-  const std::string words = open_failure_words(run, name, error);
-  if (run.diag) {
-    diag_reader_error(run, words);
-    return;
-  }
-  // A plain run's report stays as it is; the cause goes beside it, on standard error.
-  std::fflush(run.out);
-  std::fprintf(stderr, "zqksetup: %s\n", terminal_text(words).c_str());
+  if (run.diag) diag_reader_error(run, open_failure_words(run, name, error));
 }

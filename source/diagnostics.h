@@ -74,7 +74,7 @@ void diag_word(source_run& run, const char* line);       // before the cut
 void diag_line_text(source_run& run, const char* line);  // before the cut
 void diag_flag(source_run& run);
 void diag_reader_error(source_run& run, std::string note = {});
-// name (as cut) would not open; errno is the open's. Notes the cause, for a plain run too.
+// name (as cut) would not open, error being the open's errno: the note says why.
 void diag_open_failed(source_run& run, const char* name, int error);
 // Ends the --explain map's last line.
 void diag_finish(source_run& run);
