@@ -594,10 +594,13 @@ static std::string open_failure_words(const source_run& run, const char* name, i
   }
   struct stat st {};
   if (error != ENAMETOOLONG && stat(name, &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
-  std::string words = std::string("cannot open \"") + name + "\"";
-  if (name[0] == '"') words += ", quotes included as read,";
-  words += std::string(": ") + std::strerror(error);
-  if (name[0] == '"') return words + "; a name is written without quotes";
+  if (name[0] == '"') {
+    // Shown as read, so its own quotes are the ones around it.
+    return std::string("cannot open ") + name +
+           " with its quotes, which are read as part of the name: " + std::strerror(error) +
+           "; write the name without them";
+  }
+  std::string words = std::string("cannot open \"") + name + "\": " + std::strerror(error);
   if (error == ENOENT) {
     const std::string other = other_case(name);
     if (!other.empty()) words += "; did you mean " + other + "?";

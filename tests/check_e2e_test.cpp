@@ -287,6 +287,50 @@ TEST(Check, PointsAtTheTokenAsGccDoes) {
   }
 }
 
+// Why an include would not open, in a note after the error; the run fails as without
+// --check, and a plain run's report and status stay what they were.
+TEST(Check, NotesWhyAnIncludeWouldNotOpen) {
+  struct row {
+    std::string what;
+    std::string directive;
+    std::string note;
+  };
+  const std::vector<row> rows = {
+      {"a name in another case", "#include ports.cnf",
+       "cannot open \"ports.cnf\": No such file or directory; did you mean PORTS.CNF?"},
+      {"no file of any case", "#include NONE.CNF",
+       "cannot open \"NONE.CNF\": No such file or directory"},
+      {"a folder", "#include SUB", "cannot open \"SUB\": Is a directory"},
+      {"a double space", "#include  PORTS.CNF",
+       "no name was read: the name starts right after \"#include \", and a second blank there "
+       "ends it before it begins"},
+      {"a quoted name", "#include \"PORTS.CNF\"",
+       "cannot open \"PORTS.CNF\" with its quotes, which are read as part of the name: No such "
+       "file or directory; write the name without them"},
+  };
+  const std::string main = read_file(examples + "ZQK.CNF");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    scratch_dir dir;
+    write_file(dir / "ZQK.CNF", with_line(10, r.directive, main));
+    write_file(dir / "PORTS.CNF", read_file(examples + "PORTS.CNF"));
+    mkdir((dir / "SUB").c_str(), 0755);
+    const program_result check = run_program(zqksetup, {"--check"}, dir.path());
+    EXPECT_EQ(check.status, 1);
+    const std::string name = r.directive.substr(9, r.directive.find(' ', 9) - 9);
+    EXPECT_EQ(without_echo(check.errors),
+              "ZQK.CNF:10:10: error: Cannot open a file\nZQK.CNF:10: note: " + r.note +
+                  "\nZQK.CNF: 1 error\n");
+    const program_result run = run_program(zqksetup, {}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(
+        run.output.ends_with("Error opening file named " + name +
+                             "\nMajor error in line 10.of file ZQK.CNF.Cannot open a file\n"))
+        << run.output;
+    EXPECT_EQ(run.errors, "");
+  }
+}
+
 struct warning_case {
   std::string name;
   std::string source;
@@ -496,6 +540,31 @@ TEST(Explain, MapsEveryLineOfTheExampleInReadingOrder) {
   EXPECT_TRUE(result.output.ends_with("the end mark that ends the messages: ------\n"));
   // Nothing of the compiler's own report is mixed into the map.
   EXPECT_EQ(result.output.find("Master flags"), std::string::npos);
+}
+
+// Where a reader keeps less than the line, or reads it as something else, the map says so;
+// a line read as written gets no such words.
+TEST(Explain, ShowsTheValueReadWhereItIsNotTheLine) {
+  std::string source = with_line(9, "text\t1");
+  source = with_line(15, "ZZ F0.DAT", source);
+  source = with_line(27, "2 ZZ", source);
+  source = with_line(28, " 2", source);
+  source = with_line(36, "GBR\nZZ Y\nY", source);
+  scratch_dir dir;
+  write_file(dir / "ZQK.CNF", source);
+  const program_result result = run_program(zqksetup, {"--explain"}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.errors;
+  for (const char* line : {
+           "ZQK.CNF:9: general text 1 (a text for the board program): text\t1 (read as \"text\")\n",
+           "ZQK.CNF:15: file table 0 (the user file's name): ZZ F0.DAT (read as \"ZZ\")\n",
+           "ZQK.CNF:27: normal kill days (the days before a normal message is killed): 2 ZZ (read "
+           "as 2)\n",
+           "ZQK.CNF:28: private kill days (the days before a private message is killed): 2\n",
+           "ZQK.CNF:37: master flag 0 (Y sets it): ZZ Y (read as N)\n",
+           "ZQK.CNF:38: master flag 1 (Y sets it): Y\n",
+       }) {
+    EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
+  }
 }
 
 TEST(Explain, StopsAtTheErrorWithItsDiagnostic) {
