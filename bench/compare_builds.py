@@ -6,7 +6,7 @@
 #
 # The file ids and the users' creation times come from the clock, so they are masked; zqkshow
 # reads the same file in both runs.
-import os, random, shutil, subprocess, sys, tempfile
+import os, random, re, shutil, subprocess, sys, tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 old, new = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -25,12 +25,41 @@ renamed = [(b"Ident file size in kilobytes.", b"Ident file kilobytes."),
            (b"ext after the numbers", b"ext after numbers")]
 renamed += [(b"file name %d%s" % (k, end), b"file table %d%s" % (k, end)) for k in range(11) for end in (b" ", b":")]
 
+# zqkshow's own changes on purpose, made to the old build's output: the listing says when a
+# swop entry's @ is implied; --diff names the master flags one by one and a port's type once.
+swop_line = re.compile(rb"^  +\d+: flags ([0-9A-F]{2}) .*, marks.*$")
+master_flags = re.compile(rb"^master flags: \$([0-9A-F]{8}) -> \$([0-9A-F]{8})$")
+type_follows = re.compile(rb"^(port \d+) type (word|byte): ")
+
+def as_shown_now(args, out):
+    lines = out.split(b"\n")
+    if args[0] != "--diff":
+        for i, line in enumerate(lines):
+            m = swop_line.match(line)
+            if m and int(m.group(1), 16) & 1 and not int(m.group(1), 16) & 6:
+                lines[i] = line + b" (@ is set on any line without > or <)"
+        return b"\n".join(lines)
+    typed = {line.split(b" type: ")[0] for line in lines if b" type: " in line}
+    kept = []
+    for line in lines:
+        m = master_flags.match(line)
+        t = type_follows.match(line)
+        if m:
+            a, b = int(m.group(1), 16), int(m.group(2), 16)
+            kept += [b"master flag %d: %s -> %s" % (k, b"YN"[not a >> k & 1:][:1], b"YN"[not b >> k & 1:][:1])
+                     for k in range(32) if (a ^ b) >> k & 1]
+        elif not (t and t.group(1) in typed):
+            kept.append(line)
+    return b"\n".join(kept)
+
 def run(build, program, args, cwd):
     p = subprocess.run([os.path.join(build, program)] + args, cwd=cwd, capture_output=True)
     out = p.stdout
     if build == old:
         for before, after in renamed:
             out = out.replace(before, after)
+        if program == "zqkshow" and args and args[0] != "--source" and args[0] != "--budget":
+            out = as_shown_now(args, out)
     return p.returncode, out
 
 def masked(name, data):
