@@ -32,6 +32,33 @@ rx = [(rb"description of port (\d+)", rb"port \1 description"),
       (rb"swop line (\d+)", rb"swop entry \1"),
       (rb"(text \d+|line text|response \d+) of device type (\d+)", rb"device type \2 \1")]
 
+# zqkshow's own changes on purpose, made to the old build's output: the listing says when a
+# swop entry's @ is implied; --diff names the master flags one by one and a port's type once.
+swop_line = re.compile(rb"^  +\d+: flags ([0-9A-F]{2}) .*, marks.*$")
+master_flags = re.compile(rb"^master flags: \$([0-9A-F]{8}) -> \$([0-9A-F]{8})$")
+type_follows = re.compile(rb"^(port \d+) type (word|byte): ")
+
+def as_shown_now(args, out):
+    lines = out.split(b"\n")
+    if args[0] != "--diff":
+        for i, line in enumerate(lines):
+            m = swop_line.match(line)
+            if m and int(m.group(1), 16) & 1 and not int(m.group(1), 16) & 6:
+                lines[i] = line + b" (@ is set on any line without > or <)"
+        return b"\n".join(lines)
+    typed = {line.split(b" type: ")[0] for line in lines if b" type: " in line}
+    kept = []
+    for line in lines:
+        m = master_flags.match(line)
+        t = type_follows.match(line)
+        if m:
+            a, b = int(m.group(1), 16), int(m.group(2), 16)
+            kept += [b"master flag %d: %s -> %s" % (k, b"YN"[not a >> k & 1:][:1], b"YN"[not b >> k & 1:][:1])
+                     for k in range(32) if (a ^ b) >> k & 1]
+        elif not (t and t.group(1) in typed):
+            kept.append(line)
+    return b"\n".join(kept)
+
 def run(build, program, args, cwd):
     p = subprocess.run([os.path.join(build, program)] + args, cwd=cwd, capture_output=True)
     out = p.stdout
@@ -40,6 +67,8 @@ def run(build, program, args, cwd):
             out = out.replace(before, after)
         for before, after in rx:
             out = re.sub(before, after, out)
+        if program == "zqkshow" and args and args[0] != "--source" and args[0] != "--budget":
+            out = as_shown_now(args, out)
     return p.returncode, out
 
 def masked(name, data):

@@ -51,6 +51,7 @@ int finish_check(setup_run& run, const char* source_name, int status, bool stric
 }
 
 void stop_checking(setup_run& run) {
+  diag_finish(run);
   if (run.diag && run.diag->explain != nullptr && run.out != nullptr) {
     std::fclose(run.out);
     run.out = nullptr;

@@ -87,6 +87,16 @@ bool enter_folders(const setup_options& options, std::FILE* err) {
   return true;
 }
 
+std::string folder_prefix(const setup_options& options) {
+  std::string prefix;
+  for (const char* folder : options.folders) {
+    if (folder[0] == '/') prefix.clear();
+    prefix += folder;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  }
+  return prefix;
+}
+
 void note_unknown_option(const setup_options& options, std::FILE* err) {
   if (options.names.empty() || options.names_after_dashes) return;
   const char* name = options.names[0];

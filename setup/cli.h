@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Answers --help or --version when it is the only argument, printing to out. Returns the
@@ -26,6 +27,10 @@ bool parse_setup_options(int argc, char** argv, setup_options& options, std::FIL
 
 // Enters the -C folders in turn; false, after a line on err, when one cannot be entered.
 bool enter_folders(const setup_options& options, std::FILE* err);
+
+// The -C folders as a prefix of the names the run reads ("board/"), so that a diagnostic
+// names a file where the caller's editor finds it; empty without -C.
+std::string folder_prefix(const setup_options& options);
 
 // After a failed run: a source name that begins with '-' and names no file was most
 // likely an option; says so on err, with the nearest option.

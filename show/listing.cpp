@@ -109,7 +109,11 @@ static void list_swop_table(show_run& run) {
   std::fprintf(run.out, "Swop table at %zu: %zu entr%s\n", at, count, count == 1 ? "y" : "ies");
   for (std::size_t n = 1; run.area[at] != 0; ++n) {
     const unsigned flags = run.area[at];
-    std::fprintf(run.out, "  %2zu: %s\n", n, swop_entry_value(run, at).c_str());
+    // The compiler sets @ on a line with neither > nor <, so it may not have been written.
+    const bool implied =
+        (flags & swop_flag_at) != 0 && (flags & (swop_flag_out | swop_flag_in)) == 0;
+    std::fprintf(run.out, "  %2zu: %s%s\n", n, swop_entry_value(run, at).c_str(),
+                 implied ? " (@ is set on any line without > or <)" : "");
     at += swop_entry_bytes(flags);
   }
 }

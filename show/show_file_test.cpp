@@ -215,7 +215,7 @@ TEST(ListConfigFile, ShowsEverySectionInSourceOrder) {
             "   1: day 1, 12:30, action 10, argument \"X\" (0058)\n"
             "   2: day 0, 03:00, action 64, argument \"NET, NOW\"\n"
             "Swop table at 205: 1 entry\n"
-            "   1: flags 71 \"NORTH\" \"SOUTH\", marks @\n"
+            "   1: flags 71 \"NORTH\" \"SOUTH\", marks @ (@ is set on any line without > or <)\n"
             "Device types: 1\n"
             "  1: number 3, flags 1 (Y)\n"
             "    text 1 \"ATZ\\r\\n\"\n"

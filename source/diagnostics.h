@@ -1,4 +1,4 @@
-// diagnostics.h - FILE:LINE: errors, notes and warnings, and the --explain map.
+// diagnostics.h - FILE:LINE:COL: errors, notes and warnings, and the --explain map.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +12,10 @@ struct source_run;
 struct source_place {
   std::string file;
   unsigned line;
+  std::string text;           // the line as read, echoed under a diagnostic with a column
+  unsigned column = 0;        // 1-based byte column of the token at fault; 0 when none is known
+  unsigned width = 1;         // bytes marked from the column: the caret and its tildes
+  std::string included_from;  // the "In file included from" lines; empty in the main file
 };
 
 // Held by a run only with --check or --explain; a plain run has none, and nothing here
@@ -19,6 +23,12 @@ struct source_place {
 struct diagnostics {
   std::FILE* err;      // errors, notes and warnings
   std::FILE* explain;  // the --explain map, or null
+  std::string folder;  // the -C folders, put before relative names so a caller's editor finds them
+
+  std::string piece;         // the piece read last, as in the file, without its LF
+  unsigned piece_skip;       // bytes before line_buffer's first byte in piece
+  std::string context;       // the file and include chain of the diagnostic printed last
+  std::string explain_line;  // the map's line for the line read last, not yet ended
 
   item_position position;  // of the line read last
   source_place place;      // where it was read
@@ -33,6 +43,7 @@ struct diagnostics {
   bool values_earlier;
   item_position values_position;
   source_place values_place;
+  unsigned values_skip;
 
   bool reader_error;       // the error is the reader's own, not a section's
   std::string error_note;  // said after a reader error
@@ -63,6 +74,10 @@ void diag_word(source_run& run, const char* line);       // before the cut
 void diag_line_text(source_run& run, const char* line);  // before the cut
 void diag_flag(source_run& run);
 void diag_reader_error(source_run& run, std::string note = {});
+// name (as cut) would not open, error being the open's errno: the note says why.
+void diag_open_failed(source_run& run, const char* name, int error);
+// Ends the --explain map's last line.
+void diag_finish(source_run& run);
 
 // Prints FILE:LINE: error: and its notes; fatal_error calls it after the report.
 void diag_error(source_run& run, const char* file, unsigned line, const char* message);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "source/diagnostics.h"
@@ -40,8 +41,9 @@ void open_source(source_run& run, char* name) {
   if (fits) std::memcpy(entry.name, name, length + 1);
   // The entry is not counted yet, so the report names the file holding the directive.
   if (!fits || !dos_text_open(entry.file, name)) {
+    const int error = fits ? errno : ENAMETOOLONG;
     std::fprintf(run.out, open_error_format, name);
-    diag_reader_error(run, std::string("cannot open \"") + name + "\"");
+    diag_open_failed(run, name, error);
     fatal_error(run, cannot_open_message);
   }
   // Compiling into a file that is being read would lose it. The open file is asked, so

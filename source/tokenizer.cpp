@@ -29,6 +29,7 @@ char_class token_char_class(unsigned char c, unsigned char comment_char) {
 void tokenize_line(token_list& list, unsigned char comment_char, const char* line) {
   static constexpr char empty_text[] = "";
   for (auto& token : list.token) token = empty_text;
+  for (auto& start : list.token_start) start = 0;
   list.token_count = 0;
 
   char* const text = list.token_text;
@@ -49,12 +50,18 @@ void tokenize_line(token_list& list, unsigned char comment_char, const char* lin
       if (open) text[at++] = '\0';
       open = false;
     }
+    // For the diagnostics' caret; a line holds at most 254 bytes, so the offset fits.
+    const auto start = static_cast<std::uint8_t>(p - line);
     if (cls == single_char || cls == comma_char) {
+      list.token_start[list.token_count] = start;
       list.token[list.token_count++] = text + at;
       text[at++] = static_cast<char>(c);
       text[at++] = '\0';
     } else if (cls == word_char) {
-      if (!open) list.token[list.token_count++] = text + at;
+      if (!open) {
+        list.token_start[list.token_count] = start;
+        list.token[list.token_count++] = text + at;
+      }
       text[at++] = static_cast<char>(c);
       open = true;
     }

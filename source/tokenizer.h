@@ -10,7 +10,8 @@ inline constexpr std::size_t token_text_limit = 253;  // no new character once t
 
 struct token_list {
   std::uint8_t token_count;
-  const char* token[max_tokens];  // past token_count each points at an empty text
+  const char* token[max_tokens];         // past token_count each points at an empty text
+  std::uint8_t token_start[max_tokens];  // offset of each token's first byte in the line
   char token_text[token_text_bytes];
   unsigned char first_token_char;  // first character of token 0; 0 without a token
 };

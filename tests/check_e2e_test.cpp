@@ -23,6 +23,20 @@ std::string without_line(std::string text, const std::string& line) {
   return text.erase(text.find(line + "\n"), line.size() + 1);
 }
 
+// The diagnostics without the lines indented under them: echoed lines, carets, and the
+// includers after the first.
+std::string without_echo(const std::string& errors) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at < errors.size()) {
+    std::size_t end = errors.find('\n', at);
+    end = end == std::string::npos ? errors.size() : end + 1;
+    if (errors[at] != ' ') kept += errors.substr(at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
 struct check_case {
   std::string name;
   std::map<std::string, std::string> files;
@@ -96,9 +110,12 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
   const std::vector<diagnostic_case> cases = {
       {"port line",
        {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(21, "1 3 2400 N 3 B 0", ports)}},
+       "In file included from ZQK.CNF:10:\n"
        "PORTS.CNF:22: error: Invalid number of stop bits\n"
-       "PORTS.CNF:21: note: the value was read here, as port 2 (comm port, stop bits, baud, "
+       "PORTS.CNF:21:3: note: the value was read here, as port 2 (comm port, stop bits, baud, "
        "parity, type, letter, seventh value) (ports, item 1 of port 2)\n"
+       "   21 | 1 3 2400 N 3 B 0\n"
+       "      |   ^\n"
        "PORTS.CNF:22: note: this line was read as port 2 description (the port's description) "
        "(ports, item 2 of port 2)\n"
        "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
@@ -106,7 +123,9 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "ZQK.CNF: 1 error\n"},
       {"missing general-settings line",
        {{"ZQK.CNF", without_line(main, "Sysop: Tamsel")}, {"PORTS.CNF", ports}},
-       "ZQK.CNF:55: error: Minimum file size 100k\n"
+       "ZQK.CNF:55:1: error: Minimum file size 100k\n"
+       "   55 | 30\n"
+       "      | ^~\n"
        "ZQK.CNF:55: note: this line was read as ident file kilobytes (the ident file's size in "
        "thousands of bytes) (general settings, item 21)\n"
        "ZQK.CNF:15: note: the general settings began here; a line or an end mark missing "
@@ -114,12 +133,17 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "ZQK.CNF: 1 error\n"},
       {"missing end mark in an include",
        {{"ZQK.CNF", main}, {"PORTS.CNF", without_line(ports, "------")}},
-       "PORTS.CNF:42: warning: \"C\" is no number: it is read as 0\n"
+       "In file included from ZQK.CNF:10:\n"
+       "PORTS.CNF:42:1: warning: no number in \"C\", so it is read as 0\n"
+       "   42 | C\n"
+       "      | ^\n"
        "ZQK.CNF:15: error: Invalid number of stop bits\n"
+       "In file included from ZQK.CNF:10:\n"
        "PORTS.CNF:42: note: the value was read here, as port 4 (comm port, stop bits, baud, "
        "parity, type, letter, seventh value) (ports, item 1 of port 4)\n"
        "ZQK.CNF:15: note: this line was read as port 4 description (the port's description) "
        "(ports, item 2 of port 4)\n"
+       "In file included from ZQK.CNF:10:\n"
        "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
        "every later line out of step\n"
        "ZQK.CNF: 1 warning, 1 error\n"},
@@ -131,8 +155,10 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "ZQK.CNF: 1 error\n"},
       {"missing include",
        {{"ZQK.CNF", main}},
-       "ZQK.CNF:10: error: Cannot open a file\n"
-       "ZQK.CNF:10: note: cannot open \"PORTS.CNF\"\n"
+       "ZQK.CNF:10:10: error: Cannot open a file\n"
+       "   10 | #include PORTS.CNF\n"
+       "      |          ^~~~~~~~~\n"
+       "ZQK.CNF:10: note: cannot open \"PORTS.CNF\": No such file or directory\n"
        "ZQK.CNF: 1 error\n"},
   };
   for (const diagnostic_case& c : cases) {
@@ -147,10 +173,137 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
     const std::size_t start = c.errors.rfind('\n', error) + 1;
     const std::string place = c.errors.substr(start, error - start);
     const std::string file = place.substr(0, place.find(':'));
-    const std::string line = place.substr(place.find(':') + 1);
+    std::string line = place.substr(place.find(':') + 1);
+    line = line.substr(0, line.find(':'));  // without the column
     EXPECT_NE(check.output.find("Major error in line " + line + ".of file " + file + "."),
               std::string::npos)
         << check.output;
+  }
+}
+
+struct located_case {
+  std::string name;
+  std::vector<std::string> options;  // the folder run in is "board" under -C board
+  std::map<std::string, std::string> files;
+  std::string errors;
+};
+
+// The located form: FILE:LINE:COL:, the line echoed with a caret under the token, the
+// includers before a diagnostic in an include, and the -C folder before every name.
+TEST(Check, PointsAtTheTokenAsGccDoes) {
+  const std::string main = read_file(examples + "ZQK.CNF");
+  const std::string ports = read_file(examples + "PORTS.CNF");
+  const std::string nested = with_line(10, "#include A.CNF", main);
+  const std::string bad_parity = with_line(21, "1 1 2400 X 3 B 0", ports);
+  const std::string chain_error =
+      "board/PORTS.CNF:22: error: Parity not N, E, or O\n"
+      "board/PORTS.CNF:21:10: note: the value was read here, as port 2 (comm port, stop bits, "
+      "baud, parity, type, letter, seventh value) (ports, item 1 of port 2)\n"
+      "   21 | 1 1 2400 X 3 B 0\n"
+      "      |          ^\n"
+      "board/PORTS.CNF:22: note: this line was read as port 2 description (the port's "
+      "description) (ports, item 2 of port 2)\n"
+      "board/PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it "
+      "puts every later line out of step\n"
+      "ZQK.CNF: 1 error\n";
+  auto in_folder = [](std::string text, const std::string& folder) {
+    for (std::size_t at = 0; (at = text.find("board/", at)) != std::string::npos;)
+      text.replace(at, 6, folder);
+    return text;
+  };
+  const std::vector<located_case> cases = {
+      {"indented line",
+       {},
+       {{"ZQK.CNF", with_line(98, "  1 12 61 64 \"Net starts in five minutes\"", main)},
+        {"PORTS.CNF", ports}},
+       "ZQK.CNF:98:8: error: Minute wrong range\n"
+       "   98 |   1 12 61 64 \"Net starts in five minutes\"\n"
+       "      |        ^~\n"
+       "ZQK.CNF:98: note: this line was read as time event 2 (day, hour, minute, action and "
+       "argument) (time events, item 2)\n"
+       "ZQK.CNF:96: note: the time events began here; a line or an end mark missing after it "
+       "puts every later line out of step\n"
+       "ZQK.CNF: 1 error\n"},
+      {"two includes deep",
+       {},
+       {{"ZQK.CNF", nested}, {"A.CNF", "; first\n#include PORTS.CNF\n"}, {"PORTS.CNF", bad_parity}},
+       "In file included from A.CNF:2,\n"
+       "                 from ZQK.CNF:10:\n" +
+           in_folder(chain_error, "")},
+      {"under -C",
+       {"-C", "board"},
+       {{"ZQK.CNF", nested}, {"A.CNF", "; first\n#include PORTS.CNF\n"}, {"PORTS.CNF", bad_parity}},
+       "In file included from board/A.CNF:2,\n"
+       "                 from board/ZQK.CNF:10:\n" +
+           chain_error},
+      // A tab stays a tab under itself; ESC is shown as ^[, two columns wide.
+      {"control bytes before the token",
+       {},
+       {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(21, "\t1 1 2400 \x1bX 3 B 0", ports)}},
+       "In file included from ZQK.CNF:10:\n"
+       "PORTS.CNF:22: error: Parity not N, E, or O\n"
+       "PORTS.CNF:21:12: note: the value was read here, as port 2 (comm port, stop bits, baud, "
+       "parity, type, letter, seventh value) (ports, item 1 of port 2)\n"
+       "   21 | \t1 1 2400 ^[X 3 B 0\n"
+       "      | \t           ^\n" +
+           in_folder(chain_error.substr(chain_error.find("board/PORTS.CNF:22: note")), "")},
+  };
+  for (const located_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir home;
+    const bool folder = !c.options.empty();
+    const std::string board = folder ? home / "board" : home.path();
+    if (folder) mkdir(board.c_str(), 0755);
+    for (const auto& [name, bytes] : c.files) write_file(board + "/" + name, bytes);
+    std::vector<std::string> options = c.options;
+    options.push_back("--check");
+    const program_result check = run_program(zqksetup, options, home.path());
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.errors, c.errors);
+  }
+}
+
+// Why an include would not open, in a note after the error; the run fails as without
+// --check, and a plain run's report and status stay what they were.
+TEST(Check, NotesWhyAnIncludeWouldNotOpen) {
+  struct row {
+    std::string what;
+    std::string directive;
+    std::string note;
+  };
+  const std::vector<row> rows = {
+      {"a name in another case", "#include ports.cnf",
+       "cannot open \"ports.cnf\": No such file or directory; did you mean PORTS.CNF?"},
+      {"no file of any case", "#include NONE.CNF",
+       "cannot open \"NONE.CNF\": No such file or directory"},
+      {"a folder", "#include SUB", "cannot open \"SUB\": Is a directory"},
+      {"a double space", "#include  PORTS.CNF",
+       "no name was read: the name starts right after \"#include \", and a second blank there "
+       "ends it before it begins"},
+      {"a quoted name", "#include \"PORTS.CNF\"",
+       "cannot open \"PORTS.CNF\" with its quotes, which are read as part of the name: No such "
+       "file or directory; write the name without them"},
+  };
+  const std::string main = read_file(examples + "ZQK.CNF");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    scratch_dir dir;
+    write_file(dir / "ZQK.CNF", with_line(10, r.directive, main));
+    write_file(dir / "PORTS.CNF", read_file(examples + "PORTS.CNF"));
+    mkdir((dir / "SUB").c_str(), 0755);
+    const program_result check = run_program(zqksetup, {"--check"}, dir.path());
+    EXPECT_EQ(check.status, 1);
+    const std::string name = r.directive.substr(9, r.directive.find(' ', 9) - 9);
+    EXPECT_EQ(without_echo(check.errors),
+              "ZQK.CNF:10:10: error: Cannot open a file\nZQK.CNF:10: note: " + r.note +
+                  "\nZQK.CNF: 1 error\n");
+    const program_result run = run_program(zqksetup, {}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(
+        run.output.ends_with("Error opening file named " + name +
+                             "\nMajor error in line 10.of file ZQK.CNF.Cannot open a file\n"))
+        << run.output;
+    EXPECT_EQ(run.errors, "");
   }
 }
 
@@ -169,46 +322,46 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
       {"trailing characters",
        with_line(28, "3O"),
        {},
-       "ZQK.CNF:28: warning: \"3O\" is read as the number 3: the characters after its digits "
-       "are ignored\n",
+       "ZQK.CNF:28:1: warning: the number \"3O\" is read as 3, the characters after its digits "
+       "ignored\n",
        0},
       {"no digits",
        with_line(34, "none"),
        {},
-       "ZQK.CNF:34: warning: \"NONE\" is no number: it is read as 0\n",
+       "ZQK.CNF:34:1: warning: no number in \"NONE\", so it is read as 0\n",
        0},
       {"16-bit wrap",
        with_line(31, "65836"),
        {},
-       "ZQK.CNF:31: warning: 65836 wraps at 16 bits: it is read as 300\n",
+       "ZQK.CNF:31:1: warning: 65836 wraps at 16 bits: it is read as 300\n",
        0},
       {"8-bit cut",
        with_line(27, "258"),
        {},
-       "ZQK.CNF:27: warning: 258 does not fit the 8-bit field: its low 8 bits, 2, are "
+       "ZQK.CNF:27:1: warning: 258 does not fit the 8-bit field: its low 8 bits, 2, are "
        "stored\n",
        0},
       {"8-bit cut on a port line",
        with_line(2, "1 1 9600 N 256 A 0"),
        {},
-       "ZQK.CNF:2: warning: 256 does not fit the 8-bit field: its low 8 bits, 0, are "
+       "ZQK.CNF:2:12: warning: 256 does not fit the 8-bit field: its low 8 bits, 0, are "
        "stored\n",
        0},
       {"small y flag",
        with_line(36, "GBR\ny"),
        {},
-       "ZQK.CNF:37: warning: the flag line begins with a small 'y' and is taken as no; only a "
+       "ZQK.CNF:37:1: warning: the flag line begins with a small 'y' and is taken as no; only a "
        "capital Y sets the flag\n",
        0},
       {"text cut at a tab",
        with_line(9, "text\t1"),
        {},
-       "ZQK.CNF:9: warning: text cut short at a tab: \"text\" is kept, \"\t1\" dropped\n",
+       "ZQK.CNF:9:5: warning: text cut short at a tab: \"text\" is kept, \"\t1\" dropped\n",
        0},
       {"text cut at UTF-8",
        with_line(9, "caf\xC3\xA9"),
        {},
-       "ZQK.CNF:9: warning: text cut short at the byte 0xC3 (128 or more, as in UTF-8 "
+       "ZQK.CNF:9:4: warning: text cut short at the byte 0xC3 (128 or more, as in UTF-8 "
        "letters): \"caf\" is kept, \"\xC3\xA9\" dropped\n",
        0},
       {"long line",
@@ -220,31 +373,32 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
       {"byte-order mark",
        "\xEF\xBB\xBF" + minimal_source(),
        {},
-       "ZQK.CNF:1: warning: the file begins with a UTF-8 byte-order mark, which is read as "
+       "ZQK.CNF:1:1: warning: the file begins with a UTF-8 byte-order mark, which is read as "
        "text; save it without one\n",
        1},
       {"byte-order mark in an include",
        ";;\n#include P.CNF\n" + minimal_source().substr(3),
        {{"P.CNF", "\xEF\xBB\xBF;\n"}},
-       "P.CNF:1: warning: the file begins with a UTF-8 byte-order mark, which is read as "
+       "In file included from ZQK.CNF:2:\n"
+       "P.CNF:1:1: warning: the file begins with a UTF-8 byte-order mark, which is read as "
        "text; save it without one\n",
        1},
       {"indented include",
        with_line(9, " #include T.CNF"),
        {},
-       "ZQK.CNF:9: warning: no include directive: \"#include \" must stand in the first "
+       "ZQK.CNF:9:2: warning: no include directive: \"#include \" must stand in the first "
        "column, in lower case, with one space; the line is taken as a value\n",
        0},
       {"upper-case include",
        with_line(10, "#INCLUDE T.CNF"),
        {},
-       "ZQK.CNF:10: warning: no include directive: \"#include \" must stand in the first "
+       "ZQK.CNF:10:1: warning: no include directive: \"#include \" must stand in the first "
        "column, in lower case, with one space; the line is taken as a value\n",
        0},
       {"DOS file name",
        with_line(15, "C:\\BBS\\F0.DAT"),
        {},
-       "ZQK.CNF:15: warning: the file name \"C:\\BBS\\F0.DAT\" has a backslash or a drive "
+       "ZQK.CNF:15:1: warning: the file name \"C:\\BBS\\F0.DAT\" has a backslash or a drive "
        "letter; here it is taken as one name in the current folder\n",
        0},
       {"ident file of another size",
@@ -261,13 +415,15 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
     for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
     const program_result check = run_program(zqksetup, {"--check"}, dir.path());
     EXPECT_EQ(check.status, c.status) << check.errors;
-    EXPECT_TRUE(check.errors.starts_with(c.warning)) << check.errors;
+    // The echoed lines and carets have a test of their own.
+    const std::string errors = without_echo(check.errors);
+    EXPECT_TRUE(errors.starts_with(c.warning)) << check.errors;
     if (c.status == 0) {
       std::size_t warnings = 0;
       for (std::size_t at = 0; (at = c.warning.find(": warning: ", at)) != std::string::npos; ++at)
         ++warnings;
-      EXPECT_EQ(check.errors, c.warning + "ZQK.CNF: " + std::to_string(warnings) +
-                                  (warnings == 1 ? " warning" : " warnings") + ", no errors\n");
+      EXPECT_EQ(errors, c.warning + "ZQK.CNF: " + std::to_string(warnings) +
+                            (warnings == 1 ? " warning" : " warnings") + ", no errors\n");
     }
     const program_result run = run_program(zqksetup, {}, dir.path());
     EXPECT_EQ(run.status, c.status);

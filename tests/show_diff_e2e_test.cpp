@@ -72,7 +72,13 @@ TEST(ShowDiff, NamesEachChangedItemOnceWhateverItShifts) {
        "swop entry 1: only in NEW.BIN\n"},
       {"a master flag and a word", base,
        replaced(replaced(base, "w2\n", "W2\n"), "GBR\n", "GBR\nY\n"),
-       "word 2: \"w2\" -> \"W2\"\nmaster flags: $00000000 -> $00000001\n"},
+       "word 2: \"w2\" -> \"W2\"\nmaster flag 0: N -> Y\n"},
+      {"master flags by number", replaced(base, "GBR\n", "GBR\nY\nN\nY\n"),
+       replaced(base, "GBR\n", "GBR\nN\nN\nY\nY\n"),
+       "master flag 0: Y -> N\nmaster flag 3: N -> Y\n"},
+      // Its type word and type byte follow from the type.
+      {"a port's type", base, replaced(base, "1 1 9600 N 0 A 0", "1 1 9600 N 2 A 0"),
+       "port 1 type: 0 consol -> 2 tnc2 type tnc\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

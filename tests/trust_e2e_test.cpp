@@ -363,8 +363,13 @@ TEST_F(Trust, ReportsForAPersonShowControlBytes) {
     const program_result result = run_program("../bin/zqksetup", {option}, top_ / "board");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ((result.errors + result.output).find('\x1b'), std::string::npos);
-    EXPECT_NE(result.errors.find("INC.CNF:1: warning: text cut short at the control byte 0x07: "
-                                 "\"text ^[[2J two\" is kept, \"^G\" dropped\n"),
+    // The caret stays under the byte once the ESC before it is shown in two columns; the
+    // byte itself takes two.
+    EXPECT_NE(result.errors.find("In file included from ZQK.CNF:10:\n"
+                                 "INC.CNF:1:14: warning: text cut short at the control byte 0x07: "
+                                 "\"text ^[[2J two\" is kept, \"^G\" dropped\n"
+                                 "    1 | text ^[[2J two^G\n"
+                                 "      |               ^~\n"),
               std::string::npos)
         << result.errors;
     if (std::string(option) == "--explain") {

@@ -73,14 +73,15 @@ $expected"
 cd ..
 
 # 2. The located form, by hand: an include chain, echoed lines and carets, notes with
-# and without a column, a -C folder's name, a quoted value first, the summary.
+# and without a column, a -C folder's name, a quoted value, the summary.
 cat >sample.err <<'EOF'
-In file included from board/ZQK.CNF:10:
+In file included from board/A.CNF:2,
+                 from board/ZQK.CNF:10:
 board/PORTS.CNF:21:3: error: Invalid number of stop bits
    21 | 1 3 2400 N 3 B 0
       |   ^
 board/PORTS.CNF:22: note: the report names the next line, the description
-board/ZQK.CNF:30:1: warning: "10O" is read as the number 10
+board/ZQK.CNF:30:1: warning: the number "10O" is read as 10, the characters after its digits ignored
    30 | 10O
       | ^~~
 board/ZQK.CNF:15: note: the general settings began here
