@@ -33,21 +33,39 @@ struct port_line_field {
   number_width width;   // a number token, as the field stores it; any for a letter or code
   const char* refusal;  // the compiler's message; nullptr for a value never refused
   std::size_t at;       // the record offset it lands in
+  const char* list_before;  // the listing prints these around the value
+  const char* list_after;
 };
 inline constexpr port_line_field port_line_fields[] = {
-    {"comm port", number_width::i16, "max comm port 26", port_field::comms_port},
-    {"stop bits", number_width::i16, "Invalid number of stop bits", port_field::line_setting},
-    {"baud", number_width::any, "Bad baud rate", port_field::line_setting},
-    {"parity", number_width::any, "Parity not N, E, or O", port_field::line_setting},
-    {"type", number_width::u8, "Bad type in init", port_field::port_type},
-    {"letter", number_width::any, "Bad reference letter for port", port_field::reference_letter},
-    {"seventh value", number_width::u8, nullptr, port_field::seventh_value},
+    {"comm port", number_width::i16, "max comm port 26", port_field::comms_port, "", ""},
+    {"stop bits", number_width::i16, "Invalid number of stop bits", port_field::line_setting,
+     ", ", " stop bit"},
+    {"baud", number_width::any, "Bad baud rate", port_field::line_setting, ", ", " baud"},
+    {"parity", number_width::any, "Parity not N, E, or O", port_field::line_setting,
+     ", parity ", ""},
+    {"type", number_width::u8, "Bad type in init", port_field::port_type, ", type ", ""},
+    {"letter", number_width::any, "Bad reference letter for port", port_field::reference_letter,
+     ", letter ", ""},
+    {"seventh value", number_width::u8, nullptr, port_field::seventh_value, ", seventh value ",
+     ""},
 };
 inline constexpr std::size_t port_line_field_count =
     sizeof port_line_fields / sizeof port_line_fields[0];
 constexpr const port_line_field& port_line_field_of(port_token token) {
   return port_line_fields[static_cast<std::size_t>(token)];
 }
+
+// The record fields that follow from the type rather than a token of the line.
+struct port_type_field {
+  const char* name;
+  std::size_t at;
+  number_width width;  // u8, or any for a u16
+  const char* list_before;
+};
+inline constexpr port_type_field port_type_fields[] = {
+    {"type word", port_field::type_word, number_width::any, ", type word "},
+    {"type byte", port_field::type_byte, number_width::u8, ", type byte "},
+};
 
 // Refusals of a port as a whole, and of the list.
 inline constexpr char too_many_ports[] = "Too many ports";
@@ -69,14 +87,16 @@ struct port_item {
   port_place place;
   std::size_t at;     // the modem block offset of a modem row
   number_width width;
+  const char* list_label;  // what the listing prints before the value
 };
 #define ZQK_MODEM_TEXT(k)                                                       \
   {"modem text " #k, "a text the modem is sent or answers", port_place::modem_block, \
-   modem_field::first_text + 2 * ((k) - 1), number_width::any}
+   modem_field::first_text + 2 * ((k) - 1), number_width::any, "      text " #k " "}
 inline constexpr port_item port_items[] = {
     {"", "comm port, stop bits, baud, parity, type, letter, seventh value", port_place::record, 0,
-     number_width::any},
-    {"description", "the port's description", port_place::description, 0, number_width::any},
+     number_width::any, ""},
+    {"description", "the port's description", port_place::description, 0, number_width::any,
+     "    description "},
     ZQK_MODEM_TEXT(1),
     ZQK_MODEM_TEXT(2),
     ZQK_MODEM_TEXT(3),
@@ -84,12 +104,18 @@ inline constexpr port_item port_items[] = {
     ZQK_MODEM_TEXT(5),
     ZQK_MODEM_TEXT(6),
     {"modem number", "a number for the modem", port_place::modem_block, modem_field::modem_number,
-     number_width::u8},
+     number_width::u8, ", number "},
 };
 #undef ZQK_MODEM_TEXT
 inline constexpr std::size_t port_item_count = sizeof port_items / sizeof port_items[0];
 inline constexpr std::size_t first_modem_item = 2;  // the row index of modem text 1
+inline constexpr const port_item& description_item = port_items[1];
+inline constexpr const port_item& modem_number_item = port_items[port_item_count - 1];
+inline constexpr char port_record_name[] = "port";               // "port 2": its line and record
+inline constexpr char modem_block_name[] = "modem block";       // "port 2 modem block"
+inline constexpr char unused_port_name[] = "unused port slot";  // "unused port slot 3"
 static_assert(port_item_count - first_modem_item == modem_texts + 1);
+static_assert(modem_number_item.width == number_width::u8);
 
 // The line after the port list's end mark.
 inline constexpr char default_port_name[] = "default port";
