@@ -219,7 +219,7 @@ std::size_t device_type_count(const config_header& header) {
       used = used || (row.text != nullptr && device.*row.text != 0);
     }
     for (const input_response& response : device.input_responses) {
-      used = used || response.response_text != 0 || response.response_number != 0;
+      used = used || response_used(response);
     }
     if (used) count = d + 1;
   }

@@ -139,7 +139,7 @@ void device_walk(item_list& list) {
     }
     for (unsigned r = 0; r < max_input_responses; ++r) {
       const input_response& response = device.input_responses[r];
-      if (response.response_text == 0 && response.response_number == 0) continue;
+      if (!response_used(response)) continue;
       list.text("responses", p + numbered(response_name, r + 1), response.response_text);
       list.items.back().value.insert(0, std::to_string(response.response_number) + ' ');
     }

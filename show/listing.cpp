@@ -142,7 +142,7 @@ static void list_devices(show_run& run) {
       std::fputc('\n', run.out);
     }
     for (const input_response& response : device.input_responses) {
-      if (response.response_text == 0 && response.response_number == 0) continue;
+      if (!response_used(response)) continue;
       std::fprintf(run.out, "    %s %u ", response_name, response.response_number);
       print_text(run, response.response_text);
       std::fputc('\n', run.out);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "layout/port_items.h"
+#include "show/item_text.h"
 #include "show/source_sections.h"
 
 namespace {
@@ -13,7 +14,7 @@ struct ports_seen {
   unsigned char comms_ports[max_ports];
 };
 
-std::string port_name(unsigned i) { return "port " + std::to_string(i + 1); }
+std::string port_name(unsigned i) { return numbered(port_record_name, i + 1); }
 
 // "port 2 modem text 1": a row's name after its port's.
 std::string row_name(unsigned i, const port_item& row) { return port_name(i) + ' ' + row.name; }
