@@ -121,13 +121,25 @@ static_assert(modem_number_item.width == number_width::u8);
 inline constexpr char default_port_name[] = "default port";
 inline constexpr char default_port_words[] = "the default connection port's reference letter";
 
+// The fields from the seventh value on are plain bytes: read, stored and shown by their rows.
+inline constexpr std::size_t first_plain_field =
+    static_cast<std::size_t>(port_token::seventh_value);
+inline constexpr std::size_t plain_field_count = port_line_field_count - first_plain_field;
+constexpr bool plain_fields_are_bytes() {
+  for (std::size_t t = first_plain_field; t < port_line_field_count; ++t) {
+    if (port_line_fields[t].width != number_width::u8) return false;
+  }
+  return true;
+}
+static_assert(plain_fields_are_bytes());
+
 // The fields a port record holds, as its port line gives them.
 struct port_values {
   std::uint8_t comms_port;  // no_comms_port for none
   std::uint16_t line_setting;
   std::uint8_t port_type;
   std::uint8_t letter;
-  std::uint8_t seventh_value;
+  std::uint8_t plain[plain_field_count];  // in token order
   std::uint16_t modem_block_offset;
 };
 
@@ -148,16 +160,20 @@ inline void encode_port_record(const port_values& port, unsigned char* record) {
   put_u16(record + port_field::line_setting, port.line_setting);
   put_u8(record + port_field::port_type, port.port_type);
   put_u8(record + port_field::type_byte, type != nullptr ? type->type_byte : 0);
-  put_u8(record + port_field::seventh_value, port.seventh_value);
+  for (std::size_t k = 0; k < plain_field_count; ++k)
+    put_u8(record + port_line_fields[first_plain_field + k].at, port.plain[k]);
   put_u16(record + port_field::modem_block_offset, port.modem_block_offset);
 }
 
 // Reads a port record back.
 inline port_values decode_port_record(const unsigned char* record) {
-  return {get_u8(record + port_field::comms_port),
-          get_u16(record + port_field::line_setting),
-          get_u8(record + port_field::port_type),
-          get_u8(record + port_field::reference_letter),
-          get_u8(record + port_field::seventh_value),
-          get_u16(record + port_field::modem_block_offset)};
+  port_values port{get_u8(record + port_field::comms_port),
+                   get_u16(record + port_field::line_setting),
+                   get_u8(record + port_field::port_type),
+                   get_u8(record + port_field::reference_letter),
+                   {},
+                   get_u16(record + port_field::modem_block_offset)};
+  for (std::size_t k = 0; k < plain_field_count; ++k)
+    port.plain[k] = get_u8(record + port_line_fields[first_plain_field + k].at);
+  return port;
 }

@@ -108,8 +108,7 @@ std::string port_field_value(const unsigned char* record, port_token token) {
     case port_token::letter:
       return quoted_bytes(record + field.at, 1);
     default:
-      return std::to_string(field.width == number_width::u8 ? get_u8(record + field.at)
-                                                            : get_u16(record + field.at));
+      return std::to_string(get_u8(record + field.at));  // a plain byte
   }
 }
 
