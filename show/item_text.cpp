@@ -86,8 +86,6 @@ std::string parity_value(unsigned setting) {
   return std::string(1, parity_letters[parity]);
 }
 
-std::string numbered(const char* what, std::size_t n) { return what + (" " + std::to_string(n)); }
-
 std::string port_field_value(const unsigned char* record, port_token token) {
   const port_line_field& field = port_line_field_of(token);
   const unsigned setting = get_u16(record + port_field::line_setting);

@@ -8,6 +8,7 @@
 #include "layout/general_items.h"
 #include "layout/port_items.h"
 #include "show/config_check.h"
+#include "source/item_words.h"
 
 // Quoted, with every byte that would not show plainly escaped.
 std::string quoted_bytes(const unsigned char* bytes, std::size_t length);
@@ -27,9 +28,6 @@ std::string swop_entry_value(const show_run& run, std::size_t at);
 // "comm port N" or "no comm port"; parity as a letter or "code 2".
 std::string comm_port_value(unsigned comms_port);
 std::string parity_value(unsigned setting);
-
-// "port 2", "device type 3": a record's name by its number.
-std::string numbered(const char* what, std::size_t n);
 
 // A field of the port record at record: a port-line field as the item list prints it
 // ("comm port 2", "1", "N", "3 Hayes or Serial type", "\"A\""), or a type field's number.
