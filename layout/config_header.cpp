@@ -9,6 +9,31 @@ static_assert(device_type_record_bytes == 2 + 5 * 2 + max_input_responses * 3);
 static_assert(time_event_record_bytes == 4 + 2);
 static_assert(file_entry_bytes == 2 + 4 + 1);
 
+// A device type record at header offset at; its second and third texts lie crosswise.
+template <class Device, class Visit>
+static void walk_device_type(Device& device, std::size_t at, Visit& visit) {
+  visit(at + 0, device.device_number);
+  visit(at + 1, device.device_flags);
+  visit(at + 2, device.device_text_1);
+  visit(at + 4, device.device_text_3);
+  visit(at + 6, device.device_text_2);
+  visit(at + 8, device.device_text_4);
+  visit(at + 10, device.device_line_text);
+  for (std::size_t r = 0; r < max_input_responses; ++r) {
+    visit(at + 12 + r * 3, device.input_responses[r].response_text);
+    visit(at + 14 + r * 3, device.input_responses[r].response_number);
+  }
+}
+
+template <class Event, class Visit>
+static void walk_time_event(Event& event, std::size_t at, Visit& visit) {
+  visit(at + 0, event.event_day);
+  visit(at + 1, event.event_hour);
+  visit(at + 2, event.event_minute);
+  visit(at + 3, event.event_action);
+  visit(at + 4, event.event_argument);
+}
+
 // One list of fields at their offsets serves both directions, so the encoder and
 // the decoder cannot drift apart. visit(offset, field) is called in offset order.
 template <class Header, class Visit>
@@ -35,30 +60,10 @@ static void walk_header(Header& h, Visit&& visit) {
   visit(41, h.number_after_mail_mat);
   visit(43, h.master_flags);
   visit(47, h.message_count);
-  for (std::size_t d = 0; d < max_device_types; ++d) {
-    auto& device = h.device_types[d];
-    const std::size_t at = 48 + d * device_type_record_bytes;
-    visit(at + 0, device.device_number);
-    visit(at + 1, device.device_flags);
-    visit(at + 2, device.device_text_1);
-    visit(at + 4, device.device_text_3);
-    visit(at + 6, device.device_text_2);
-    visit(at + 8, device.device_text_4);
-    visit(at + 10, device.device_line_text);
-    for (std::size_t r = 0; r < max_input_responses; ++r) {
-      visit(at + 12 + r * 3, device.input_responses[r].response_text);
-      visit(at + 14 + r * 3, device.input_responses[r].response_number);
-    }
-  }
-  for (std::size_t e = 0; e < max_time_events; ++e) {
-    auto& event = h.time_events[e];
-    const std::size_t at = 183 + e * time_event_record_bytes;
-    visit(at + 0, event.event_day);
-    visit(at + 1, event.event_hour);
-    visit(at + 2, event.event_minute);
-    visit(at + 3, event.event_action);
-    visit(at + 4, event.event_argument);
-  }
+  for (std::size_t d = 0; d < max_device_types; ++d)
+    walk_device_type(h.device_types[d], 48 + d * device_type_record_bytes, visit);
+  for (std::size_t e = 0; e < max_time_events; ++e)
+    walk_time_event(h.time_events[e], 183 + e * time_event_record_bytes, visit);
   visit(351, h.time_event_count);
   for (std::size_t i = 0; i < at_bulletin_bytes; ++i) visit(352 + i, h.at_bulletin_replacement[i]);
   for (std::size_t n = 0; n < message_slots; ++n) visit(358 + n * 2, h.message_offsets[n]);

@@ -37,5 +37,9 @@ inline constexpr std::uint8_t device_flag_y = 0x01;  // the first line's Y
 inline constexpr char device_type_name[] = "device type";  // "device type 2"
 inline constexpr char response_name[] = "response";        // "device type 2 response 1"
 inline constexpr char response_words[] = "a number and its text";
+// A response slot the source filled; the compiler leaves the others zero.
+constexpr bool response_used(const input_response& response) {
+  return response.response_text != 0 || response.response_number != 0;
+}
 inline constexpr char too_many_responses[] = "too many input responce lines (max 5)";
 inline constexpr char too_many_device_types[] = "too many device types";

@@ -33,21 +33,39 @@ struct port_line_field {
   number_width width;   // a number token, as the field stores it; any for a letter or code
   const char* refusal;  // the compiler's message; nullptr for a value never refused
   std::size_t at;       // the record offset it lands in
+  const char* list_before;  // the listing prints these around the value
+  const char* list_after;
 };
 inline constexpr port_line_field port_line_fields[] = {
-    {"comm port", number_width::i16, "max comm port 26", port_field::comms_port},
-    {"stop bits", number_width::i16, "Invalid number of stop bits", port_field::line_setting},
-    {"baud", number_width::any, "Bad baud rate", port_field::line_setting},
-    {"parity", number_width::any, "Parity not N, E, or O", port_field::line_setting},
-    {"type", number_width::u8, "Bad type in init", port_field::port_type},
-    {"letter", number_width::any, "Bad reference letter for port", port_field::reference_letter},
-    {"seventh value", number_width::u8, nullptr, port_field::seventh_value},
+    {"comm port", number_width::i16, "max comm port 26", port_field::comms_port, "", ""},
+    {"stop bits", number_width::i16, "Invalid number of stop bits", port_field::line_setting,
+     ", ", " stop bit"},
+    {"baud", number_width::any, "Bad baud rate", port_field::line_setting, ", ", " baud"},
+    {"parity", number_width::any, "Parity not N, E, or O", port_field::line_setting,
+     ", parity ", ""},
+    {"type", number_width::u8, "Bad type in init", port_field::port_type, ", type ", ""},
+    {"letter", number_width::any, "Bad reference letter for port", port_field::reference_letter,
+     ", letter ", ""},
+    {"seventh value", number_width::u8, nullptr, port_field::seventh_value, ", seventh value ",
+     ""},
 };
 inline constexpr std::size_t port_line_field_count =
     sizeof port_line_fields / sizeof port_line_fields[0];
 constexpr const port_line_field& port_line_field_of(port_token token) {
   return port_line_fields[static_cast<std::size_t>(token)];
 }
+
+// The record fields that follow from the type rather than a token of the line.
+struct port_type_field {
+  const char* name;
+  std::size_t at;
+  number_width width;  // u8, or any for a u16
+  const char* list_before;
+};
+inline constexpr port_type_field port_type_fields[] = {
+    {"type word", port_field::type_word, number_width::any, ", type word "},
+    {"type byte", port_field::type_byte, number_width::u8, ", type byte "},
+};
 
 // Refusals of a port as a whole, and of the list.
 inline constexpr char too_many_ports[] = "Too many ports";
@@ -69,14 +87,16 @@ struct port_item {
   port_place place;
   std::size_t at;     // the modem block offset of a modem row
   number_width width;
+  const char* list_label;  // what the listing prints before the value
 };
 #define ZQK_MODEM_TEXT(k)                                                       \
   {"modem text " #k, "a text the modem is sent or answers", port_place::modem_block, \
-   modem_field::first_text + 2 * ((k) - 1), number_width::any}
+   modem_field::first_text + 2 * ((k) - 1), number_width::any, "      text " #k " "}
 inline constexpr port_item port_items[] = {
     {"", "comm port, stop bits, baud, parity, type, letter, seventh value", port_place::record, 0,
-     number_width::any},
-    {"description", "the port's description", port_place::description, 0, number_width::any},
+     number_width::any, ""},
+    {"description", "the port's description", port_place::description, 0, number_width::any,
+     "    description "},
     ZQK_MODEM_TEXT(1),
     ZQK_MODEM_TEXT(2),
     ZQK_MODEM_TEXT(3),
@@ -84,16 +104,34 @@ inline constexpr port_item port_items[] = {
     ZQK_MODEM_TEXT(5),
     ZQK_MODEM_TEXT(6),
     {"modem number", "a number for the modem", port_place::modem_block, modem_field::modem_number,
-     number_width::u8},
+     number_width::u8, ", number "},
 };
 #undef ZQK_MODEM_TEXT
 inline constexpr std::size_t port_item_count = sizeof port_items / sizeof port_items[0];
 inline constexpr std::size_t first_modem_item = 2;  // the row index of modem text 1
+inline constexpr const port_item& description_item = port_items[1];
+inline constexpr const port_item& modem_number_item = port_items[port_item_count - 1];
+inline constexpr char port_record_name[] = "port";               // "port 2": its line and record
+inline constexpr char modem_block_name[] = "modem block";       // "port 2 modem block"
+inline constexpr char unused_port_name[] = "unused port slot";  // "unused port slot 3"
 static_assert(port_item_count - first_modem_item == modem_texts + 1);
+static_assert(modem_number_item.width == number_width::u8);
 
 // The line after the port list's end mark.
 inline constexpr char default_port_name[] = "default port";
 inline constexpr char default_port_words[] = "the default connection port's reference letter";
+
+// The fields from the seventh value on are plain bytes: read, stored and shown by their rows.
+inline constexpr std::size_t first_plain_field =
+    static_cast<std::size_t>(port_token::seventh_value);
+inline constexpr std::size_t plain_field_count = port_line_field_count - first_plain_field;
+constexpr bool plain_fields_are_bytes() {
+  for (std::size_t t = first_plain_field; t < port_line_field_count; ++t) {
+    if (port_line_fields[t].width != number_width::u8) return false;
+  }
+  return true;
+}
+static_assert(plain_fields_are_bytes());
 
 // The fields a port record holds, as its port line gives them.
 struct port_values {
@@ -101,7 +139,7 @@ struct port_values {
   std::uint16_t line_setting;
   std::uint8_t port_type;
   std::uint8_t letter;
-  std::uint8_t seventh_value;
+  std::uint8_t plain[plain_field_count];  // in token order
   std::uint16_t modem_block_offset;
 };
 
@@ -122,16 +160,20 @@ inline void encode_port_record(const port_values& port, unsigned char* record) {
   put_u16(record + port_field::line_setting, port.line_setting);
   put_u8(record + port_field::port_type, port.port_type);
   put_u8(record + port_field::type_byte, type != nullptr ? type->type_byte : 0);
-  put_u8(record + port_field::seventh_value, port.seventh_value);
+  for (std::size_t k = 0; k < plain_field_count; ++k)
+    put_u8(record + port_line_fields[first_plain_field + k].at, port.plain[k]);
   put_u16(record + port_field::modem_block_offset, port.modem_block_offset);
 }
 
 // Reads a port record back.
 inline port_values decode_port_record(const unsigned char* record) {
-  return {get_u8(record + port_field::comms_port),
-          get_u16(record + port_field::line_setting),
-          get_u8(record + port_field::port_type),
-          get_u8(record + port_field::reference_letter),
-          get_u8(record + port_field::seventh_value),
-          get_u16(record + port_field::modem_block_offset)};
+  port_values port{get_u8(record + port_field::comms_port),
+                   get_u16(record + port_field::line_setting),
+                   get_u8(record + port_field::port_type),
+                   get_u8(record + port_field::reference_letter),
+                   {},
+                   get_u16(record + port_field::modem_block_offset)};
+  for (std::size_t k = 0; k < plain_field_count; ++k)
+    port.plain[k] = get_u8(record + port_line_fields[first_plain_field + k].at);
+  return port;
 }

@@ -79,7 +79,10 @@ static port_values read_port_line(compile_run& run, std::size_t count, std::int1
 
   port.port_type = static_cast<std::uint8_t>(port_number(run, port_token::type));
   port.letter = static_cast<std::uint8_t>(token[static_cast<std::size_t>(port_token::letter)][0]);
-  port.seventh_value = static_cast<std::uint8_t>(port_number(run, port_token::seventh_value));
+  for (std::size_t k = 0; k < plain_field_count; ++k) {
+    const auto field = static_cast<port_token>(first_plain_field + k);
+    port.plain[k] = static_cast<std::uint8_t>(port_number(run, field));
+  }
   if (port.letter < first_port_letter || port.letter > last_port_letter)
     refuse(run, port_token::letter);
   check_earlier_ports(run, count, port);

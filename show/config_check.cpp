@@ -4,8 +4,14 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "layout/general_items.h"
+#include <string>
+
+#include "layout/device_items.h"
 #include "layout/event_items.h"
+#include "layout/general_items.h"
+#include "layout/message_items.h"
+#include "layout/port_items.h"
+#include "show/item_text.h"
 
 __attribute__((format(printf, 2, 3))) static bool refuse(show_run& run, const char* format, ...) {
   const int used = std::snprintf(run.why, sizeof run.why, "%s: ", run.name);
@@ -26,46 +32,47 @@ const char* area_text(const show_run& run, std::uint16_t offset) {
   return end == nullptr ? nullptr : reinterpret_cast<const char*>(run.area + offset);
 }
 
-// "what number", or "what" alone for a number below 0.
-struct item_name {
-  char text[64];
-  item_name(const char* what, long number) {
-    if (number < 0) {
-      std::snprintf(text, sizeof text, "%s", what);
-    } else {
-      std::snprintf(text, sizeof text, "%s %ld", what, number);
-    }
-  }
-};
-
 // A text that an offset field names: 0 is no text, anything else must end inside the area.
-static bool check_text(show_run& run, std::uint16_t offset, const char* what, long number) {
+static bool check_text(show_run& run, std::uint16_t offset, const std::string& name) {
   if (offset == 0) return true;
-  const item_name name(what, number);
   if (offset >= run.area_size) {
-    return refuse(run, "%s at area offset %u lies past the end of the %zu-byte area", name.text,
+    return refuse(run, "%s at area offset %u lies past the end of the %zu-byte area", name.c_str(),
                   offset, run.area_size);
   }
   if (area_text(run, offset) == nullptr) {
-    return refuse(run, "%s at area offset %u is not terminated inside the area", name.text, offset);
+    return refuse(run, "%s at area offset %u is not terminated inside the area", name.c_str(),
+                  offset);
   }
   return true;
 }
 
-static bool check_block(show_run& run, std::uint16_t offset, std::size_t bytes, const char* what,
-                        long number) {
+static bool check_block(show_run& run, std::uint16_t offset, std::size_t bytes,
+                        const std::string& name) {
   if (offset + bytes <= run.area_size && offset < run.area_size) return true;
-  const item_name name(what, number);
   return refuse(run, "%s at area offset %u (%zu bytes) runs past the end of the %zu-byte area",
-                name.text, offset, bytes, run.area_size);
+                name.c_str(), offset, bytes, run.area_size);
 }
 
 // An offset that names a place rather than an item still has to lie in the area.
-static bool check_place(show_run& run, std::uint16_t offset, const char* what, long number) {
+static bool check_place(show_run& run, std::uint16_t offset, const std::string& name) {
   if (offset == 0 || offset < run.area_size) return true;
-  const item_name name(what, number);
-  return refuse(run, "%s area offset %u lies past the end of the %zu-byte area", name.text, offset,
-                run.area_size);
+  return refuse(run, "%s area offset %u lies past the end of the %zu-byte area", name.c_str(),
+                offset, run.area_size);
+}
+
+// The texts of a Hayes port's modem block, or the place a port of another type points to.
+static bool check_modem_block(show_run& run, const unsigned char* record, const std::string& p) {
+  const port_values port = decode_port_record(record);
+  const std::string block_name = p + modem_block_name;
+  if (port.port_type != hayes_port_type) return check_place(run, port.modem_block_offset, block_name);
+  if (!check_block(run, port.modem_block_offset, modem_block_bytes, block_name)) return false;
+  const unsigned char* block = run.area + port.modem_block_offset;
+  for (std::size_t k = first_modem_item; k < port_item_count; ++k) {
+    const port_item& row = port_items[k];
+    if (row.width == number_width::u8) continue;
+    if (!check_text(run, get_u16(block + row.at), p + row.name)) return false;
+  }
+  return true;
 }
 
 static bool check_ports(show_run& run) {
@@ -74,29 +81,20 @@ static bool check_ports(show_run& run) {
   for (unsigned i = 0; i < max_ports; ++i) {
     const std::uint16_t record = h.port_record_offsets[i];
     if (i >= h.port_count) {
-      if (!check_place(run, record, "record offset of unused port slot", i + 1) ||
-          !check_place(run, h.port_description_offsets[i], "description offset of unused port slot",
-                       i + 1)) {
+      const std::string slot = numbered(unused_port_name, i + 1);
+      if (!check_place(run, record, slot) ||
+          !check_place(run, h.port_description_offsets[i],
+                       slot + ' ' + description_item.name)) {
         return false;
       }
       continue;
     }
-    if (!check_block(run, record, port_record_bytes, "record of port", i + 1) ||
-        !check_text(run, h.port_description_offsets[i], "description of port", i + 1)) {
+    const std::string port = numbered(port_record_name, i + 1);
+    const std::string p = port + ' ';
+    if (!check_block(run, record, port_record_bytes, port) ||
+        !check_text(run, h.port_description_offsets[i], p + description_item.name) ||
+        !check_modem_block(run, run.area + record, p)) {
       return false;
-    }
-    const unsigned char* r = run.area + record;
-    const std::uint16_t modem = get_u16(r + port_field::modem_block_offset);
-    if (get_u8(r + port_field::port_type) != hayes_port_type) {
-      if (!check_place(run, modem, "modem block offset of port", i + 1)) return false;
-      continue;
-    }
-    if (!check_block(run, modem, modem_block_bytes, "modem block of port", i + 1)) return false;
-    for (std::size_t k = 0; k < modem_texts; ++k) {
-      const unsigned char* text = run.area + modem + modem_field::first_text + 2 * k;
-      if (!check_text(run, get_u16(text), "modem text of port", i + 1)) {
-        return false;
-      }
     }
   }
   return true;
@@ -105,7 +103,7 @@ static bool check_ports(show_run& run) {
 static bool check_general(show_run& run) {
   for (const general_item& item : general_items) {
     const bool text = item.reader == item_reader::word || item.reader == item_reader::line_text;
-    if (text && !check_text(run, general_offset(run.header, item), item.name, -1)) return false;
+    if (text && !check_text(run, general_offset(run.header, item), item.name)) return false;
   }
   return true;
 }
@@ -119,7 +117,7 @@ static bool check_events(show_run& run) {
   for (unsigned e = 0; e < h.time_event_count; ++e) {
     const time_event_record& event = h.time_events[e];
     if (event.event_action >= text_argument_action &&
-        !check_text(run, event.event_argument, "argument of time event", e + 1)) {
+        !check_text(run, event.event_argument, numbered(time_event_name, e + 1) + " argument")) {
       return false;
     }
   }
@@ -143,13 +141,13 @@ static bool check_swop_table(show_run& run) {
 static bool check_devices(show_run& run) {
   for (unsigned d = 0; d < max_device_types; ++d) {
     const device_type_record& device = run.header.device_types[d];
-    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2, device.device_text_3,
-                                   device.device_text_4, device.device_line_text};
-    for (std::uint16_t text : texts) {
-      if (!check_text(run, text, "text of device type", d + 1)) return false;
+    const std::string p = numbered(device_type_name, d + 1) + ' ';
+    for (const device_item& row : device_items) {
+      if (row.text != nullptr && !check_text(run, device.*row.text, p + row.name)) return false;
     }
-    for (const input_response& response : device.input_responses) {
-      if (!check_text(run, response.response_text, "response of device type", d + 1)) {
+    for (unsigned r = 0; r < max_input_responses; ++r) {
+      if (!check_text(run, device.input_responses[r].response_text,
+                      p + numbered(response_name, r + 1))) {
         return false;
       }
     }
@@ -159,7 +157,7 @@ static bool check_devices(show_run& run) {
 
 static bool check_messages(show_run& run) {
   for (unsigned n = 0; n < message_slots; ++n) {
-    if (!check_text(run, run.header.message_offsets[n], "message", n)) return false;
+    if (!check_text(run, run.header.message_offsets[n], numbered(message_name, n))) return false;
   }
   return true;
 }
@@ -167,7 +165,7 @@ static bool check_messages(show_run& run) {
 static bool check_tables(show_run& run) {
   const config_header& h = run.header;
   for (const working_table& table : working_tables) {
-    if (!check_block(run, h.*table.offset, working_table_bytes(h, table), table.name, -1)) {
+    if (!check_block(run, h.*table.offset, working_table_bytes(h, table), table.name)) {
       return false;
     }
   }
@@ -216,12 +214,12 @@ std::size_t device_type_count(const config_header& header) {
   std::size_t count = 0;
   for (std::size_t d = 0; d < max_device_types; ++d) {
     const device_type_record& device = header.device_types[d];
-    bool used = device.device_number != 0 || device.device_flags != 0 ||
-                device.device_text_1 != 0 || device.device_text_2 != 0 ||
-                device.device_text_3 != 0 || device.device_text_4 != 0 ||
-                device.device_line_text != 0;
+    bool used = device.device_number != 0 || device.device_flags != 0;
+    for (const device_item& row : device_items) {
+      used = used || (row.text != nullptr && device.*row.text != 0);
+    }
     for (const input_response& response : device.input_responses) {
-      used = used || response.response_text != 0 || response.response_number != 0;
+      used = used || response_used(response);
     }
     if (used) count = d + 1;
   }

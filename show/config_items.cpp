@@ -41,39 +41,29 @@ struct item_list {
   }
 };
 
-std::string numbered(const char* what, std::size_t n) { return what + (" " + std::to_string(n)); }
-
 void port_walk(item_list& list) {
   const show_run& run = list.run;
   const config_header& h = run.header;
   list.section = area_section::ports;
-  list.value("default port", quoted_bytes(&h.default_port_letter, 1));
+  list.value(default_port_name, quoted_bytes(&h.default_port_letter, 1));
   for (unsigned i = 0; i < h.port_count; ++i) {
-    list.group = numbered("port", i + 1);
+    list.group = numbered(port_record_name, i + 1);
     const std::string p = list.group + ' ';
     const std::uint16_t record = h.port_record_offsets[i];
     const unsigned char* r = run.area + record;
-    const port_values port = decode_port_record(r);
-    const unsigned setting = port.line_setting;
-    const char* type_name = port_type_name(port.port_type);
-    const auto field = [&](port_token token) { return p + port_line_field_of(token).name; };
     list.bytes("records", record, port_record_bytes);
-    list.value(field(port_token::comm_port), comm_port_value(port.comms_port));
-    list.number(field(port_token::stop_bits), stop_bits_of(setting));
-    list.number(field(port_token::baud), baud_rate(setting >> line_baud_shift));
-    list.value(field(port_token::parity), parity_value(setting));
-    list.value(field(port_token::type), std::to_string(port.port_type) + ' ' +
-                                            (type_name ? type_name : "(unknown)"));
-    list.value(field(port_token::letter), quoted_bytes(r + port_field::reference_letter, 1));
-    list.number(field(port_token::seventh_value), port.seventh_value);
-    list.number(p + "type word", get_u16(r + port_field::type_word));
-    list.number(p + "type byte", get_u8(r + port_field::type_byte));
-    list.text("descriptions", p + port_items[1].name, h.port_description_offsets[i]);
+    for (std::size_t t = 0; t < port_line_field_count; ++t) {
+      list.value(p + port_line_fields[t].name, port_field_value(r, static_cast<port_token>(t)));
+    }
+    for (const port_type_field& field : port_type_fields) {
+      list.number(p + field.name, port_type_field_value(r, field));
+    }
+    list.text("descriptions", p + description_item.name, h.port_description_offsets[i]);
+    const port_values port = decode_port_record(r);
     if (port.port_type != hayes_port_type) continue;
     const unsigned char* block = run.area + port.modem_block_offset;
     list.bytes("modem blocks", port.modem_block_offset, modem_block_bytes);
-    const port_item& number = port_items[port_item_count - 1];
-    list.number(p + number.name, get_u8(block + number.at));
+    list.number(p + modem_number_item.name, get_u8(block + modem_number_item.at));
     for (std::size_t k = first_modem_item; k + 1 < port_item_count; ++k) {
       list.text("modem texts", p + port_items[k].name, get_u16(block + port_items[k].at));
     }
@@ -149,7 +139,7 @@ void device_walk(item_list& list) {
     }
     for (unsigned r = 0; r < max_input_responses; ++r) {
       const input_response& response = device.input_responses[r];
-      if (response.response_text == 0 && response.response_number == 0) continue;
+      if (!response_used(response)) continue;
       list.text("responses", p + numbered(response_name, r + 1), response.response_text);
       list.items.back().value.insert(0, std::to_string(response.response_number) + ' ');
     }

@@ -86,6 +86,34 @@ std::string parity_value(unsigned setting) {
   return std::string(1, parity_letters[parity]);
 }
 
+std::string port_field_value(const unsigned char* record, port_token token) {
+  const port_line_field& field = port_line_field_of(token);
+  const unsigned setting = get_u16(record + port_field::line_setting);
+  switch (token) {
+    case port_token::comm_port:
+      return comm_port_value(get_u8(record + field.at));
+    case port_token::stop_bits:
+      return std::to_string(stop_bits_of(setting));
+    case port_token::baud:
+      return std::to_string(baud_rate(setting >> line_baud_shift));
+    case port_token::parity:
+      return parity_value(setting);
+    case port_token::type: {
+      const unsigned type = get_u8(record + field.at);
+      const char* name = port_type_name(type);
+      return std::to_string(type) + ' ' + (name != nullptr ? name : "(unknown)");
+    }
+    case port_token::letter:
+      return quoted_bytes(record + field.at, 1);
+    default:
+      return std::to_string(get_u8(record + field.at));  // a plain byte
+  }
+}
+
+unsigned port_type_field_value(const unsigned char* record, const port_type_field& field) {
+  return field.width == number_width::u8 ? get_u8(record + field.at) : get_u16(record + field.at);
+}
+
 const char* item_role_words(const general_item& item) {
   if (item.entry < 0) return "";
   return file_role_words(role_of_entry(static_cast<std::size_t>(item.entry)));

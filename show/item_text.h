@@ -6,7 +6,9 @@
 #include <string>
 
 #include "layout/general_items.h"
+#include "layout/port_items.h"
 #include "show/config_check.h"
+#include "source/item_words.h"
 
 // Quoted, with every byte that would not show plainly escaped.
 std::string quoted_bytes(const unsigned char* bytes, std::size_t length);
@@ -26,6 +28,11 @@ std::string swop_entry_value(const show_run& run, std::size_t at);
 // "comm port N" or "no comm port"; parity as a letter or "code 2".
 std::string comm_port_value(unsigned comms_port);
 std::string parity_value(unsigned setting);
+
+// A field of the port record at record: a port-line field as the item list prints it
+// ("comm port 2", "1", "N", "3 Hayes or Serial type", "\"A\""), or a type field's number.
+std::string port_field_value(const unsigned char* record, port_token token);
+unsigned port_type_field_value(const unsigned char* record, const port_type_field& field);
 
 // " (user file)", " (temp file)" or " (ident file)" for a file-table row that names a file the
 // data-file step opens, else "".

@@ -1,6 +1,9 @@
 // listing.cpp - lists a checked compiled configuration section by section.
 #include "show/listing.h"
 
+#include "layout/device_items.h"
+#include "layout/port_items.h"
+
 #include "show/item_text.h"
 #include "show/source_writer.h"
 #include "source/terminal_text.h"
@@ -17,43 +20,54 @@ static void print_bytes(std::FILE* out, const unsigned char* bytes, std::size_t 
   std::fputs(quoted_bytes(bytes, length).c_str(), out);
 }
 
+// A port line, field by field, then the fields its type gives. The listing adds a plural
+// and the line setting that stop bits, baud and parity share.
+static void list_port_line(show_run& run, const unsigned char* r) {
+  const unsigned setting = get_u16(r + port_field::line_setting);
+  for (std::size_t t = 0; t < port_line_field_count; ++t) {
+    const auto token = static_cast<port_token>(t);
+    const port_line_field& field = port_line_fields[t];
+    std::fprintf(run.out, "%s%s%s", field.list_before, port_field_value(r, token).c_str(),
+                 field.list_after);
+    if (token == port_token::stop_bits && stop_bits_of(setting) == 2) std::fputc('s', run.out);
+    if (token == port_token::parity) std::fprintf(run.out, " (setting %02X)", setting);
+  }
+  for (const port_type_field& field : port_type_fields) {
+    std::fprintf(run.out, "%s%u", field.list_before, port_type_field_value(r, field));
+  }
+  std::fputc('\n', run.out);
+}
+
+// The modem block line with its number, then the texts.
+static void list_modem_block(show_run& run, std::uint16_t modem) {
+  const unsigned char* block = run.area + modem;
+  std::fprintf(run.out, "    %s at %u%s%u\n", modem_block_name, modem, modem_number_item.list_label,
+               get_u8(block + modem_number_item.at));
+  for (std::size_t k = first_modem_item; k < port_item_count; ++k) {
+    const port_item& row = port_items[k];
+    if (row.width == number_width::u8) continue;
+    std::fputs(row.list_label, run.out);
+    print_text(run, get_u16(block + row.at));
+    std::fputc('\n', run.out);
+  }
+}
+
 static void list_ports(show_run& run) {
   const config_header& h = run.header;
-  std::fprintf(run.out, "Ports: %u, %u channels, default port ", h.port_count, h.channel_count);
+  std::fprintf(run.out, "Ports: %u, %u channels, %s ", h.port_count, h.channel_count,
+               default_port_name);
   print_bytes(run.out, &h.default_port_letter, 1);
   std::fputc('\n', run.out);
   for (unsigned i = 0; i < h.port_count; ++i) {
     const std::uint16_t record = h.port_record_offsets[i];
     const unsigned char* r = run.area + record;
-    const unsigned comms = get_u8(r + port_field::comms_port);
-    const unsigned setting = get_u16(r + port_field::line_setting);
-    const unsigned type = get_u8(r + port_field::port_type);
-    std::fprintf(run.out, "  port %u at %u: ", i + 1, record);
-    std::fputs(comm_port_value(comms).c_str(), run.out);
-    std::fprintf(run.out, ", %u stop bit%s, %u baud, parity ", stop_bits_of(setting),
-                 stop_bits_of(setting) == 2 ? "s" : "", baud_rate(setting >> line_baud_shift));
-    std::fputs(parity_value(setting).c_str(), run.out);
-    std::fprintf(run.out, " (setting %02X), type %u ", setting, type);
-    const char* name = port_type_name(type);
-    std::fputs(name != nullptr ? name : "(unknown)", run.out);
-    std::fputs(", letter ", run.out);
-    print_bytes(run.out, r + port_field::reference_letter, 1);
-    std::fprintf(run.out, ", seventh value %u, type word %u, type byte %u\n",
-                 get_u8(r + port_field::seventh_value), get_u16(r + port_field::type_word),
-                 get_u8(r + port_field::type_byte));
-    std::fputs("    description ", run.out);
+    std::fprintf(run.out, "  %s at %u: ", numbered(port_record_name, i + 1).c_str(), record);
+    list_port_line(run, r);
+    std::fputs(description_item.list_label, run.out);
     print_text(run, h.port_description_offsets[i]);
     std::fputc('\n', run.out);
-    if (type != hayes_port_type) continue;
-    const std::uint16_t modem = get_u16(r + port_field::modem_block_offset);
-    const unsigned char* block = run.area + modem;
-    std::fprintf(run.out, "    modem block at %u, number %u\n", modem,
-                 get_u8(block + modem_field::modem_number));
-    for (std::size_t k = 0; k < modem_texts; ++k) {
-      std::fprintf(run.out, "      text %zu ", k + 1);
-      print_text(run, get_u16(block + modem_field::first_text + 2 * k));
-      std::fputc('\n', run.out);
-    }
+    const port_values port = decode_port_record(r);
+    if (port.port_type == hayes_port_type) list_modem_block(run, port.modem_block_offset);
   }
 }
 
@@ -124,20 +138,16 @@ static void list_devices(show_run& run) {
   for (std::size_t d = 0; d < count; ++d) {
     const device_type_record& device = run.header.device_types[d];
     std::fprintf(run.out, "  %zu: number %u, flags %u (%c)\n", d + 1, device.device_number,
-                 device.device_flags, (device.device_flags & 1) != 0 ? 'Y' : 'N');
-    const std::uint16_t texts[] = {device.device_text_1, device.device_text_2, device.device_text_3,
-                                   device.device_text_4};
-    for (unsigned i = 0; i < 4; ++i) {
-      std::fprintf(run.out, "    text %u ", i + 1);
-      print_text(run, texts[i]);
+                 device.device_flags, (device.device_flags & device_flag_y) != 0 ? 'Y' : 'N');
+    for (const device_item& row : device_items) {
+      if (row.text == nullptr) continue;
+      std::fprintf(run.out, "    %s ", row.name);
+      print_text(run, device.*row.text);
       std::fputc('\n', run.out);
     }
-    std::fputs("    line text ", run.out);
-    print_text(run, device.device_line_text);
-    std::fputc('\n', run.out);
     for (const input_response& response : device.input_responses) {
-      if (response.response_text == 0 && response.response_number == 0) continue;
-      std::fprintf(run.out, "    response %u ", response.response_number);
+      if (!response_used(response)) continue;
+      std::fprintf(run.out, "    %s %u ", response_name, response.response_number);
       print_text(run, response.response_text);
       std::fputc('\n', run.out);
     }

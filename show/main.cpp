@@ -46,20 +46,47 @@ static int finish(std::FILE* out, int status, int failure) {
   return failure;
 }
 
-// zqkshow [--source | --budget] [--] [FILE], zqkshow --diff [--] OLD NEW.
-static int run_zqkshow(int argc, char** argv, std::FILE* out, std::FILE* errors) {
-  // Only alone, as in the other two programs; among other arguments each is refused.
-  if (argc == 2 &&
-      (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
-    if (argv[1][2] == 'h') {
-      usage(out);
-    } else {
-      std::fputs("zqkshow (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", out);
-    }
-    return finish(out, 0, 1);
+static int status_of(mode chosen) { return chosen == mode::diff ? diff_trouble : 1; }
+
+// --help or --version, only alone as in the other two programs; among other arguments each
+// is refused.
+static bool asks_help_or_version(int argc, char** argv) {
+  return argc == 2 &&
+         (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0);
+}
+
+static int help_or_version(const char* arg, std::FILE* out) {
+  if (arg[2] == 'h') {
+    usage(out);
+  } else {
+    std::fputs("zqkshow (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", out);
   }
+  return finish(out, 0, 1);
+}
+
+static int refuse_option(const char* arg, mode chosen, std::FILE* errors) {
+  std::fprintf(errors, "zqkshow: unexpected argument %s\n", arg);
+  // An option mistyped, rather than a name that wanted "--" before it.
+  struct stat st {};
+  const std::string hint =
+      option_hint(arg, {"--source", "--budget", "--diff", "--help", "--version"});
+  if (!hint.empty() && lstat(arg, &st) != 0 && errno == ENOENT) {
+    std::fprintf(errors, "zqkshow: %s\n", hint.c_str());
+  }
+  usage(errors);
+  return status_of(chosen);
+}
+
+// What the options ask for, and where the names begin; stop is the status of a refusal.
+struct request {
   mode chosen = mode::listing;
-  int i = 1;
+  int first_name = 1;
+  int stop = -1;  // -1 to go on
+};
+
+static request read_options(int argc, char** argv, std::FILE* errors) {
+  request asked_for;
+  int& i = asked_for.first_name;
   for (; i < argc; ++i) {
     const char* arg = argv[i];
     const mode asked = std::strcmp(arg, "--source") == 0   ? mode::source
@@ -71,38 +98,33 @@ static int run_zqkshow(int argc, char** argv, std::FILE* out, std::FILE* errors)
       break;
     }
     if (arg[0] != '-' || arg[1] == '\0') break;
-    if (asked == mode::listing || chosen != mode::listing) {
-      std::fprintf(errors, "zqkshow: unexpected argument %s\n", arg);
-      // An option mistyped, rather than a name that wanted "--" before it.
-      struct stat st {};
-      const std::string hint =
-          option_hint(arg, {"--source", "--budget", "--diff", "--help", "--version"});
-      if (!hint.empty() && lstat(arg, &st) != 0 && errno == ENOENT) {
-        std::fprintf(errors, "zqkshow: %s\n", hint.c_str());
-      }
-      usage(errors);
-      return chosen == mode::diff ? diff_trouble : 1;
+    if (asked == mode::listing || asked_for.chosen != mode::listing) {
+      asked_for.stop = refuse_option(arg, asked_for.chosen, errors);
+      return asked_for;
     }
-    chosen = asked;
+    asked_for.chosen = asked;
   }
-  const int names = argc - i;
-  const int wanted = chosen == mode::diff ? 2 : 1;
-  if (names > wanted || (chosen == mode::diff && names < 2)) {
-    if (names > wanted) {
-      std::fprintf(errors, "zqkshow: unexpected argument %s\n", argv[i + wanted]);
-    } else {
-      std::fputs("zqkshow: --diff needs two files, OLD and NEW\n", errors);
-    }
-    usage(errors);
-    return chosen == mode::diff ? diff_trouble : 1;
-  }
-  if (chosen == mode::diff) {
-    const int status = diff_config_files(argv[i], argv[i + 1], out, errors);
-    return finish(out, status, diff_trouble);
-  }
+  return asked_for;
+}
 
+// One name, or two for --diff; the status of a refusal, or -1 when the count is right.
+static int refuse_names(const request& asked, int argc, char** argv, std::FILE* errors) {
+  const int names = argc - asked.first_name;
+  const int wanted = asked.chosen == mode::diff ? 2 : 1;
+  if (names <= wanted && (asked.chosen != mode::diff || names == 2)) return -1;
+  if (names > wanted) {
+    std::fprintf(errors, "zqkshow: unexpected argument %s\n", argv[asked.first_name + wanted]);
+  } else {
+    std::fputs("zqkshow: --diff needs two files, OLD and NEW\n", errors);
+  }
+  usage(errors);
+  return status_of(asked.chosen);
+}
+
+// The listing, the source or the budget of one file.
+static int show_file(mode chosen, const char* name, std::FILE* out, std::FILE* errors) {
   auto loaded = std::make_unique<loaded_config>();
-  if (!load_config_file(names == 1 ? argv[i] : "ZQKCNF.BIN", *loaded, out, errors)) return 1;
+  if (!load_config_file(name, *loaded, out, errors)) return 1;
   int status = 0;
   if (chosen == mode::source) {
     status = write_config_source(loaded->run) == 0 ? 0 : 1;
@@ -112,6 +134,20 @@ static int run_zqkshow(int argc, char** argv, std::FILE* out, std::FILE* errors)
     status = list_config_file(loaded->run) == 0 ? 0 : 1;
   }
   return finish(out, status, 1);
+}
+
+// zqkshow [--source | --budget] [--] [FILE], zqkshow --diff [--] OLD NEW.
+static int run_zqkshow(int argc, char** argv, std::FILE* out, std::FILE* errors) {
+  if (asks_help_or_version(argc, argv)) return help_or_version(argv[1], out);
+  const request asked = read_options(argc, argv, errors);
+  if (asked.stop >= 0) return asked.stop;
+  const int refused = refuse_names(asked, argc, argv, errors);
+  if (refused >= 0) return refused;
+  char** names = argv + asked.first_name;
+  if (asked.chosen == mode::diff) {
+    return finish(out, diff_config_files(names[0], names[1], out, errors), diff_trouble);
+  }
+  return show_file(asked.chosen, asked.first_name < argc ? names[0] : "ZQKCNF.BIN", out, errors);
 }
 
 int main(int argc, char** argv) { return run_zqkshow(argc, argv, stdout, stderr); }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <random>
 #include <string>
 
@@ -333,24 +332,6 @@ class source_maker {
   std::vector<std::size_t> open_;  // the include nesting, innermost last
 };
 
-std::string all_files(const source_files& files) {
-  std::string all;
-  for (const auto& [name, text] : files) all += "=== " + name + "\n" + text;
-  return all;
-}
-
-// Compiles, decompiles and compiles the recovered source; the two files must match.
-void expect_round_trip(const source_files& files) {
-  const compile_result first = compile_sources(files);
-  ASSERT_EQ(first.status, 0) << first.report << all_files(files);
-  const shown source = show_bytes(first.bytes, true);
-  ASSERT_TRUE(source.accepted) << source.output;
-  ASSERT_EQ(source.problems, 0u) << source.output;
-  const compile_result again = compile_source_text(source.output);
-  ASSERT_EQ(again.status, 0) << again.report << "\n" << source.output;
-  EXPECT_EQ(without_file_ids(again.bytes), without_file_ids(first.bytes)) << source.output;
-}
-
 TEST(RoundTrip, RandomSourcesCompileBackToTheSameFile) {
   // ZQK_ROUND_TRIP_SEED explores other seeds; the default keeps every run the same.
   const char* seed_text = std::getenv("ZQK_ROUND_TRIP_SEED");
@@ -364,115 +345,6 @@ TEST(RoundTrip, RandomSourcesCompileBackToTheSameFile) {
     expect_round_trip(maker.make());
     if (HasFatalFailure() || HasNonfatalFailure()) return;
   }
-}
-
-// A small board, section by section, for the cases below to change one part of.
-struct board {
-  std::string first = ";;\n";
-  std::string ports = "1 1 9600 N 0 A 0\nConsole\n------\nA\n";
-  std::string words = "w1\nw2\nw3\n";
-  std::string texts = "t1\nt2\nt3\nt4\nt5\nt6\n";
-  std::string files = "F0\nF1\nF2\nF3\nF4\nF5\nF6\nF7\nF8\nF9\nF10\n";
-  std::string numbers = "100\n2\n2\n2\n0\n300\n300\n300\n0\nafter\n";
-  std::string replacement = "GBR\n";
-  std::string flags = "------\n";
-  std::string events = "------\n";
-  std::string swop = "------\n";
-  std::string devices = "------\n";
-  std::string messages = "";
-  std::string text() const {
-    return first + ports + words + texts + files + numbers + replacement + flags + events + swop +
-           devices + messages;
-  }
-};
-
-std::string device(const std::string& texts) { return "1 y\n" + texts + "------\n"; }
-
-TEST(RoundTrip, CornersOfTheLanguage) {
-  struct corner {
-    const char* what;
-    std::function<void(board&)> change;
-  };
-  const std::string long_text(254, 'L');
-  const corner rows[] = {
-      {"a number given twice leaves its first text to nothing",
-       [](board& b) { b.messages = "5 first\n3 three\n5 second\n7\n5 third"; }},
-      {"texts that begin like an include line",
-       [](board& b) { b.texts = " #include x\n #include y\nt3\nt4\nt5\nt6\n"; }},
-      {"'#' for comments and texts that begin with ';'",
-       [](board& b) {
-         b.first = "##\n";
-         b.texts = ";one\n;two|\nt3\nt4\nt5\nt6\n";
-         b.words = ";w\n\t\nw3\n";
-       }},
-      {"the comma for comments",
-       [](board& b) {
-         b.first = ",,\n";
-         b.ports = "1,1,9600,N,0,A,0\nConsole, a line\n------\nA\n";
-         b.events = "1,2,3,64,\"a,b\"\n------\n";
-       }},
-      {"every preferred comment character begins a line",
-       [](board& b) {
-         const std::string firsts = ";#*!%/=?~^`'&@$()+:<>[]{}\\_.,|AB";
-         b.first = "\x01\x01\n";
-         b.texts.clear();
-         for (std::size_t i = 0; i < 6; ++i) b.texts += firsts.substr(i, 1) + "text\n";
-         b.numbers = "100\n2\n2\n2\n0\n300\n300\n300\n0\n" + firsts.substr(6, 1) + "after\n";
-         b.devices.clear();
-         for (std::size_t d = 0; d < 5; ++d) {
-           std::string texts;
-           for (std::size_t i = 0; i < 5; ++i) texts += firsts.substr(7 + d * 5 + i, 1) + "x\n";
-           b.devices += device(texts);
-         }
-         b.devices += "------\n";
-       }},
-      {"empty values from a tab, end marks for absent ones",
-       [](board& b) {
-         b.words = "\t\n------\nw3\n";
-         b.texts = "\tcut\n------\nt3\nt4\nt5\n------\n";
-         b.ports = "1 1 9600 N 3 A 0\n------\n------\n\t\n|AT|\n------\nx\n------\n7\n------\nA\n";
-       }},
-      {"thirty-two master flags end without their end mark",
-       [](board& b) {
-         b.flags.clear();
-         for (int i = 0; i < 32; ++i) b.flags += i % 3 == 0 ? "Y\n" : "N\n";
-       }},
-      {"an end mark for the at-bulletin line", [](board& b) { b.replacement = "------\n"; }},
-      {"event arguments: an open quote, a high byte, a mark",
-       [](board& b) {
-         b.events =
-             "1 2 3 64 \"open to the end\n0 0 0 5 \"\xE9\"\n9 24 59 255 @\n1 1 1 1 \"\n------\n";
-       }},
-      {"lines of exactly 254 bytes",
-       [&long_text](board& b) {
-         b.texts = long_text + "\n|" + long_text.substr(1) + "\nt3\nt4\nt5\nt6\n";
-         b.devices = device(long_text + "\nb\nc\nd\ne\n") + "------\n";
-         b.messages = "1 " + long_text.substr(2) + "\n";
-       }},
-      {"swop lines of marks alone and fields that begin like marks",
-       [](board& b) { b.swop = "> -\n& <\n-abc\n\"@x\" $\nnorth @south\n$&\"a b\"\n------\n"; }},
-      {"swop fields left open to the end of the line, after marks",
-       [](board& b) { b.swop = "> X \"Y\n< \"Z\n------\n"; }},
-      {"a long event argument of word characters that need no quotes",
-       [](board& b) { b.events = "9 24 59 255 " + std::string(240, '.') + "B\n------\n"; }},
-      {"an unused device type before a used one",
-       [](board& b) {
-         b.devices = "0 n\n------\n------\n------\n------\n------\n------\n" +
-                     device("a\nb\nc\nd\ne\n1 ONE\n2  TWO\n0\n-3 minus\n255 x\n") + "------\n";
-       }},
-  };
-  for (const corner& row : rows) {
-    SCOPED_TRACE(row.what);
-    board b;
-    row.change(b);
-    expect_round_trip({{"ZQK.CNF", b.text()}});
-  }
-}
-
-TEST(RoundTrip, TheExampleConfiguration) {
-  const std::string examples = std::string(ZQK_SOURCE_DIR) + "/examples/";
-  expect_round_trip({{"ZQK.CNF", read_file(examples + "ZQK.CNF")},
-                     {"PORTS.CNF", read_file(examples + "PORTS.CNF")}});
 }
 
 }  // namespace

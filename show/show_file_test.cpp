@@ -87,7 +87,7 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
        [](std::string& b) {
          const unsigned at = area_size_of(b) - 5;
          set_u16(b, header_offset::port_record_offsets, at);
-         return "record of port 1 at area offset " + std::to_string(at) +
+         return "port 1 at area offset " + std::to_string(at) +
                 " (11 bytes) runs past the end of the " + std::to_string(area_size_of(b)) +
                 "-byte area";
        }},
@@ -96,9 +96,33 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
          const unsigned record = u16_at(b, header_offset::port_record_offsets + 2);
          const unsigned at = area_size_of(b) - 1;
          set_u16(b, in_area(record) + 9, at);
-         return "modem block of port 2 at area offset " + std::to_string(at) +
+         return "port 2 modem block at area offset " + std::to_string(at) +
                 " (15 bytes) runs past the end of the " + std::to_string(area_size_of(b)) +
                 "-byte area";
+       }},
+      {"modem text not terminated",
+       [](std::string& b) {
+         const unsigned record = u16_at(b, header_offset::port_record_offsets + 2);
+         const unsigned block = u16_at(b, in_area(record) + 9);
+         const unsigned at = area_size_of(b) - 1;
+         b.back() = 'x';
+         set_u16(b, in_area(block) + 2 + 2 * 2, at);
+         return "port 2 modem text 3 at area offset " + std::to_string(at) +
+                " is not terminated inside the area";
+       }},
+      {"unused port slot pointing past the end",
+       [](std::string& b) {
+         const unsigned at = area_size_of(b) + 1;
+         set_u16(b, header_offset::port_description_offsets + 2 * 3, at);
+         return "unused port slot 4 description area offset " + std::to_string(at) +
+                " lies past the end of the " + std::to_string(area_size_of(b)) + "-byte area";
+       }},
+      {"device line text past the end",
+       [](std::string& b) {
+         const unsigned at = area_size_of(b);
+         set_u16(b, header_offset::device_types + 10, at);
+         return "device type 1 line text at area offset " + std::to_string(at) +
+                " lies past the end of the " + std::to_string(at) + "-byte area";
        }},
       {"message offset past the end",
        [](std::string& b) {
@@ -120,7 +144,7 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
          const unsigned at = area_size_of(b) - 1;
          b.back() = 'x';
          set_u16(b, header_offset::device_types + 12, at);
-         return "response of device type 1 at area offset " + std::to_string(at) +
+         return "device type 1 response 1 at area offset " + std::to_string(at) +
                 " is not terminated inside the area";
        }},
       {"time event count above 28",
@@ -132,7 +156,7 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
        [](std::string& b) {
          const unsigned at = area_size_of(b) + 100;
          set_u16(b, header_offset::time_events + 6 + 4, at);
-         return "argument of time event 2 at area offset " + std::to_string(at) +
+         return "time event 2 argument at area offset " + std::to_string(at) +
                 " lies past the end of the " + std::to_string(area_size_of(b)) + "-byte area";
        }},
       {"swop table not ended",

@@ -74,3 +74,22 @@ inline shown show_bytes(const std::string& bytes, bool source) {
   std::free(text);
   return result;
 }
+
+// The sources as one text, for a failure message.
+inline std::string all_files(const source_files& files) {
+  std::string all;
+  for (const auto& [name, text] : files) all += "=== " + name + "\n" + text;
+  return all;
+}
+
+// Compiles, decompiles and compiles the recovered source; the two files must match.
+inline void expect_round_trip(const source_files& files) {
+  const compile_result first = compile_sources(files);
+  ASSERT_EQ(first.status, 0) << first.report << all_files(files);
+  const shown source = show_bytes(first.bytes, true);
+  ASSERT_TRUE(source.accepted) << source.output;
+  ASSERT_EQ(source.problems, 0u) << source.output;
+  const compile_result again = compile_source_text(source.output);
+  ASSERT_EQ(again.status, 0) << again.report << "\n" << source.output;
+  EXPECT_EQ(without_file_ids(again.bytes), without_file_ids(first.bytes)) << source.output;
+}

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "layout/port_items.h"
+#include "show/item_text.h"
 #include "show/source_sections.h"
 
 namespace {
@@ -13,7 +14,7 @@ struct ports_seen {
   unsigned char comms_ports[max_ports];
 };
 
-std::string port_name(unsigned i) { return "port " + std::to_string(i + 1); }
+std::string port_name(unsigned i) { return numbered(port_record_name, i + 1); }
 
 // "port 2 modem text 1": a row's name after its port's.
 std::string row_name(unsigned i, const port_item& row) { return port_name(i) + ' ' + row.name; }
@@ -97,14 +98,15 @@ void write_port(source_state& st, unsigned i, ports_seen& seen) {
   seen.comms_ports[i] = stored.comms_port;
   const unsigned parity = port_problems(st, what, i, stored, seen);
 
-  const std::string tokens[port_line_field_count] = {
+  std::string tokens[port_line_field_count] = {
       decimal(stored.comms_port == no_comms_port ? 0 : long{stored.comms_port} + 1),
       decimal(stop_bits_of(stored.line_setting)),
       decimal(baud_rate(stored.line_setting >> line_baud_shift)),
       std::string(1, parity_letters[parity]),
       decimal(stored.port_type),
-      std::string(1, static_cast<char>(stored.letter)),
-      decimal(stored.seventh_value)};
+      std::string(1, static_cast<char>(stored.letter))};
+  for (std::size_t k = 0; k < plain_field_count; ++k)
+    tokens[first_plain_field + k] = decimal(stored.plain[k]);
   emit_tokens(st, tokens, port_line_field_count, what.c_str());
 
   // The record as the compiler builds it from that line; its modem block offset is where

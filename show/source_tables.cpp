@@ -5,6 +5,7 @@
 #include "layout/device_items.h"
 
 #include "show/source_tables.h"
+#include "source/item_words.h"
 #include "source/string_area.h"
 
 // The responses of a device type, up to its end mark: they end at the first empty entry.
@@ -13,7 +14,7 @@ static void write_responses(source_state& st, const device_type_record& device,
   bool ended = false;
   for (unsigned r = 0; r < max_input_responses; ++r) {
     const input_response& response = device.input_responses[r];
-    const std::string what = name + ' ' + response_name + ' ' + std::to_string(r + 1);
+    const std::string what = name + ' ' + numbered(response_name, r + 1);
     if (response.response_text == 0) {
       ended = true;
       if (response.response_number != 0) problem(st, "%s: a number without a text", what.c_str());
@@ -26,7 +27,7 @@ static void write_responses(source_state& st, const device_type_record& device,
 }
 
 static void write_device(source_state& st, const device_type_record& device, std::size_t d) {
-  const std::string name = std::string(device_type_name) + ' ' + std::to_string(d + 1);
+  const std::string name = numbered(device_type_name, d + 1);
   for (const device_item& row : device_items) {
     const std::string what = row.name[0] == '\0' ? name : name + ' ' + row.name;
     switch (row.reader) {

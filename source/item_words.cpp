@@ -27,10 +27,8 @@ std::string row_words(const std::string& record, const char* name, const char* w
   return record + (name[0] != '\0' ? " " : "") + name + " (" + words + ")";
 }
 
-std::string numbered(const char* name, unsigned n) { return name + (" " + std::to_string(n)); }
-
 item_words port_words(const item_position& at, bool end_mark) {
-  const std::string port = numbered("port", at.record);
+  const std::string port = numbered(port_record_name, at.record);
   if (at.after_list) return value_words(std::string(default_port_name) + " (" + default_port_words + ")");
   if (at.item == 1 && end_mark) return end_mark_words("the end mark that closes the port list");
   if (at.item > port_item_count) return value_words("a line after the modem block of " + port);
@@ -77,6 +75,8 @@ item_words list_item(const item_position& at, bool end_mark, const char* closes,
 }
 
 }  // namespace
+
+std::string numbered(const char* name, std::size_t n) { return name + (" " + std::to_string(n)); }
 
 item_words describe_item(const item_position& at, bool end_mark) {
   item_words found{};

@@ -1,6 +1,7 @@
 // item_words.h - what each line of a section is read as, in the language's own words.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +41,10 @@ item_words describe_item(const item_position& position, bool end_mark);
 
 // "general settings, item 21" or "ports, item 2 of port 1".
 std::string position_words(const item_position& position);
+
+// "port 2", "device type 3", "message 17": a record or line by its number, as every tool
+// names it.
+std::string numbered(const char* name, std::size_t n);
 
 // "the general settings", "the ports", ...
 const char* section_words(section_id section);
