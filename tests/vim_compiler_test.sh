@@ -28,7 +28,14 @@ fail() {
 }
 
 mkdir "$scratch/bin" "$scratch/board"
-ln -s "$zqksetup" "$scratch/bin/zqksetup"
+# A cross build's program runs through its emulator, named in ZQK_EMULATOR.
+if [ -n "${ZQK_EMULATOR:-}" ]; then
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$ZQK_EMULATOR" "$zqksetup" >"$scratch/bin/zqksetup"
+  chmod +x "$scratch/bin/zqksetup"
+else
+  ln -s "$zqksetup" "$scratch/bin/zqksetup"
+fi
+zqksetup=$scratch/bin/zqksetup
 cp "$examples/ZQK.CNF" "$examples/PORTS.CNF" "$scratch/board/"
 cd "$scratch"
 
