@@ -18,6 +18,40 @@ inline constexpr std::size_t at_bulletin_bytes = 6;
 inline constexpr std::size_t device_type_record_bytes = 27;
 inline constexpr std::size_t time_event_record_bytes = 6;
 inline constexpr std::size_t file_entry_bytes = 7;
+inline constexpr std::size_t input_response_bytes = 3;
+
+// Where the fields of a device_type_record lie in it.
+namespace device_field {
+inline constexpr std::size_t device_number = 0;
+inline constexpr std::size_t device_flags = 1;
+inline constexpr std::size_t device_text_1 = 2;
+inline constexpr std::size_t device_text_3 = 4;  // the third text lies before the second
+inline constexpr std::size_t device_text_2 = 6;
+inline constexpr std::size_t device_text_4 = 8;
+inline constexpr std::size_t device_line_text = 10;
+inline constexpr std::size_t input_responses = 12;  // input_response_bytes each
+}  // namespace device_field
+
+// Where the fields of an input_response lie in it.
+namespace response_field {
+inline constexpr std::size_t response_text = 0;
+inline constexpr std::size_t response_number = 2;
+}  // namespace response_field
+
+// Where the fields of a time_event_record lie in it.
+namespace time_event_field {
+inline constexpr std::size_t event_day = 0;
+inline constexpr std::size_t event_hour = 1;
+inline constexpr std::size_t event_minute = 2;
+inline constexpr std::size_t event_action = 3;
+inline constexpr std::size_t event_argument = 4;
+}  // namespace time_event_field
+
+// Where the fields of a file_entry lie in it; its last byte is reserved.
+namespace file_entry_field {
+inline constexpr std::size_t name_offset = 0;
+inline constexpr std::size_t file_id = 2;
+}  // namespace file_entry_field
 
 // Header offsets that other programs (the inspector, tests) look up by name.
 namespace header_offset {
@@ -62,11 +96,11 @@ inline constexpr std::size_t preset_long = 791;
 inline constexpr std::size_t default_port_letter = 1077;
 }  // namespace header_offset
 
-// Where the file id of file-table entry k lies: two bytes into the entry, four bytes long.
-// The ids are stamps of the compile, so comparisons of two files step over them.
+// Where the file id of file-table entry k lies, four bytes long. The ids are stamps of
+// the compile, so comparisons of two files step over them.
 inline constexpr std::size_t file_id_bytes = 4;
 constexpr std::size_t file_id_offset(std::size_t entry) {
-  return header_offset::file_table + entry * file_entry_bytes + 2;
+  return header_offset::file_table + entry * file_entry_bytes + file_entry_field::file_id;
 }
 
 struct input_response {

@@ -66,6 +66,30 @@ TEST(LayoutOffsets, HeaderFieldsLieWhereTheBoardReadsThem) {
   for (const pinned& field : fields) EXPECT_EQ(field.named, field.literal) << field.name;
 }
 
+TEST(LayoutOffsets, HeaderRecordFieldsLieWhereTheBoardReadsThem) {
+  const pinned fields[] = {
+      {"device_number", device_field::device_number, 0},
+      {"device_flags", device_field::device_flags, 1},
+      {"device_text_1", device_field::device_text_1, 2},
+      {"device_text_3", device_field::device_text_3, 4},
+      {"device_text_2", device_field::device_text_2, 6},
+      {"device_text_4", device_field::device_text_4, 8},
+      {"device_line_text", device_field::device_line_text, 10},
+      {"input_responses", device_field::input_responses, 12},
+      {"input_response_bytes", input_response_bytes, 3},
+      {"response_text", response_field::response_text, 0},
+      {"response_number", response_field::response_number, 2},
+      {"event_day", time_event_field::event_day, 0},
+      {"event_hour", time_event_field::event_hour, 1},
+      {"event_minute", time_event_field::event_minute, 2},
+      {"event_action", time_event_field::event_action, 3},
+      {"event_argument", time_event_field::event_argument, 4},
+      {"name_offset", file_entry_field::name_offset, 0},
+      {"file_id", file_entry_field::file_id, 2},
+  };
+  for (const pinned& field : fields) EXPECT_EQ(field.named, field.literal) << field.name;
+}
+
 TEST(LayoutOffsets, AreaRecordFieldsLieWhereTheBoardReadsThem) {
   const pinned fields[] = {
       {"port_record_bytes", port_record_bytes, 11},

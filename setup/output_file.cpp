@@ -142,11 +142,9 @@ void drop_temp_output(setup_run& run) {
   release_signals(saved);
 }
 
-// Writes a complete new file beside path and renames it over path. When old is given the
-// new file must carry its owner, group and mode; if it cannot, nothing is left and the
-// result is false, as it is when no file can be made in the folder.
-static bool replace_by_rename(setup_run& run, const char* path, const struct stat* old,
-                              const output_bytes& out) {
+// Makes an empty temporary file beside path and records it in run; false when the folder
+// has no room for one.
+static bool make_temp_output(setup_run& run, const char* path) {
   char temp[path_bytes];
   const char* slash = std::strrchr(path, '/');
   const std::size_t keep = slash != nullptr ? static_cast<std::size_t>(slash - path) + 1 : 0;
@@ -155,37 +153,53 @@ static bool replace_by_rename(setup_run& run, const char* path, const struct sta
   std::memcpy(temp + keep, temp_pattern, sizeof temp_pattern);
 
   // The name is recorded together with the file, so a signal takes back exactly what exists.
-  sigset_t saved = hold_signals();
+  const sigset_t saved = hold_signals();
   run.temp_output_fd = mkostemp(temp, O_CLOEXEC);
   if (run.temp_output_fd >= 0) std::memcpy(run.temp_output_name, temp, keep + sizeof temp_pattern);
   release_signals(saved);
-  if (run.temp_output_fd < 0) return false;
+  return run.temp_output_fd >= 0;
+}
 
-  const int fd = run.temp_output_fd;
-  bool matched = false;
+// Gives the new file old's owner, group and mode, or with no old file the mode a new file
+// gets; false when it cannot.
+static bool match_old_file(int fd, const struct stat* old) {
   if (old != nullptr) {
     // Only root may give a file away; the group must be one of ours. The mode comes last,
     // since a change of owner clears the set-id bits.
-    matched = fchown(fd, old->st_uid, old->st_gid) == 0 && fchmod(fd, old->st_mode & 07777) == 0;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    matched = fchmod(fd, 0666 & ~mask) == 0;
+    return fchown(fd, old->st_uid, old->st_gid) == 0 && fchmod(fd, old->st_mode & 07777) == 0;
   }
-  if (!matched) {
-    drop_temp_output(run);
-    return false;
-  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  return fchmod(fd, 0666 & ~mask) == 0;
+}
 
-  write_whole(run, fd, out);
-  if (fsync(fd) != 0 || !close_fd(run.temp_output_fd)) fatal_error(run, area_failure);
-  saved = hold_signals();
+// Fills the temporary file, puts it on the disk and renames it over path, its new name too.
+// Never returns on failure: throws fatal_stop.
+static void commit_temp_output(setup_run& run, const char* path, const output_bytes& out) {
+  write_whole(run, run.temp_output_fd, out);
+  if (fsync(run.temp_output_fd) != 0 || !close_fd(run.temp_output_fd)) {
+    fatal_error(run, area_failure);
+  }
+  const sigset_t saved = hold_signals();
   const bool renamed = std::rename(run.temp_output_name, path) == 0;
   if (renamed) run.temp_output_name[0] = '\0';
   release_signals(saved);
   if (!renamed) fatal_error(run, "Cannot open write file");
   // The new name reaches the disk too, so a power cut cannot bring the old file back.
   if (!dos_sync_folder(path)) fatal_error(run, area_failure);
+}
+
+// Writes a complete new file beside path and renames it over path. When old is given the
+// new file must carry its owner, group and mode; if it cannot, nothing is left and the
+// result is false, as it is when no file can be made in the folder.
+static bool replace_by_rename(setup_run& run, const char* path, const struct stat* old,
+                              const output_bytes& out) {
+  if (!make_temp_output(run, path)) return false;
+  if (!match_old_file(run.temp_output_fd, old)) {
+    drop_temp_output(run);
+    return false;
+  }
+  commit_temp_output(run, path, out);
   return true;
 }
 

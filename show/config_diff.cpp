@@ -65,9 +65,8 @@ bool print_first_other_byte(const show_run& a, const show_run& b, std::FILE* out
   std::size_t at = 0;
   for (; at < common; ++at) {
     const std::size_t in_entry = (at - ids_from) % file_entry_bytes;
-    const std::size_t id_from = file_id_offset(0) - ids_from;
-    const bool id_byte =
-        at >= ids_from && at < ids_to && in_entry >= id_from && in_entry < id_from + file_id_bytes;
+    const bool id_byte = at >= ids_from && at < ids_to && in_entry >= file_entry_field::file_id &&
+                         in_entry < file_entry_field::file_id + file_id_bytes;
     if (!id_byte && a.file[at] != b.file[at]) break;
   }
   if (at == common && a.file_size == b.file_size) return false;

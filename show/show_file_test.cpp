@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "layout/area_records.h"
 #include "show/show_test_support.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
        [](std::string& b) {
          const unsigned record = u16_at(b, header_offset::port_record_offsets + 2);
          const unsigned at = area_size_of(b) - 1;
-         set_u16(b, in_area(record) + 9, at);
+         set_u16(b, in_area(record) + port_field::modem_block_offset, at);
          return "port 2 modem block at area offset " + std::to_string(at) +
                 " (15 bytes) runs past the end of the " + std::to_string(area_size_of(b)) +
                 "-byte area";
@@ -103,10 +104,10 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
       {"modem text not terminated",
        [](std::string& b) {
          const unsigned record = u16_at(b, header_offset::port_record_offsets + 2);
-         const unsigned block = u16_at(b, in_area(record) + 9);
+         const unsigned block = u16_at(b, in_area(record) + port_field::modem_block_offset);
          const unsigned at = area_size_of(b) - 1;
          b.back() = 'x';
-         set_u16(b, in_area(block) + 2 + 2 * 2, at);
+         set_u16(b, in_area(block) + modem_field::first_text + 2 * 2, at);
          return "port 2 modem text 3 at area offset " + std::to_string(at) +
                 " is not terminated inside the area";
        }},
@@ -120,7 +121,7 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
       {"device line text past the end",
        [](std::string& b) {
          const unsigned at = area_size_of(b);
-         set_u16(b, header_offset::device_types + 10, at);
+         set_u16(b, header_offset::device_types + device_field::device_line_text, at);
          return "device type 1 line text at area offset " + std::to_string(at) +
                 " lies past the end of the " + std::to_string(at) + "-byte area";
        }},
@@ -143,7 +144,7 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
        [](std::string& b) {
          const unsigned at = area_size_of(b) - 1;
          b.back() = 'x';
-         set_u16(b, header_offset::device_types + 12, at);
+         set_u16(b, header_offset::device_types + device_field::input_responses, at);
          return "device type 1 response 1 at area offset " + std::to_string(at) +
                 " is not terminated inside the area";
        }},
@@ -155,7 +156,8 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
       {"event text past the end",
        [](std::string& b) {
          const unsigned at = area_size_of(b) + 100;
-         set_u16(b, header_offset::time_events + 6 + 4, at);
+         set_u16(b, header_offset::time_events + time_event_record_bytes +
+                        time_event_field::event_argument, at);
          return "time event 2 argument at area offset " + std::to_string(at) +
                 " lies past the end of the " + std::to_string(area_size_of(b)) + "-byte area";
        }},
@@ -328,27 +330,27 @@ TEST(WriteConfigSource, NamesEachValueNoSourceLineCanGive) {
        }},
       {"port type above 6",
        [](std::string& b) {
-         b[in_area(u16_at(b, header_offset::port_record_offsets)) + 6] = 7;
+         b[in_area(u16_at(b, header_offset::port_record_offsets)) + port_field::port_type] = 7;
          return std::string("port 1: port type 7");
        }},
       {"two ports with one letter",
        [](std::string& b) {
-         b[in_area(u16_at(b, header_offset::port_record_offsets + 2)) + 2] = 'A';
+         b[in_area(u16_at(b, header_offset::port_record_offsets + 2)) + port_field::reference_letter] = 'A';
          return std::string("port 2: the reference letter of port 1");
        }},
       {"parity code 2",
        [](std::string& b) {
-         b[in_area(u16_at(b, header_offset::port_record_offsets)) + 4] = static_cast<char>(0xF3);
+         b[in_area(u16_at(b, header_offset::port_record_offsets)) + port_field::line_setting] = static_cast<char>(0xF3);
          return std::string("port 1: parity code 2");
        }},
       {"hour above 24",
        [](std::string& b) {
-         b[header_offset::time_events + 1] = 25;
+         b[header_offset::time_events + time_event_field::event_hour] = 25;
          return std::string("time event 1: day 1, hour 25, minute 30");
        }},
       {"event past the count",
        [](std::string& b) {
-         b[header_offset::time_events + 2 * 6] = 1;
+         b[header_offset::time_events + 2 * time_event_record_bytes] = 1;
          return std::string("time event 3, stored past the event count");
        }},
       {"nonzero working table",

@@ -1,18 +1,20 @@
 // source_lists.cpp - the time events and the swop table of a recovered source.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "layout/event_items.h"
 #include "layout/swop_items.h"
 #include "show/source_sections.h"
+#include "source/item_words.h"
 
 void write_events(source_state& st) {
   const config_header& h = st.run->header;
   comment(st, "Time events: day, hour, minute, action, argument.");
   for (unsigned e = 0; e < max_time_events; ++e) {
     const time_event_record& event = h.time_events[e];
-    char what[32];
-    std::snprintf(what, sizeof what, "%s %u", time_event_name, e + 1);
+    const std::string name = numbered(time_event_name, e + 1);
+    const char* what = name.c_str();
     if (e >= h.time_event_count) {
       if (event.event_day != 0 || event.event_hour != 0 || event.event_minute != 0 ||
           event.event_action != 0 || event.event_argument != 0) {
@@ -129,8 +131,8 @@ void write_swop_table(source_state& st) {
   expect_at(st, run.header.swop_table_offset, "swop table");
   std::size_t at = run.header.swop_table_offset;
   for (unsigned n = 1; run.area[at] != 0; ++n) {
-    char what[32];
-    std::snprintf(what, sizeof what, "%s %u", swop_entry_name, n);
+    const std::string name = numbered(swop_entry_name, n);
+    const char* what = name.c_str();
     const unsigned flags = run.area[at];
     std::string tokens[max_tokens];
     const unsigned count = swop_tokens(st, at, what, tokens);

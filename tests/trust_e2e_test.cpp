@@ -1,160 +1,17 @@
-// trust_e2e_test.cpp - nothing the board's user does in its own folders steers a run by
-// root or by a sysop in the board's group.
-#include <fcntl.h>
-#include <grp.h>
+// trust_e2e_test.cpp - nothing the board's user does in its own folders steers zqksetup,
+// or the reports of zqksetup and zqkshow, when root or a sysop in the board's group runs them.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/child_run.h"
 #include "tests/compile_support.h"
+#include "tests/trust_support.h"
 
 namespace {
-
-// Users made for this test process alone, and removed after it.
-struct test_users {
-  bool made = false;
-  std::string why;  // why the suite skips
-  std::string board, sysop;
-  uid_t board_uid = 0, sysop_uid = 0;
-  gid_t board_gid = 0, sysop_gid = 0;
-};
-
-test_users users;
-
-bool shell(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-void make_users() {
-  if (geteuid() != 0) {
-    users.why = "not root: cannot make the board's user and the sysop";
-    return;
-  }
-  const std::string id = std::to_string(getpid());
-  users.board = "zqkb" + id;
-  users.sysop = "zqks" + id;
-  if (!shell("groupadd " + users.board) || !shell("groupadd " + users.sysop) ||
-      !shell("useradd -M -N -s /usr/sbin/nologin -g " + users.board + " " + users.board) ||
-      !shell("useradd -M -N -s /usr/sbin/nologin -g " + users.sysop + " -G " + users.board + " " +
-             users.sysop)) {
-    users.why = "cannot make users with useradd and groupadd";
-    return;
-  }
-  // getpwnam answers in one static record: each is taken before the next look-up.
-  for (const bool board : {true, false}) {
-    const passwd* pw = getpwnam((board ? users.board : users.sysop).c_str());
-    if (pw == nullptr) {
-      users.why = "the users made cannot be looked up";
-      return;
-    }
-    (board ? users.board_uid : users.sysop_uid) = pw->pw_uid;
-    (board ? users.board_gid : users.sysop_gid) = pw->pw_gid;
-  }
-  users.made = true;
-}
-
-void remove_users() {
-  // Users first, so that no group is still some user's own when it goes.
-  for (const std::string& name : {users.sysop, users.board})
-    if (!name.empty()) shell("userdel " + name);
-  for (const std::string& name : {users.sysop, users.board})
-    if (!name.empty()) shell("groupdel " + name);
-}
-
-// A file the board's user must not be able to reach through our run, as it stood.
-struct victim {
-  std::string path;
-  bool exists;
-  std::string bytes;
-  uid_t uid;
-  gid_t gid;
-  mode_t mode;
-};
-
-victim look_at(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return {path, false, "", 0, 0, 0};
-  return {path, true, S_ISREG(st.st_mode) ? read_file(path) : "", st.st_uid, st.st_gid,
-          st.st_mode};
-}
-
-void expect_unchanged(const victim& before) {
-  const victim now = look_at(before.path);
-  SCOPED_TRACE(before.path);
-  EXPECT_EQ(now.exists, before.exists);
-  EXPECT_TRUE(now.bytes == before.bytes) << now.bytes.size() << " bytes now";
-  EXPECT_EQ(now.uid, before.uid);
-  EXPECT_EQ(now.gid, before.gid);
-  EXPECT_EQ(now.mode, before.mode);
-}
-
-// Becomes a made user, with its groups, in a child about to run a program.
-std::function<void()> become(uid_t uid, gid_t gid, std::vector<gid_t> groups) {
-  return [=] {
-    if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0 ||
-        setuid(0) == 0)
-      _exit(cannot_drop);
-  };
-}
-
-// The scratch folder: board/ (the board's user owns it, its group may write), secret/
-// (root's alone), home/ (the sysop's alone) and bin/ with copies of the programs.
-class Trust : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { make_users(); }
-  static void TearDownTestSuite() { remove_users(); }
-
-  void SetUp() override {
-    if (!users.made) GTEST_SKIP() << users.why;
-    ASSERT_EQ(chmod(top_.path().c_str(), 0711), 0);
-    make_folder("board", users.board_uid, users.board_gid, 0775);
-    make_folder("secret", 0, 0, 0700);
-    make_folder("home", users.sysop_uid, users.sysop_gid, 0700);
-    make_folder("bin", 0, 0, 0755);
-    put("secret/victim", "root's own secret\n", 0, 0, 0600);
-    put("home/.bashrc", "the sysop's shell set-up\n", users.sysop_uid, users.sysop_gid, 0644);
-    put("board/ZQK.CNF", minimal_source(), users.board_uid, users.board_gid, 0664);
-    for (const char* program : {ZQKSETUP_PATH, ZQKDUMP_PATH})
-      place_program(top_ / "bin", program);
-  }
-
-  void make_folder(const std::string& name, uid_t uid, gid_t gid, mode_t mode) {
-    ASSERT_EQ(mkdir((top_ / name).c_str(), 0700), 0);
-    ASSERT_EQ(chown((top_ / name).c_str(), uid, gid), 0);
-    ASSERT_EQ(chmod((top_ / name).c_str(), mode), 0);
-  }
-  void put(const std::string& name, const std::string& bytes, uid_t uid, gid_t gid, mode_t mode) {
-    write_file(top_ / name, bytes);
-    ASSERT_EQ(chown((top_ / name).c_str(), uid, gid), 0);
-    ASSERT_EQ(chmod((top_ / name).c_str(), mode), 0);
-  }
-  // A link planted by the board's user.
-  void plant_link(const std::string& target, const std::string& name) {
-    ASSERT_EQ(symlink(target.c_str(), (top_ / name).c_str()), 0);
-    ASSERT_EQ(lchown((top_ / name).c_str(), users.board_uid, users.board_gid), 0);
-  }
-  std::vector<victim> victims() {
-    return {look_at(top_ / "secret/victim"), look_at(top_ / "secret/NEW.BIN"),
-            look_at(top_ / "secret/USERS.DAT"), look_at(top_ / "secret/nologin"),
-            look_at(top_ / "home/.bashrc"), look_at(top_ / "home/.profile")};
-  }
-  std::function<void()> as_sysop() {
-    return become(users.sysop_uid, users.sysop_gid, {users.sysop_gid, users.board_gid});
-  }
-  std::function<void()> as_board() {
-    return become(users.board_uid, users.board_gid, {users.board_gid});
-  }
-
-  scratch_dir top_;
-};
 
 TEST_F(Trust, ZqksetupCannotBeTurnedAgainstRootOrTheSysop) {
   const std::string acting = "zqksetup: acting as " + users.board + ", the owner of " + top_.path() +
@@ -281,73 +138,6 @@ TEST_F(Trust, RootRefusesARootFolderThatOthersMayWrite) {
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(look_at(top_ / "shared/ZQKCNF.BIN").uid, 0u);
-}
-
-TEST_F(Trust, ZqkdumpExportsNothingFromOutsideTheFolderItOpened) {
-  // The tosser's folder: 1.MSG a link to id_rsa, as a bare name; the key of the same
-  // name lies in root's folder, ready to be swapped in.
-  make_folder("board/msgs", users.board_uid, users.board_gid, 0775);
-  const std::string decoy = stored_message({{msg_field::to, "DECOY"}}, "decoy text\n");
-  put("board/msgs/id_rsa", decoy, users.board_uid, users.board_gid, 0644);
-  plant_link("id_rsa", "board/msgs/1.MSG");
-  plant_link("../../secret/victim", "board/msgs/2.MSG");
-  put("secret/id_rsa", stored_message({{msg_field::to, "KEY"}}, "PRIVATE KEY BYTES\n"), 0, 0, 0600);
-  put("secret/1.MSG", stored_message({{msg_field::to, "KEY"}}, "PRIVATE KEY BYTES\n"), 0, 0, 0600);
-  const std::string decoy_export = "S  DECOY <  \n\ndecoy text\n\n/EX\n";
-
-  for (const std::string& name : {std::string("msgs/*.MSG"), std::string("msgs/1.MSG")}) {
-    SCOPED_TRACE(name);
-    std::FILE* out = capture_file();
-    int notify[2], resume[2];
-    ASSERT_EQ(pipe(notify), 0);
-    ASSERT_EQ(pipe(resume), 0);
-    const pid_t child =
-        start_program("../bin/zqkdump", {name}, top_ / "board", fileno(out),
-                      hold_at("openat", "1.MSG", 0, notify[1], resume[0]));
-    close(notify[1]);
-    close(resume[0]);
-    char byte = 0;
-    ASSERT_EQ(read(notify[0], &byte, 1), 1);
-    // Held between the listing and the open: the board's user swaps the folder for a
-    // link to root's.
-    ASSERT_EQ(rename((top_ / "board/msgs").c_str(), (top_ / "board/msgs.old").c_str()), 0);
-    plant_link("../secret", "board/msgs");
-    ASSERT_EQ(write(resume[1], "g", 1), 1);
-    close(resume[1]);
-    close(notify[0]);
-    EXPECT_EQ(wait_program(child), 0);
-    const std::string exported = read_stream(out);
-    std::fclose(out);
-    // The pattern found 2.MSG too: a link with a '/' in its text is no message.
-    EXPECT_EQ(exported, decoy_export + (name == "msgs/*.MSG" ? "Bad message msgs/2.MSG\n" : ""));
-    EXPECT_EQ(exported.find("PRIVATE KEY"), std::string::npos);
-    EXPECT_EQ(exported.find("root's own secret"), std::string::npos);
-    ASSERT_EQ(unlink((top_ / "board/msgs").c_str()), 0);
-    ASSERT_EQ(rename((top_ / "board/msgs.old").c_str(), (top_ / "board/msgs").c_str()), 0);
-  }
-}
-
-TEST_F(Trust, ZqkdumpReadsAGrowingMessageAsItWasOpened) {
-  const std::string message = stored_message({{msg_field::to, "ALL"}}, "first line\n");
-  put("board/3.MSG", message, users.board_uid, users.board_gid, 0644);
-  std::FILE* out = capture_file();
-  int notify[2], resume[2];
-  ASSERT_EQ(pipe(notify), 0);
-  ASSERT_EQ(pipe(resume), 0);
-  const pid_t child = start_program("../bin/zqkdump", {"3.MSG"}, top_ / "board", fileno(out),
-                                    hold_at("read", "", 0, notify[1], resume[0]));
-  close(notify[1]);
-  close(resume[0]);
-  char byte = 0;
-  ASSERT_EQ(read(notify[0], &byte, 1), 1);
-  // Opened and measured, not yet read: the tosser's user appends more and more.
-  write_file(top_ / "board/3.MSG", message + std::string(1 << 20, 'G'));
-  ASSERT_EQ(write(resume[1], "g", 1), 1);
-  close(resume[1]);
-  close(notify[0]);
-  EXPECT_EQ(wait_program(child), 0);
-  EXPECT_EQ(read_stream(out), "S  ALL <  \n\nfirst line\n\n/EX\n");
-  std::fclose(out);
 }
 
 TEST_F(Trust, ReportsForAPersonShowControlBytes) {

@@ -1,0 +1,83 @@
+// trust_dump_e2e_test.cpp - nothing the board's user does in the tosser's folder steers
+// zqkdump, run by root, to a file outside it or to bytes the message did not have when opened.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/child_run.h"
+#include "tests/compile_support.h"
+#include "tests/trust_support.h"
+
+namespace {
+
+TEST_F(Trust, ZqkdumpExportsNothingFromOutsideTheFolderItOpened) {
+  // The tosser's folder: 1.MSG a link to id_rsa, as a bare name; the key of the same
+  // name lies in root's folder, ready to be swapped in.
+  make_folder("board/msgs", users.board_uid, users.board_gid, 0775);
+  const std::string decoy = stored_message({{msg_field::to, "DECOY"}}, "decoy text\n");
+  put("board/msgs/id_rsa", decoy, users.board_uid, users.board_gid, 0644);
+  plant_link("id_rsa", "board/msgs/1.MSG");
+  plant_link("../../secret/victim", "board/msgs/2.MSG");
+  put("secret/id_rsa", stored_message({{msg_field::to, "KEY"}}, "PRIVATE KEY BYTES\n"), 0, 0, 0600);
+  put("secret/1.MSG", stored_message({{msg_field::to, "KEY"}}, "PRIVATE KEY BYTES\n"), 0, 0, 0600);
+  const std::string decoy_export = "S  DECOY <  \n\ndecoy text\n\n/EX\n";
+
+  for (const std::string& name : {std::string("msgs/*.MSG"), std::string("msgs/1.MSG")}) {
+    SCOPED_TRACE(name);
+    std::FILE* out = capture_file();
+    int notify[2], resume[2];
+    ASSERT_EQ(pipe(notify), 0);
+    ASSERT_EQ(pipe(resume), 0);
+    const pid_t child =
+        start_program("../bin/zqkdump", {name}, top_ / "board", fileno(out),
+                      hold_at("openat", "1.MSG", 0, notify[1], resume[0]));
+    close(notify[1]);
+    close(resume[0]);
+    char byte = 0;
+    ASSERT_EQ(read(notify[0], &byte, 1), 1);
+    // Held between the listing and the open: the board's user swaps the folder for a
+    // link to root's.
+    ASSERT_EQ(rename((top_ / "board/msgs").c_str(), (top_ / "board/msgs.old").c_str()), 0);
+    plant_link("../secret", "board/msgs");
+    ASSERT_EQ(write(resume[1], "g", 1), 1);
+    close(resume[1]);
+    close(notify[0]);
+    EXPECT_EQ(wait_program(child), 0);
+    const std::string exported = read_stream(out);
+    std::fclose(out);
+    // The pattern found 2.MSG too: a link with a '/' in its text is no message.
+    EXPECT_EQ(exported, decoy_export + (name == "msgs/*.MSG" ? "Bad message msgs/2.MSG\n" : ""));
+    EXPECT_EQ(exported.find("PRIVATE KEY"), std::string::npos);
+    EXPECT_EQ(exported.find("root's own secret"), std::string::npos);
+    ASSERT_EQ(unlink((top_ / "board/msgs").c_str()), 0);
+    ASSERT_EQ(rename((top_ / "board/msgs.old").c_str(), (top_ / "board/msgs").c_str()), 0);
+  }
+}
+
+TEST_F(Trust, ZqkdumpReadsAGrowingMessageAsItWasOpened) {
+  const std::string message = stored_message({{msg_field::to, "ALL"}}, "first line\n");
+  put("board/3.MSG", message, users.board_uid, users.board_gid, 0644);
+  std::FILE* out = capture_file();
+  int notify[2], resume[2];
+  ASSERT_EQ(pipe(notify), 0);
+  ASSERT_EQ(pipe(resume), 0);
+  const pid_t child = start_program("../bin/zqkdump", {"3.MSG"}, top_ / "board", fileno(out),
+                                    hold_at("read", "", 0, notify[1], resume[0]));
+  close(notify[1]);
+  close(resume[0]);
+  char byte = 0;
+  ASSERT_EQ(read(notify[0], &byte, 1), 1);
+  // Opened and measured, not yet read: the tosser's user appends more and more.
+  write_file(top_ / "board/3.MSG", message + std::string(1 << 20, 'G'));
+  ASSERT_EQ(write(resume[1], "g", 1), 1);
+  close(resume[1]);
+  close(notify[0]);
+  EXPECT_EQ(wait_program(child), 0);
+  EXPECT_EQ(read_stream(out), "S  ALL <  \n\nfirst line\n\n/EX\n");
+  std::fclose(out);
+}
+
+}  // namespace
