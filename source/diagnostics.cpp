@@ -662,6 +662,26 @@ static std::string shift_words(const diagnostics& d, std::size_t i, bool repeate
          "; " + cause;
 }
 
+// A list line that looks like the next section's or record's, right after a line that fit:
+// the list's end mark most likely belongs just after that line, where the note points.
+static void end_mark_note(source_run& run, std::size_t i) {
+  const diagnostics& d = *run.diag;
+  if (i == 0) return;
+  const line_read& line = d.lines_read[i];
+  const line_read& before = d.lines_read[i - 1];
+  const item_words closing = describe_item(line.position, true);
+  if (!closing.closes_list || before.position.section != line.position.section ||
+      !shape_fits(before.read_as, before.look) || before.look == line_shape::end_mark ||
+      before.place.file != line.place.file || before.place.line + 1 >= line.place.line) {
+    return;
+  }
+  source_place after = before.place;
+  ++after.line;
+  after.text.clear();
+  say(run, after, "note",
+      closing.words + " may be missing here, after line " + std::to_string(before.place.line));
+}
+
 void diag_sections_read(source_run& run) {
   if (!run.diag) return;
   const diagnostics& d = *run.diag;
@@ -671,6 +691,7 @@ void diag_sections_read(source_run& run) {
   if (!shift_start(d, 0, found, repeated) || d.lines_read[found].warned) return;
   const line_read& line = d.lines_read[found];
   diag_warning(run, line.place, shift_words(d, found, repeated, "a line may be missing before it"));
+  if (!repeated) end_mark_note(run, found);
 }
 
 void diag_error(source_run& run, const char* file, unsigned line, const char* message) {
@@ -733,6 +754,7 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
                       too_many ? "a line before it may be doubled or extra"
                                : "a line may be missing before it"));
     }
+    if (!repeated) end_mark_note(run, found);
   }
   if (d.section_begun && !d.section_begun_at_end) {
     say(run, d.section_begin, "note",
