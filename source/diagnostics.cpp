@@ -505,7 +505,7 @@ void diag_word(source_run& run, const char* line) {
 }
 
 void diag_flag(source_run& run) {
-  if (!run.diag || run.section_end) return;
+  if (!run.diag || run.section_end || run.diag->at_end) return;
   const char* read = run.line_buffer[0] == 'Y' ? "Y" : "N";
   if (trimmed(run.line_buffer) != read) explain_read_as(*run.diag, read);
   const char* line = run.line_buffer;
@@ -655,7 +655,7 @@ static std::string shift_words(const diagnostics& d, std::size_t i, bool repeate
   if (repeated) {
     const line_read& before = d.lines_read[i - 1];
     return "this line repeats the one before it (line " + std::to_string(before.place.line) +
-           "); a doubled line puts every later line out of step";
+           "); " + cause;
   }
   return std::string("this line looks like ") + shape_words(line.look) + " but was read as " +
          item_name(line.position, false) +
@@ -690,7 +690,9 @@ void diag_sections_read(source_run& run) {
   // A line warned about already has told the sysop where to look.
   if (!shift_start(d, 0, found, repeated) || d.lines_read[found].warned) return;
   const line_read& line = d.lines_read[found];
-  diag_warning(run, line.place, shift_words(d, found, repeated, "a line may be missing before it"));
+  diag_warning(run, line.place,
+               shift_words(d, found, repeated,
+                           repeated ? "a line may be doubled" : "a line may be missing before it"));
   if (!repeated) end_mark_note(run, found);
 }
 
@@ -751,8 +753,9 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
     if (shifted.place.file != error_line.file || shifted.place.line != error_line.line) {
       say(run, shifted.place, "note",
           shift_words(d, found, repeated,
-                      too_many ? "a line before it may be doubled or extra"
-                               : "a line may be missing before it"));
+                      repeated   ? "a doubled line puts every later line out of step"
+                      : too_many ? "a line before it may be doubled or extra"
+                                 : "a line may be missing before it"));
     }
     if (!repeated) end_mark_note(run, found);
   }
