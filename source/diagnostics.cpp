@@ -670,9 +670,10 @@ static void end_mark_note(source_run& run, std::size_t i) {
   const line_read& line = d.lines_read[i];
   const line_read& before = d.lines_read[i - 1];
   const item_words closing = describe_item(line.position, true);
-  if (!closing.closes_list || before.position.section != line.position.section ||
-      !shape_fits(before.read_as, before.look) || before.look == line_shape::end_mark ||
-      before.place.file != line.place.file || before.place.line + 1 >= line.place.line) {
+  // Nothing is read after the messages' end mark, so its absence is never the cause.
+  if (!closing.closes_list || line.position.section == section_id::messages || before.position.section != line.position.section ||
+      !shape_fits(before.read_as, before.look) || before.place.file != line.place.file ||
+      before.place.line + 1 >= line.place.line) {
     return;
   }
   source_place after = before.place;
@@ -680,6 +681,31 @@ static void end_mark_note(source_run& run, std::size_t i) {
   after.text.clear();
   say(run, after, "note",
       closing.words + " may be missing here, after line " + std::to_string(before.place.line));
+}
+
+// An end mark that closed a list with no line in it, where a line up to the misfit at i
+// looks like that list's lines but was read as something else: most likely a doubled end mark.
+static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) {
+  const diagnostics& d = *run.diag;
+  for (std::size_t k = from > 0 ? from : 1; k < i; ++k) {
+    const line_read& mark = d.lines_read[k];
+    const line_read& before = d.lines_read[k - 1];
+    if (mark.read_as != line_shape::end_mark || before.read_as != line_shape::end_mark ||
+        mark.position.item != 1) {
+      continue;
+    }
+    const line_shape item = describe_item(mark.position, false).shape;
+    for (std::size_t j = k + 1; j <= i; ++j) {
+      const line_read& moved = d.lines_read[j];
+      if (moved.look != item || moved.read_as == item) continue;
+      say(run, mark.place, "note",
+          std::string("this end mark leaves ") + section_words(mark.position.section) +
+              " with no line, but line " + std::to_string(moved.place.line) + " looks like " +
+              shape_words(item) + "; an end mark may be doubled");
+      return true;
+    }
+  }
+  return false;
 }
 
 void diag_sections_read(source_run& run) {
@@ -757,7 +783,7 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
                       : too_many ? "a line before it may be doubled or extra"
                                  : "a line may be missing before it"));
     }
-    if (!repeated) end_mark_note(run, found);
+    if (!repeated && !emptied_list_note(run, look_back_start(d), found)) end_mark_note(run, found);
   }
   if (d.section_begun && !d.section_begun_at_end) {
     say(run, d.section_begin, "note",
