@@ -546,6 +546,34 @@ void diag_fields_read(source_run& run, unsigned fields) {
                    " is not (a comment needs a line of its own)");
 }
 
+void diag_unclosed_quote(source_run& run) {
+  if (!run.diag) return;
+  const char* line = run.line_buffer;
+  const char* last = nullptr;
+  unsigned quotes = 0;
+  for (const char* p = line; *p != '\0'; ++p) {
+    if (*p == '"') {
+      ++quotes;
+      last = p;
+    }
+  }
+  if (quotes % 2 == 0) return;
+  diag_warning(run,
+               marked(current_place(run), run.diag->piece_skip,
+                      static_cast<std::size_t>(last - line), 1),
+               "this quote is not closed, so its token runs to the end of the line");
+}
+
+void diag_swop_without_field(source_run& run) {
+  if (!run.diag) return;
+  const token_list& list = run.token_list;
+  diag_warning(run,
+               marked(current_place(run), run.diag->piece_skip, list.token_start[0],
+                      std::strlen(list.token[0])),
+               "the swop line has marks but no field: its first mark, \"" +
+                   std::string(list.token[0]) + "\", is taken as the field");
+}
+
 void diag_baud(source_run& run, const char* token, unsigned rate) {
   if (!run.diag) return;
   const char* p = token;

@@ -88,6 +88,10 @@ void diag_flag(source_run& run);
 void diag_fields_read(source_run& run, unsigned fields);
 // A port line's baud token, read by its first two digits as rate.
 void diag_baud(source_run& run, const char* token, unsigned rate);
+// A tokenized line with an odd count of quotes: the last runs to the line's end.
+void diag_unclosed_quote(source_run& run);
+// A swop line of marks alone: its first mark is taken as the field.
+void diag_swop_without_field(source_run& run);
 // Every section has been read: a line that looks out of step is warned about.
 void diag_sections_read(source_run& run);
 void diag_reader_error(source_run& run, std::string note = {});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/user_record.h"
 #include "tests/compile_support.h"
 #include "tests/e2e_folders.h"
 #include "tests/test_support.h"
@@ -476,6 +477,22 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
   }
 }
 
+// A user file made by the run with its users' creation times cleared: those come from the
+// clock. Any other file as it is.
+std::string without_created_times(std::string bytes) {
+  unsigned char header[user_record_bytes];
+  make_user_file_header(header);
+  if (bytes.size() % user_record_bytes != 0 ||
+      bytes.compare(0, user_record_bytes, reinterpret_cast<const char*>(header),
+                    user_record_bytes) != 0) {
+    return bytes;
+  }
+  for (std::size_t at = user_record_bytes; at < bytes.size(); at += user_record_bytes) {
+    bytes.replace(at + user_record_offset::created_time, 4, 4, '\0');
+  }
+  return bytes;
+}
+
 struct read_as_case {
   std::string name;
   std::string source;
@@ -528,6 +545,13 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
        with_line(39, "> ALL\n> ALL\n------"),
        "ZQK.CNF:40: warning: this line repeats the one before it (line 39); a line may be "
        "doubled\n"},
+      {"swop line of marks alone", with_line(39, "> <\n------"), with_line(39, "> <\n------"),
+       "ZQK.CNF:39:1: warning: the swop line has marks but no field: its first mark, \">\", is "
+       "taken as the field\n"},
+      {"quote not closed", with_line(38, "1 12 30 64 \"NET STA\n------"),
+       with_line(38, "1 12 30 64 \"NET STA\n------"),
+       "ZQK.CNF:38:12: warning: this quote is not closed, so its token runs to the end of the "
+       "line\n"},
       // Unusual but read as meant: no word.
       {"a flag spelt out", with_line(37, "YES\nNO\n------"), with_line(37, "Y\nN\n------"), ""},
       {"a baud by its two digits", with_line(2, "1 1 96 N 0 A 0"), minimal_source(), ""},
@@ -558,9 +582,13 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
     files_read_as.erase("ZQK.CNF");
     for (auto* folder : {&files, &files_read_as}) {
       ASSERT_EQ(folder->count("ZQKCNF.BIN"), 1u);
+      for (auto& [name, bytes] : *folder) bytes = without_created_times(bytes);
       (*folder)["ZQKCNF.BIN"] = without_file_ids((*folder)["ZQKCNF.BIN"]);
     }
-    EXPECT_EQ(files, files_read_as);
+    for (const auto& [name, bytes] : files) {
+      EXPECT_TRUE(files_read_as.count(name) == 1 && files_read_as[name] == bytes) << name;
+    }
+    EXPECT_EQ(files.size(), files_read_as.size());
   }
 }
 
