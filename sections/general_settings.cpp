@@ -36,6 +36,7 @@ static void read_number_item(compile_run& run, const general_item& item) {
 static void read_token_item(compile_run& run, const general_item& item) {
   next_line(run);
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
+  diag_fields_read(run, 1);
   const char* replacement = run.token_list.token[0];
   const std::size_t length = std::strlen(replacement);
   if (length > at_bulletin_bytes) fatal_error(run, item.refusal);

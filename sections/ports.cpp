@@ -71,6 +71,8 @@ static port_values read_port_line(compile_run& run, std::size_t count, std::int1
   if (s != 0 && s != 1) refuse(run, port_token::stop_bits);
   const int b = baud_code(token[static_cast<std::size_t>(port_token::baud)]);
   if (b == -1) refuse(run, port_token::baud);
+  diag_baud(run, token[static_cast<std::size_t>(port_token::baud)],
+            baud_rows[static_cast<std::size_t>(b)].rate);
   const int p = parity_code(token[static_cast<std::size_t>(port_token::parity)][0]);
   if (p == -1) refuse(run, port_token::parity);
   // b, p and s are codes from 0 to 7 here, so their bits do not overlap.
@@ -93,6 +95,7 @@ static port_values read_port_line(compile_run& run, std::size_t count, std::int1
 static void compile_port(compile_run& run, std::size_t i) {
   config_header& h = run.header;
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
+  diag_fields_read(run, port_line_field_count);
   values_from_this_line(run);
 
   const std::uint16_t record = area_reserve(run, port_record_bytes);
@@ -125,6 +128,7 @@ static void read_default_port(compile_run& run, std::size_t count) {
   config_header& h = run.header;
   next_line(run);
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
+  diag_fields_read(run, 1);
   h.default_port_letter = run.token_list.first_token_char;
   for (std::size_t j = 0; j < count; ++j) {
     if (decode_port_record(area_at(run, h.port_record_offsets[j])).letter == h.default_port_letter)

@@ -37,8 +37,10 @@ static void compile_swop_line(compile_run& run) {
     fields[field_count++] = token;
   }
   flags = settle_swop_flags(flags, field_count);
-  if (field_count == 0)
+  if (field_count == 0) {
+    diag_swop_without_field(run);
     fields[0] = list.token[0];  // a line of marks takes its first mark as the field
+  }
 
   unsigned char* entry = area_at(run, area_reserve(run, swop_entry_bytes(flags)));
   put_u8(entry, static_cast<std::uint8_t>(flags));

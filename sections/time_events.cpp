@@ -48,6 +48,7 @@ void parse_time_events(compile_run& run) {
   // At the end of the input the empty line has no token, so "Time Fields bad" ends the loop.
   while (next_section_line(run) != line_found::end_mark) {
     tokenize_line(run.token_list, run.comment_char, run.line_buffer);
+    diag_unclosed_quote(run);
     run.header.time_events[count] = read_event(run, count);
     ++count;
   }

@@ -20,6 +20,7 @@
 #include "sections/time_events.h"
 #include "layout/area_records.h"
 #include "setup/check.h"
+#include "source/diagnostics.h"
 #include "setup/output_file.h"
 #include "setup/setup_run.h"
 #include "source/dos_text.h"
@@ -109,6 +110,7 @@ void compile_source(setup_run& run, char* source_name) {
   parse_swop_table(run);
   parse_device_types(run);
   parse_messages(run);
+  diag_sections_read(run);
 
   reserve_working_tables(run);
   run.header.preset_long = 128;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "source/field_readers.h"
+#include "source/line_shape.h"
 #include "source/number_prefix.h"
 #include "source/source_run.h"
 #include "source/terminal_text.h"
@@ -177,7 +178,12 @@ void diag_finish(source_run& run) {
 
 void diag_warning(source_run& run, const source_place& place, const std::string& text) {
   if (!run.diag) return;
-  ++run.diag->warning_count;
+  diagnostics& d = *run.diag;
+  ++d.warning_count;
+  if (!d.lines_read.empty() && d.lines_read.back().place.line == place.line &&
+      d.lines_read.back().place.file == place.file) {
+    d.lines_read.back().warned = true;
+  }
   say(run, place, "warning", text);
 }
 
@@ -269,6 +275,18 @@ void diag_piece(source_run& run) {
   }
 }
 
+// An end mark is known by its first six dashes; what follows them is never read.
+static void check_end_mark(source_run& run, const source_place& place) {
+  const char* line = run.line_buffer;
+  std::size_t at = sizeof end_mark_text - 1;
+  while (line[at] == '-') ++at;
+  while (line[at] == ' ' || line[at] == '\t') ++at;
+  const std::string rest = shown(line + at);
+  if (rest.empty() || rest == "\r") return;
+  diag_warning(run, marked(place, run.diag->piece_skip, at, word_bytes(line + at)),
+               "the end mark is read by its dashes alone; \"" + rest + "\" after them is not read");
+}
+
 void diag_line(source_run& run, line_kind kind) {
   if (!run.diag) return;
   diagnostics& d = *run.diag;
@@ -300,6 +318,12 @@ void diag_line(source_run& run, line_kind kind) {
   if (d.at_end) return;
 
   const item_words words = describe_item(at, kind == line_kind::end_mark);
+  source_place kept = place;
+  kept.text = shown(run.line_buffer);
+  d.lines_read.push_back({kept, at, words.shape,
+                          kind == line_kind::end_mark ? line_shape::end_mark
+                                                      : shape_of_line(run.line_buffer),
+                          false});
   if (kind == line_kind::end_mark) {
     if (words.closes_list && at.section == section_id::ports) at.after_list = true;
     if (words.closes_record) d.next_record = true;
@@ -312,6 +336,14 @@ void diag_line(source_run& run, line_kind kind) {
     // Ended by the next line or diagnostic, once the reader has said what it took.
     d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " + words.words +
                      ": " + terminal_text(shown(run.line_buffer));
+  }
+  if (kind == line_kind::end_mark) {
+    check_end_mark(run, place);
+  } else if (const unsigned dashes = dash_count(run.line_buffer); dashes >= 3) {
+    diag_warning(run, marked(place, d.piece_skip, 0, dashes),
+                 "a line of " + std::to_string(dashes) +
+                     " dashes is no end mark, which takes six: it is read as " +
+                     item_name(at, false));
   }
 }
 
@@ -455,19 +487,108 @@ void diag_word(source_run& run, const char* line) {
     diag_warning(run, marked(place, d.piece_skip, length, 1),
                  "word cut short at " + cut_byte_words(cut) + ": \"" + kept + "\" is kept");
   }
+  if (cut == ' ' || cut == '\t') {
+    std::size_t from = length;
+    while (line[from] == ' ' || line[from] == '\t') ++from;
+    const std::string rest = trimmed(line + from);
+    if (!rest.empty()) {
+      const bool file_name = describe_item(d.position, false).shape == line_shape::file_name;
+      diag_warning(run, marked(place, d.piece_skip, from, word_bytes(line + from)),
+                   std::string(file_name ? "the file name" : "the word") +
+                       " is cut at the blank after \"" + kept + "\"; \"" + rest +
+                       "\" after it is not read");
+    }
+  }
   if (describe_item(d.position, false).opened_file) {
     check_file_name(run, marked(place, d.piece_skip, 0, length), kept);
   }
 }
 
 void diag_flag(source_run& run) {
-  if (!run.diag || run.section_end) return;
+  if (!run.diag || run.section_end || run.diag->at_end) return;
   const char* read = run.line_buffer[0] == 'Y' ? "Y" : "N";
   if (trimmed(run.line_buffer) != read) explain_read_as(*run.diag, read);
-  if (run.line_buffer[0] != 'y') return;
-  diag_warning(run, marked(current_place(run), run.diag->piece_skip, 0, 1),
-               "the flag line begins with a small 'y' and is taken as no; only a capital Y "
-               "sets the flag");
+  const char* line = run.line_buffer;
+  const source_place place = current_place(run);
+  const unsigned skip = run.diag->piece_skip;
+  if (line[0] == 'y') {
+    diag_warning(run, marked(place, skip, 0, 1),
+                 "the flag line begins with a small 'y' and is taken as no; only a capital Y "
+                 "sets the flag");
+  } else if (line[0] != 'Y' && line[0] != 'N' && dash_count(line) < 3) {
+    diag_warning(run, marked(place, skip, 0, word_bytes(line)),
+                 "the flag line begins with neither Y nor N: it is taken as no");
+  }
+  // Only after a plain Y or N: any other first word has had its warning.
+  const std::size_t first = word_bytes(line);
+  std::size_t from = first;
+  while (line[from] == ' ' || line[from] == '\t') ++from;
+  if (first == 1 && (line[0] == 'Y' || line[0] == 'N') && !trimmed(line + from).empty()) {
+    diag_warning(run, marked(place, skip, from, word_bytes(line + from)),
+                 "the flag is read by its first byte alone; \"" + trimmed(line + from) +
+                     "\" after it is not read");
+  }
+}
+
+void diag_fields_read(source_run& run, unsigned fields) {
+  if (!run.diag || run.section_end) return;
+  const token_list& list = run.token_list;
+  if (list.token_count <= fields) return;
+  const char* extra = list.token[fields];
+  const std::string rest = trimmed(run.line_buffer + list.token_start[fields]);
+  diag_warning(run,
+               marked(current_place(run), run.diag->piece_skip, list.token_start[fields],
+                      std::strlen(extra)),
+               (fields == 1 ? std::string("only the first token of the line is read; \"")
+                            : "only the first " + std::to_string(fields) +
+                                  " tokens of the line are read; \"") +
+                   rest + "\" after " + (fields == 1 ? "it" : "them") +
+                   " is not (a comment needs a line of its own)");
+}
+
+void diag_unclosed_quote(source_run& run) {
+  if (!run.diag) return;
+  const char* line = run.line_buffer;
+  const char* last = nullptr;
+  unsigned quotes = 0;
+  for (const char* p = line; *p != '\0'; ++p) {
+    if (*p == '"') {
+      ++quotes;
+      last = p;
+    }
+  }
+  if (quotes % 2 == 0) return;
+  diag_warning(run,
+               marked(current_place(run), run.diag->piece_skip,
+                      static_cast<std::size_t>(last - line), 1),
+               "this quote is not closed, so its token runs to the end of the line");
+}
+
+void diag_swop_without_field(source_run& run) {
+  if (!run.diag) return;
+  const token_list& list = run.token_list;
+  diag_warning(run,
+               marked(current_place(run), run.diag->piece_skip, list.token_start[0],
+                      std::strlen(list.token[0])),
+               "the swop line has marks but no field: its first mark, \"" +
+                   std::string(list.token[0]) + "\", is taken as the field");
+}
+
+void diag_baud(source_run& run, const char* token, unsigned rate) {
+  if (!run.diag) return;
+  const char* p = token;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (*p == '\0') return;
+  const diagnostics& d = *run.diag;
+  source_place place = d.values_earlier ? d.values_place : current_place(run);
+  std::size_t offset = 0;
+  if (offset_in_line(run, token, offset)) {
+    place = marked(place, d.values_earlier ? d.values_skip : d.piece_skip, offset,
+                   std::strlen(token));
+  }
+  diag_warning(run, place,
+               "the baud rate \"" + std::string(token) + "\" is read as " + std::to_string(rate) +
+                   " by its first two characters, the characters after them ignored");
 }
 
 void diag_reader_error(source_run& run, std::string note) {
@@ -513,6 +634,122 @@ static source_place refused_at(const source_run& run, const char* message, sourc
   return marked(place, skip, offset, word_bytes(text.c_str() + skip + offset));
 }
 
+// The first line read from where to look back: the error's section and the one before it,
+// since a line missing near a section's end draws the next section's lines into it.
+static std::size_t look_back_start(const diagnostics& d) {
+  std::size_t from = d.lines_read.size();
+  unsigned sections = 0;
+  while (from > 0) {
+    const bool new_section =
+        from == d.lines_read.size() ||
+        d.lines_read[from - 1].position.section != d.lines_read[from].position.section;
+    if (new_section && ++sections > 2) break;
+    --from;
+  }
+  return from;
+}
+
+// A line the same as the value line before it; flags, numbers and end marks repeat
+// often enough on their own.
+static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t from) {
+  if (i <= from) return false;
+  const line_read& line = d.lines_read[i];
+  const line_read& before = d.lines_read[i - 1];
+  if (line.look == line_shape::flag || line.look == line_shape::number ||
+      line.look == line_shape::end_mark || line.position.section != before.position.section) {
+    return false;
+  }
+  return trimmed(line.place.text.c_str()) == trimmed(before.place.text.c_str());
+}
+
+// The line a shift most likely starts at, looking from from: a line doubled, or the first
+// line whose shape does not fit what it was read as. False when every line fits.
+static bool shift_start(const diagnostics& d, std::size_t from, std::size_t& found,
+                        bool& repeated) {
+  for (std::size_t i = from; i < d.lines_read.size(); ++i) {
+    const line_read& line = d.lines_read[i];
+    repeated = repeats_line_before(d, i, from);
+    if (repeated || !shape_fits(line.read_as, line.look)) {
+      found = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+static std::string shift_words(const diagnostics& d, std::size_t i, bool repeated,
+                               const char* cause) {
+  const line_read& line = d.lines_read[i];
+  if (repeated) {
+    const line_read& before = d.lines_read[i - 1];
+    return "this line repeats the one before it (line " + std::to_string(before.place.line) +
+           "); " + cause;
+  }
+  return std::string("this line looks like ") + shape_words(line.look) + " but was read as " +
+         item_name(line.position, false) +
+         "; " + cause;
+}
+
+// A list line that looks like the next section's or record's, right after a line that fit:
+// the list's end mark most likely belongs just after that line, where the note points.
+static void end_mark_note(source_run& run, std::size_t i) {
+  const diagnostics& d = *run.diag;
+  if (i == 0) return;
+  const line_read& line = d.lines_read[i];
+  const line_read& before = d.lines_read[i - 1];
+  const item_words closing = describe_item(line.position, true);
+  // Nothing is read after the messages' end mark, so its absence is never the cause.
+  if (!closing.closes_list || line.position.section == section_id::messages || before.position.section != line.position.section ||
+      !shape_fits(before.read_as, before.look) || before.place.file != line.place.file ||
+      before.place.line + 1 >= line.place.line) {
+    return;
+  }
+  source_place after = before.place;
+  ++after.line;
+  after.text.clear();
+  say(run, after, "note",
+      closing.words + " may be missing here, after line " + std::to_string(before.place.line));
+}
+
+// An end mark that closed a list with no line in it, where a line up to the misfit at i
+// looks like that list's lines but was read as something else: most likely a doubled end mark.
+static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) {
+  const diagnostics& d = *run.diag;
+  for (std::size_t k = from > 0 ? from : 1; k < i; ++k) {
+    const line_read& mark = d.lines_read[k];
+    const line_read& before = d.lines_read[k - 1];
+    if (mark.read_as != line_shape::end_mark || before.read_as != line_shape::end_mark ||
+        mark.position.item != 1) {
+      continue;
+    }
+    const line_shape item = describe_item(mark.position, false).shape;
+    for (std::size_t j = k + 1; j <= i; ++j) {
+      const line_read& moved = d.lines_read[j];
+      if (moved.look != item || moved.read_as == item) continue;
+      say(run, mark.place, "note",
+          std::string("this end mark leaves ") + section_words(mark.position.section) +
+              " with no line, but line " + std::to_string(moved.place.line) + " looks like " +
+              shape_words(item) + "; an end mark may be doubled");
+      return true;
+    }
+  }
+  return false;
+}
+
+void diag_sections_read(source_run& run) {
+  if (!run.diag) return;
+  const diagnostics& d = *run.diag;
+  std::size_t found = 0;
+  bool repeated = false;
+  // A line warned about already has told the sysop where to look.
+  if (!shift_start(d, 0, found, repeated) || d.lines_read[found].warned) return;
+  const line_read& line = d.lines_read[found];
+  diag_warning(run, line.place,
+               shift_words(d, found, repeated,
+                           repeated ? "a line may be doubled" : "a line may be missing before it"));
+  if (!repeated) end_mark_note(run, found);
+}
+
 void diag_error(source_run& run, const char* file, unsigned line, const char* message) {
   if (!run.diag) return;
   diagnostics& d = *run.diag;
@@ -534,16 +771,25 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
     return;
   }
   const bool on_a_line = d.position.section != section_id::none && !d.at_end && d.section_begun;
-  if (on_a_line && !d.values_earlier) error_at = refused_at(run, text.c_str(), at, d.piece_skip);
+  // A port line is tested once its description has been read: the report names the
+  // description, the error the port line.
+  if (d.values_earlier) {
+    error_at = refused_at(run, text.c_str(), d.values_place, d.values_skip);
+  } else if (on_a_line) {
+    error_at = refused_at(run, text.c_str(), at, d.piece_skip);
+  }
   say(run, error_at, "error", text);
   if (d.position.section == section_id::none) return;
 
+  source_place error_line = d.values_earlier ? d.values_place : d.place;
   if (d.values_earlier) {
-    say(run, refused_at(run, text.c_str(), d.values_place, d.values_skip), "note",
-        "the value was read here, as " + describe_item(d.values_position, false).words + " (" +
+    say(run, d.values_place, "note",
+        "this line was read as " + describe_item(d.values_position, false).words + " (" +
             position_words(d.values_position) + ")");
-  }
-  if (d.at_end) {
+    say(run, at, "note",
+        "the report names the next line, the description: it is read before the port line "
+        "is tested");
+  } else if (d.at_end) {
     say(run, at, "note",
         std::string("the source ended here, where ") + section_words(d.position.section) +
             " needed more lines or an end mark (" + position_words(d.position) + ")");
@@ -552,6 +798,20 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
     say(run, d.place, "note",
         "this line was read as " + describe_item(d.position, end_mark).words + " (" +
             position_words(d.position) + ")");
+  }
+  std::size_t found = 0;
+  bool repeated = false;
+  if (shift_start(d, look_back_start(d), found, repeated)) {
+    const line_read& shifted = d.lines_read[found];
+    const bool too_many = strncasecmp(text.c_str(), "too many", 8) == 0;
+    if (shifted.place.file != error_line.file || shifted.place.line != error_line.line) {
+      say(run, shifted.place, "note",
+          shift_words(d, found, repeated,
+                      repeated   ? "a doubled line puts every later line out of step"
+                      : too_many ? "a line before it may be doubled or extra"
+                                 : "a line may be missing before it"));
+    }
+    if (!repeated && !emptied_list_note(run, look_back_start(d), found)) end_mark_note(run, found);
   }
   if (d.section_begun && !d.section_begun_at_end) {
     say(run, d.section_begin, "note",

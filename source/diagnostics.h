@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "source/item_words.h"
 #include "source/line_reader.h"
@@ -16,6 +17,15 @@ struct source_place {
   unsigned column = 0;        // 1-based byte column of the token at fault; 0 when none is known
   unsigned width = 1;         // bytes marked from the column: the caret and its tildes
   std::string included_from;  // the "In file included from" lines; empty in the main file
+};
+
+// A value line or end mark as read, for the look back after an error.
+struct line_read {
+  source_place place;  // column 0; text is the line as read
+  item_position position;
+  line_shape read_as;
+  line_shape look;
+  bool warned;  // a warning named the line already
 };
 
 // Held by a run only with --check or --explain; a plain run has none, and nothing here
@@ -53,6 +63,7 @@ struct diagnostics {
   bool ident_size_known;
   source_place ident_size_place;
   unsigned warning_count;  // for the summary that ends a check
+  std::vector<line_read> lines_read;  // every value line and end mark, in order
 };
 
 // What next_line has just read.
@@ -73,6 +84,16 @@ void diag_token_number(source_run& run, const char* token, number_width width);
 void diag_word(source_run& run, const char* line);       // before the cut
 void diag_line_text(source_run& run, const char* line);  // before the cut
 void diag_flag(source_run& run);
+// A tokenized line of which fields tokens are read: the tokens after them are not.
+void diag_fields_read(source_run& run, unsigned fields);
+// A port line's baud token, read by its first two digits as rate.
+void diag_baud(source_run& run, const char* token, unsigned rate);
+// A tokenized line with an odd count of quotes: the last runs to the line's end.
+void diag_unclosed_quote(source_run& run);
+// A swop line of marks alone: its first mark is taken as the field.
+void diag_swop_without_field(source_run& run);
+// Every section has been read: a line that looks out of step is warned about.
+void diag_sections_read(source_run& run);
 void diag_reader_error(source_run& run, std::string note = {});
 // name (as cut) would not open, error being the open's errno: the note says why.
 void diag_open_failed(source_run& run, const char* name, int error);

@@ -50,6 +50,7 @@ std::int16_t read_number(source_run& run) {
   next_line(run);
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
   diag_number(run, run.token_list.token[0]);
+  diag_fields_read(run, 1);
   return decimal_value(run.token_list.token[0]);
 }
 

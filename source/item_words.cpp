@@ -12,13 +12,15 @@
 namespace {
 
 // A line that holds a value, as a row names it.
-item_words value_words(std::string words, number_width width = number_width::any) {
-  return {std::move(words), false, false, width, false, false};
+item_words value_words(std::string words, number_width width = number_width::any,
+                       line_shape shape = line_shape::text) {
+  return {std::move(words), false, false, width, false, false, shape};
 }
 
 // An end mark that closes a list; closes_record when the next line begins the next record.
 item_words end_mark_words(std::string words, bool closes_record = false) {
-  return {std::move(words), true, closes_record, number_width::any, false, false};
+  return {std::move(words), true, closes_record, number_width::any, false, false,
+          line_shape::end_mark};
 }
 
 // "port 2 modem text 1 (a text the modem is sent or answers)"; a row without a name is the
@@ -29,11 +31,31 @@ std::string row_words(const std::string& record, const char* name, const char* w
 
 item_words port_words(const item_position& at, bool end_mark) {
   const std::string port = numbered(port_record_name, at.record);
-  if (at.after_list) return value_words(std::string(default_port_name) + " (" + default_port_words + ")");
+  if (at.after_list) {
+    return value_words(std::string(default_port_name) + " (" + default_port_words + ")",
+                       number_width::any, line_shape::letter);
+  }
   if (at.item == 1 && end_mark) return end_mark_words("the end mark that closes the port list");
   if (at.item > port_item_count) return value_words("a line after the modem block of " + port);
   const port_item& row = port_items[at.item - 1];
-  return value_words(row_words(port, row.name, row.words), row.width);
+  const line_shape shape = at.item == 1                     ? line_shape::port_line
+                           : row.width == number_width::u8 ? line_shape::number
+                                                            : line_shape::text;
+  return value_words(row_words(port, row.name, row.words), row.width, shape);
+}
+
+line_shape general_shape(const general_item& g) {
+  switch (g.reader) {
+    case item_reader::word:
+      return g.entry >= 0 ? line_shape::file_name : line_shape::word;
+    case item_reader::line_text:
+      return line_shape::text;
+    case item_reader::number:
+      return line_shape::number;
+    case item_reader::token:
+      break;
+  }
+  return line_shape::word;
 }
 
 item_words general_item_words(const item_position& at, bool end_mark) {
@@ -44,12 +66,14 @@ item_words general_item_words(const item_position& at, bool end_mark) {
             false,
             g.width,
             g.entry >= 0 && role_of_entry(static_cast<std::size_t>(g.entry)) != file_role::none,
-            g.role == general_role::ident_size};
+            g.role == general_role::ident_size,
+            general_shape(g)};
   }
   if (end_mark) return end_mark_words("the end mark that closes the master flags");
   return value_words("master flag " +
-                     std::to_string(at.item - static_cast<unsigned>(general_item_count) - 1) +
-                     " (Y sets it)");
+                         std::to_string(at.item - static_cast<unsigned>(general_item_count) - 1) +
+                         " (Y sets it)",
+                     number_width::any, line_shape::flag);
 }
 
 item_words device_words(const item_position& at, bool end_mark) {
@@ -59,19 +83,20 @@ item_words device_words(const item_position& at, bool end_mark) {
     const device_item& row = device_items[at.item - 1];
     const number_width width =
         row.reader == device_reader::number_and_flag ? number_width::u8 : number_width::any;
-    return value_words(row_words(device, row.name, row.words), width);
+    return value_words(row_words(device, row.name, row.words), width,
+                       at.item == 1 ? line_shape::number_and_flag : line_shape::text);
   }
   if (end_mark) return end_mark_words("the end mark that closes the responses of " + device, true);
   const auto response = static_cast<unsigned>(at.item - device_item_count);
   return value_words(device + " " + numbered(response_name, response) + " (" + response_words + ")",
-                     number_width::u8);
+                     number_width::u8, line_shape::numbered_text);
 }
 
 // A line of a list: "time event 3 (day, ...)", or the end mark that closes the list.
 item_words list_item(const item_position& at, bool end_mark, const char* closes, const char* line,
-                     const char* words, number_width width) {
+                     const char* words, number_width width, line_shape shape) {
   if (end_mark) return end_mark_words(closes);
-  return value_words(numbered(line, at.item) + " (" + words + ")", width);
+  return value_words(numbered(line, at.item) + " (" + words + ")", width, shape);
 }
 
 }  // namespace
@@ -91,22 +116,27 @@ item_words describe_item(const item_position& at, bool end_mark) {
       break;
     case section_id::time_events:
       found = list_item(at, end_mark, "the end mark that closes the time events", time_event_name,
-                        time_event_words, number_width::u8);
+                        time_event_words, number_width::u8, line_shape::time_event);
       break;
     case section_id::swop_table:
       found = list_item(at, end_mark, "the end mark that closes the swop table", swop_entry_name,
-                        swop_entry_words, number_width::any);
+                        swop_entry_words, number_width::any, line_shape::swop_entry);
       break;
     case section_id::device_types:
       found = device_words(at, end_mark);
       break;
     case section_id::messages:
       found = list_item(at, end_mark, "the end mark that ends the messages", "message line",
-                        message_words, number_width::i16);
+                        message_words, number_width::i16, line_shape::numbered_text);
       break;
   }
   if (end_mark && !found.closes_list) found.words += ", given as an end mark: no value";
   return found;
+}
+
+std::string item_name(const item_position& at, bool end_mark) {
+  const std::string words = describe_item(at, end_mark).words;
+  return words.substr(0, words.find(" ("));
 }
 
 std::string position_words(const item_position& at) {

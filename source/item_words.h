@@ -6,6 +6,7 @@
 #include <string>
 
 #include "layout/item_table.h"
+#include "source/line_shape.h"
 
 enum class section_id : std::uint8_t {
   none,
@@ -34,10 +35,14 @@ struct item_words {
   number_width width;  // for a number line
   bool opened_file;    // a file name that zqksetup opens itself
   bool ident_size;     // the line whose value sets the ident file's size
+  line_shape shape = line_shape::text;  // what the line is read as
 };
 
 // What the line at position is read as; end_mark tells whether the line is an end mark.
 item_words describe_item(const item_position& position, bool end_mark);
+
+// "master flag 4", "port 2 description": the item's name, without what it is.
+std::string item_name(const item_position& position, bool end_mark);
 
 // "general settings, item 21" or "ports, item 2 of port 1".
 std::string position_words(const item_position& position);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/user_record.h"
 #include "tests/compile_support.h"
 #include "tests/e2e_folders.h"
 #include "tests/test_support.h"
@@ -111,13 +112,13 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
       {"port line",
        {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(21, "1 3 2400 N 3 B 0", ports)}},
        "In file included from ZQK.CNF:10:\n"
-       "PORTS.CNF:22: error: Invalid number of stop bits\n"
-       "PORTS.CNF:21:3: note: the value was read here, as port 2 (comm port, stop bits, baud, "
-       "parity, type, letter, seventh value) (ports, item 1 of port 2)\n"
+       "PORTS.CNF:21:3: error: Invalid number of stop bits\n"
        "   21 | 1 3 2400 N 3 B 0\n"
        "      |   ^\n"
-       "PORTS.CNF:22: note: this line was read as port 2 description (the port's description) "
-       "(ports, item 2 of port 2)\n"
+       "PORTS.CNF:21: note: this line was read as port 2 (comm port, stop bits, baud, parity, "
+       "type, letter, seventh value) (ports, item 1 of port 2)\n"
+       "PORTS.CNF:22: note: the report names the next line, the description: it is read before "
+       "the port line is tested\n"
        "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
        "every later line out of step\n"
        "ZQK.CNF: 1 error\n"},
@@ -128,6 +129,8 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "      | ^~\n"
        "ZQK.CNF:55: note: this line was read as ident file kilobytes (the ident file's size in "
        "thousands of bytes) (general settings, item 21)\n"
+       "ZQK.CNF:36: note: this line looks like a file name but was read as general text 6; a "
+       "line may be missing before it\n"
        "ZQK.CNF:15: note: the general settings began here; a line or an end mark missing "
        "after it puts every later line out of step\n"
        "ZQK.CNF: 1 error\n"},
@@ -137,16 +140,58 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "PORTS.CNF:42:1: warning: no number in \"C\", so it is read as 0\n"
        "   42 | C\n"
        "      | ^\n"
-       "ZQK.CNF:15: error: Invalid number of stop bits\n"
+       "PORTS.CNF:42: error: Invalid number of stop bits\n"
+       "PORTS.CNF:42: note: this line was read as port 4 (comm port, stop bits, baud, parity, "
+       "type, letter, seventh value) (ports, item 1 of port 4)\n"
+       "ZQK.CNF:15: note: the report names the next line, the description: it is read before "
+       "the port line is tested\n"
        "In file included from ZQK.CNF:10:\n"
-       "PORTS.CNF:42: note: the value was read here, as port 4 (comm port, stop bits, baud, "
-       "parity, type, letter, seventh value) (ports, item 1 of port 4)\n"
-       "ZQK.CNF:15: note: this line was read as port 4 description (the port's description) "
-       "(ports, item 2 of port 4)\n"
-       "In file included from ZQK.CNF:10:\n"
+       "PORTS.CNF:39: note: the end mark that closes the port list may be missing here, after "
+       "line 38\n"
        "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
        "every later line out of step\n"
        "ZQK.CNF: 1 warning, 1 error\n"},
+      {"missing end mark, the next section read as a list",
+       {{"ZQK.CNF", without_line(main, "------")}, {"PORTS.CNF", ports}},
+       "ZQK.CNF:95:1: warning: the flag line begins with neither Y nor N: it is taken as no\n"
+       "   95 | 0 3 0 10 X\n"
+       "      | ^\n"
+       "ZQK.CNF:97:1: warning: the flag line begins with neither Y nor N: it is taken as no\n"
+       "   97 | 1 12 30 64 \"Net starts in five minutes\"\n"
+       "      | ^\n"
+       "ZQK.CNF:99:1: warning: the flag line begins with neither Y nor N: it is taken as no\n"
+       "   99 | 9 24 0 65 CLEANUP\n"
+       "      | ^\n"
+       "ZQK.CNF:106: error: Time Fields bad\n"
+       "ZQK.CNF:106: note: this line was read as time event 1 (day, hour, minute, action and "
+       "argument) (time events, item 1)\n"
+       "ZQK.CNF:95: note: this line looks like a time event but was read as master flag 4; a "
+       "line may be missing before it\n"
+       "ZQK.CNF:88: note: the end mark that closes the master flags may be missing here, after "
+       "line 87\n"
+       "ZQK.CNF:106: note: the time events began here; a line or an end mark missing after it "
+       "puts every later line out of step\n"
+       "ZQK.CNF: 3 warnings, 1 error\n"},
+      {"doubled line",
+       {{"ZQK.CNF", with_line(22, "ZQKNET BBS at GB7ZQK\nZQKNET BBS at GB7ZQK", main)},
+        {"PORTS.CNF", ports}},
+       "ZQK.CNF:33:4: warning: the file name is cut at the blank after \"73\"; \"and good DX\" "
+       "after it is not read\n"
+       "   33 | 73 and good DX\n"
+       "      |    ^~~\n"
+       "ZQK.CNF:52:1: warning: no number in \"IDENT.DAT\", so it is read as 0\n"
+       "   52 | IDENT.DAT\n"
+       "      | ^~~~~~~~~\n"
+       "ZQK.CNF:52:1: error: Minimum file size 100k\n"
+       "   52 | IDENT.DAT\n"
+       "      | ^~~~~~~~~\n"
+       "ZQK.CNF:52: note: this line was read as ident file kilobytes (the ident file's size in "
+       "thousands of bytes) (general settings, item 21)\n"
+       "ZQK.CNF:23: note: this line repeats the one before it (line 22); a doubled line puts "
+       "every later line out of step\n"
+       "ZQK.CNF:15: note: the general settings began here; a line or an end mark missing after "
+       "it puts every later line out of step\n"
+       "ZQK.CNF: 2 warnings, 1 error\n"},
       {"source ends early",
        {{"ZQK.CNF", minimal_source().substr(0, minimal_source().find("------\n------"))}},
        "ZQK.CNF:36: error: Time Fields bad\n"
@@ -168,8 +213,11 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
     const program_result check = run_program(zqksetup, {"--check"}, dir.path());
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.errors, c.errors);
-    // The error line names the file and line of the report on standard output.
-    const std::size_t error = c.errors.find(": error: ");
+    // The error line names the file and line of the report on standard output, or, for a
+    // port line, the note does.
+    const std::size_t report_note = c.errors.find(": note: the report names the next line");
+    const std::size_t error =
+        report_note != std::string::npos ? report_note : c.errors.find(": error: ");
     const std::size_t start = c.errors.rfind('\n', error) + 1;
     const std::string place = c.errors.substr(start, error - start);
     const std::string file = place.substr(0, place.find(':'));
@@ -196,13 +244,13 @@ TEST(Check, PointsAtTheTokenAsGccDoes) {
   const std::string nested = with_line(10, "#include A.CNF", main);
   const std::string bad_parity = with_line(21, "1 1 2400 X 3 B 0", ports);
   const std::string chain_error =
-      "board/PORTS.CNF:22: error: Parity not N, E, or O\n"
-      "board/PORTS.CNF:21:10: note: the value was read here, as port 2 (comm port, stop bits, "
-      "baud, parity, type, letter, seventh value) (ports, item 1 of port 2)\n"
+      "board/PORTS.CNF:21:10: error: Parity not N, E, or O\n"
       "   21 | 1 1 2400 X 3 B 0\n"
       "      |          ^\n"
-      "board/PORTS.CNF:22: note: this line was read as port 2 description (the port's "
-      "description) (ports, item 2 of port 2)\n"
+      "board/PORTS.CNF:21: note: this line was read as port 2 (comm port, stop bits, baud, "
+      "parity, type, letter, seventh value) (ports, item 1 of port 2)\n"
+      "board/PORTS.CNF:22: note: the report names the next line, the description: it is read "
+      "before the port line is tested\n"
       "board/PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it "
       "puts every later line out of step\n"
       "ZQK.CNF: 1 error\n";
@@ -241,12 +289,10 @@ TEST(Check, PointsAtTheTokenAsGccDoes) {
        {},
        {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(21, "\t1 1 2400 \x1bX 3 B 0", ports)}},
        "In file included from ZQK.CNF:10:\n"
-       "PORTS.CNF:22: error: Parity not N, E, or O\n"
-       "PORTS.CNF:21:12: note: the value was read here, as port 2 (comm port, stop bits, baud, "
-       "parity, type, letter, seventh value) (ports, item 1 of port 2)\n"
+       "PORTS.CNF:21:12: error: Parity not N, E, or O\n"
        "   21 | \t1 1 2400 ^[X 3 B 0\n"
        "      | \t           ^\n" +
-           in_folder(chain_error.substr(chain_error.find("board/PORTS.CNF:22: note")), "")},
+           in_folder(chain_error.substr(chain_error.find("board/PORTS.CNF:21: note")), "")},
   };
   for (const located_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,6 +474,121 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
     const program_result run = run_program(zqksetup, {}, dir.path());
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.errors, "");
+  }
+}
+
+// A user file made by the run with its users' creation times cleared: those come from the
+// clock. Any other file as it is.
+std::string without_created_times(std::string bytes) {
+  unsigned char header[user_record_bytes];
+  make_user_file_header(header);
+  if (bytes.size() % user_record_bytes != 0 ||
+      bytes.compare(0, user_record_bytes, reinterpret_cast<const char*>(header),
+                    user_record_bytes) != 0) {
+    return bytes;
+  }
+  for (std::size_t at = user_record_bytes; at < bytes.size(); at += user_record_bytes) {
+    bytes.replace(at + user_record_offset::created_time, 4, 4, '\0');
+  }
+  return bytes;
+}
+
+struct read_as_case {
+  std::string name;
+  std::string source;
+  std::string read_as;  // the source a plain run takes it for
+  std::string warning;  // empty: no warning
+};
+
+// Each mistake the language takes without a word gets a warning under --check, and a
+// plain run of it prints and writes what a plain run of the source as it is read does.
+TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
+  const std::string master_end = "------\n------\n------\n------\n------\n";
+  const std::vector<read_as_case> cases = {
+      {"token after a number", with_line(26, "100 ZZ"), with_line(26, "100"),
+       "ZQK.CNF:26:5: warning: only the first token of the line is read; \"ZZ\" after it is not "
+       "(a comment needs a line of its own)\n"},
+      {"token after a port line", with_line(2, "1 1 9600 N 0 A 0 ZZ"), minimal_source(),
+       "ZQK.CNF:2:18: warning: only the first 7 tokens of the line are read; \"ZZ\" after them "
+       "is not (a comment needs a line of its own)\n"},
+      {"token after the default port", with_line(5, "A ZZ"), minimal_source(),
+       "ZQK.CNF:5:3: warning: only the first token of the line is read; \"ZZ\" after it is not "
+       "(a comment needs a line of its own)\n"},
+      {"token after an end mark", with_line(37, "------ ZZ"), minimal_source(),
+       "ZQK.CNF:37:8: warning: the end mark is read by its dashes alone; \"ZZ\" after them is "
+       "not read\n"},
+      {"file name cut at a blank", with_line(15, "ZZ F0.DAT"), with_line(15, "ZZ"),
+       "ZQK.CNF:15:4: warning: the file name is cut at the blank after \"ZZ\"; \"F0.DAT\" after "
+       "it is not read\n"},
+      {"word cut at a blank", with_line(6, "w1 ZZ"), with_line(6, "w1"),
+       "ZQK.CNF:6:4: warning: the word is cut at the blank after \"w1\"; \"ZZ\" after it is not "
+       "read\n"},
+      {"flag neither Y nor N", with_line(37, "ZZ Y\n------"), with_line(37, "N\n------"),
+       "ZQK.CNF:37:1: warning: the flag line begins with neither Y nor N: it is taken as no\n"},
+      {"token after a flag", with_line(37, "Y ZZ\n------"), with_line(37, "Y\n------"),
+       "ZQK.CNF:37:3: warning: the flag is read by its first byte alone; \"ZZ\" after it is not "
+       "read\n"},
+      {"baud with a letter", with_line(2, "1 1 960O N 0 A 0"), minimal_source(),
+       "ZQK.CNF:2:5: warning: the baud rate \"960O\" is read as 9600 by its first two "
+       "characters, the characters after them ignored\n"},
+      {"baud with letters", with_line(2, "1 1 96XYZ N 0 A 0"), minimal_source(),
+       "ZQK.CNF:2:5: warning: the baud rate \"96XYZ\" is read as 9600 by its first two "
+       "characters, the characters after them ignored\n"},
+      {"dashes that are no end mark", with_line(37, "-----\n------"), with_line(37, "N\n------"),
+       "ZQK.CNF:37:1: warning: a line of 5 dashes is no end mark, which takes six: it is read "
+       "as master flag 0\n"},
+      {"a line that looks out of step", with_line(36, "Y", with_line(35, "GBR")),
+       with_line(36, "Y", with_line(35, "GBR")),
+       "ZQK.CNF:36: warning: this line looks like a Y/N flag but was read as at-bulletin "
+       "replacement; a line may be missing before it\n"},
+      {"a line doubled", with_line(39, "> ALL\n> ALL\n------"),
+       with_line(39, "> ALL\n> ALL\n------"),
+       "ZQK.CNF:40: warning: this line repeats the one before it (line 39); a line may be "
+       "doubled\n"},
+      {"swop line of marks alone", with_line(39, "> <\n------"), with_line(39, "> <\n------"),
+       "ZQK.CNF:39:1: warning: the swop line has marks but no field: its first mark, \">\", is "
+       "taken as the field\n"},
+      {"quote not closed", with_line(38, "1 12 30 64 \"NET STA\n------"),
+       with_line(38, "1 12 30 64 \"NET STA\n------"),
+       "ZQK.CNF:38:12: warning: this quote is not closed, so its token runs to the end of the "
+       "line\n"},
+      // Unusual but read as meant: no word.
+      {"a flag spelt out", with_line(37, "YES\nNO\n------"), with_line(37, "Y\nN\n------"), ""},
+      {"a baud by its two digits", with_line(2, "1 1 96 N 0 A 0"), minimal_source(), ""},
+      {"a blank after a file name", with_line(15, "F0.DAT "), minimal_source(), ""},
+      {"a longer end mark", with_line(37, "------------"), minimal_source(), ""},
+  };
+  for (const read_as_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir checked, plain, as_read;
+    write_file(checked / "ZQK.CNF", c.source);
+    write_file(plain / "ZQK.CNF", c.source);
+    write_file(as_read / "ZQK.CNF", c.read_as);
+    const program_result check = run_program(zqksetup, {"--check"}, checked.path());
+    EXPECT_EQ(check.status, 0);
+    const std::size_t warnings = c.warning.empty() ? 0 : 1;
+    EXPECT_EQ(without_echo(check.errors),
+              c.warning + "ZQK.CNF: " +
+                  (warnings == 0 ? std::string() : "1 warning, ") + "no errors\n");
+    const program_result run = run_program(zqksetup, {}, plain.path());
+    const program_result expected = run_program(zqksetup, {}, as_read.path());
+    EXPECT_EQ(run.status, expected.status);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, expected.output);
+    EXPECT_TRUE(run.output.starts_with(check.output));
+    std::map<std::string, std::string> files = snapshot(plain);
+    std::map<std::string, std::string> files_read_as = snapshot(as_read);
+    files.erase("ZQK.CNF");
+    files_read_as.erase("ZQK.CNF");
+    for (auto* folder : {&files, &files_read_as}) {
+      ASSERT_EQ(folder->count("ZQKCNF.BIN"), 1u);
+      for (auto& [name, bytes] : *folder) bytes = without_created_times(bytes);
+      (*folder)["ZQKCNF.BIN"] = without_file_ids((*folder)["ZQKCNF.BIN"]);
+    }
+    for (const auto& [name, bytes] : files) {
+      EXPECT_TRUE(files_read_as.count(name) == 1 && files_read_as[name] == bytes) << name;
+    }
+    EXPECT_EQ(files.size(), files_read_as.size());
   }
 }
 

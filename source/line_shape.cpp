@@ -1,0 +1,149 @@
+// line_shape.cpp - tells a line's shape, so a note can name where the lines went out of step.
+#include "source/line_shape.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t looked_tokens = 8;  // enough to tell a port line
+
+struct shape_row {
+  line_shape shape;
+  const char* words;
+  // The looks a line read as this shape may have and still be what the sysop meant.
+  std::uint16_t fits;
+};
+
+constexpr std::uint16_t bit(line_shape shape) {
+  return static_cast<std::uint16_t>(1u << static_cast<unsigned>(shape));
+}
+
+// A text takes any line, but a lone number, flag or file name, an end mark or a port line
+// read as one is most often a neighbour's line that moved up or down.
+constexpr shape_row shape_rows[] = {
+    {line_shape::number, "a number", bit(line_shape::number)},
+    {line_shape::flag, "a Y/N flag", bit(line_shape::flag) | bit(line_shape::word)},
+    {line_shape::word, "a word",
+     bit(line_shape::word) | bit(line_shape::file_name) | bit(line_shape::number)},
+    {line_shape::file_name, "a file name", bit(line_shape::file_name) | bit(line_shape::word)},
+    {line_shape::text, "a text",
+     bit(line_shape::text) | bit(line_shape::word) | bit(line_shape::numbered_text) |
+         bit(line_shape::number_and_flag) | bit(line_shape::time_event) |
+         bit(line_shape::swop_entry)},
+    {line_shape::end_mark, "an end mark", bit(line_shape::end_mark)},
+    {line_shape::port_line, "a port line", bit(line_shape::port_line)},
+    {line_shape::time_event, "a time event", bit(line_shape::time_event)},
+    {line_shape::swop_entry, "a swop entry",
+     bit(line_shape::swop_entry) | bit(line_shape::word) | bit(line_shape::file_name) |
+         bit(line_shape::flag) | bit(line_shape::text)},
+    {line_shape::number_and_flag, "a number and a flag",
+     bit(line_shape::number_and_flag) | bit(line_shape::number)},
+    {line_shape::numbered_text, "a number and a text",
+     bit(line_shape::numbered_text) | bit(line_shape::number_and_flag) |
+         bit(line_shape::number) | bit(line_shape::time_event) | bit(line_shape::port_line)},
+    {line_shape::letter, "a port letter", bit(line_shape::word) | bit(line_shape::flag)},
+};
+
+const shape_row& row_of(line_shape shape) {
+  for (const shape_row& row : shape_rows) {
+    if (row.shape == shape) return row;
+  }
+  return shape_rows[0];
+}
+
+struct looked_line {
+  std::size_t count;  // every token, also past the ones kept
+  char token[looked_tokens][32];
+};
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Blank-separated tokens, a double-quoted text one token, as the tokenizer joins them.
+looked_line tokens_of(const char* line) {
+  looked_line looked{};
+  const char* p = line;
+  for (;;) {
+    while (*p != '\0' && blank(*p)) ++p;
+    if (*p == '\0') break;
+    std::size_t length = 0;
+    char* kept = looked.count < looked_tokens ? looked.token[looked.count] : nullptr;
+    bool quoted = false;
+    while (*p != '\0' && (quoted || !blank(*p))) {
+      if (*p == '"') quoted = !quoted;
+      if (kept != nullptr && length + 1 < sizeof looked.token[0]) kept[length++] = *p;
+      ++p;
+    }
+    ++looked.count;
+  }
+  return looked;
+}
+
+bool is_number(const char* token) {
+  if (*token == '-' || *token == '+') ++token;
+  if (*token == '\0') return false;
+  for (; *token != '\0'; ++token) {
+    if (!std::isdigit(static_cast<unsigned char>(*token))) return false;
+  }
+  return true;
+}
+
+bool is_flag(const char* token) {
+  return token[1] == '\0' && std::strchr("YNyn", token[0]) != nullptr && token[0] != '\0';
+}
+
+// NAME.EXT as DOS wrote them: up to eight characters, a dot, up to three.
+bool is_file_name(const char* token) {
+  const char* dot = std::strchr(token, '.');
+  if (dot == nullptr || dot == token || std::strchr(dot + 1, '.') != nullptr) return false;
+  const std::size_t name = static_cast<std::size_t>(dot - token);
+  const std::size_t extension = std::strlen(dot + 1);
+  if (name > 8 || extension == 0 || extension > 3) return false;
+  for (const char* p = token; *p != '\0'; ++p) {
+    if (p != dot && !std::isalnum(static_cast<unsigned char>(*p)) && *p != '_' && *p != '-')
+      return false;
+  }
+  return true;
+}
+
+bool is_mark(const char* token) {
+  return token[0] != '\0' && token[1] == '\0' && std::strchr("@><-&$", token[0]) != nullptr;
+}
+
+}  // namespace
+
+const char* shape_words(line_shape shape) { return row_of(shape).words; }
+
+bool shape_fits(line_shape read_as, line_shape look) { return (row_of(read_as).fits & bit(look)) != 0; }
+
+unsigned dash_count(const char* line) {
+  unsigned dashes = 0;
+  const char* p = line;
+  while (blank(*p)) ++p;
+  while (*p == '-') {
+    ++dashes;
+    ++p;
+  }
+  while (blank(*p)) ++p;
+  return *p == '\0' ? dashes : 0;
+}
+
+line_shape shape_of_line(const char* line) {
+  if (dash_count(line) >= 3) return line_shape::end_mark;
+  const looked_line looked = tokens_of(line);
+  const auto& t = looked.token;
+  const std::size_t n = looked.count;
+  if (n == 0) return line_shape::text;
+  if (n >= 7 && is_number(t[0]) && is_number(t[1]) && is_number(t[4]) && std::strlen(t[5]) == 1)
+    return line_shape::port_line;
+  if (n == 5 && is_number(t[0]) && is_number(t[1]) && is_number(t[2]) && is_number(t[3]))
+    return line_shape::time_event;
+  if (n == 2 && is_number(t[0]) && is_flag(t[1])) return line_shape::number_and_flag;
+  if (n >= 2 && is_number(t[0])) return line_shape::numbered_text;
+  if (n == 1 && is_number(t[0])) return line_shape::number;
+  if (n == 1 && is_flag(t[0])) return line_shape::flag;
+  if (n == 1 && is_file_name(t[0])) return line_shape::file_name;
+  if (is_mark(t[0])) return line_shape::swop_entry;
+  return n == 1 ? line_shape::word : line_shape::text;
+}

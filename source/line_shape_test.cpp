@@ -1,0 +1,57 @@
+// line_shape_test.cpp - the shapes lines are told by, and which fit what an item reads.
+#include "source/line_shape.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(LineShape, TellsEachLineOfTheExample) {
+  const std::vector<std::pair<std::string, line_shape>> rows = {
+      {"100\n", line_shape::number},
+      {"-1", line_shape::number},
+      {"Y\n", line_shape::flag},
+      {"n", line_shape::flag},
+      {"YES", line_shape::word},
+      {"GB7ZQK", line_shape::word},
+      {"USERS.DAT\n", line_shape::file_name},
+      {"LONGERNAME.DAT", line_shape::word},  // no DOS name
+      {"Welcome to the ZQKNET BBS|Type H for help", line_shape::text},
+      {"73 and good DX", line_shape::numbered_text},
+      {"------", line_shape::end_mark},
+      {"-----", line_shape::end_mark},
+      {"--", line_shape::word},
+      {"1 1 2400 N 3 B 0", line_shape::port_line},
+      {"0 1 9600 N 0 A 0 ZZ", line_shape::port_line},
+      {"1 12 30 64 \"Net starts in five minutes\"", line_shape::time_event},
+      {"> ALL", line_shape::swop_entry},
+      {"- $ SALE FORSAL", line_shape::swop_entry},
+      {"1 Y", line_shape::number_and_flag},
+      {"2 *** DISCONNECTED", line_shape::numbered_text},
+  };
+  for (const auto& [line, shape] : rows) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(shape_of_line(line.c_str()), shape);
+  }
+}
+
+// The lines of the example fit what they are read as; a neighbour's line moved into
+// their place does not.
+TEST(LineShape, FitsWhatTheItemReads) {
+  EXPECT_TRUE(shape_fits(line_shape::text, line_shape::numbered_text));  // "73 and good DX"
+  EXPECT_TRUE(shape_fits(line_shape::text, line_shape::word));
+  EXPECT_TRUE(shape_fits(line_shape::file_name, line_shape::word));
+  EXPECT_TRUE(shape_fits(line_shape::numbered_text, line_shape::number));  // a message with no text
+  EXPECT_TRUE(shape_fits(line_shape::end_mark, line_shape::end_mark));
+  EXPECT_FALSE(shape_fits(line_shape::text, line_shape::file_name));
+  EXPECT_FALSE(shape_fits(line_shape::file_name, line_shape::number));
+  EXPECT_FALSE(shape_fits(line_shape::flag, line_shape::time_event));
+  EXPECT_FALSE(shape_fits(line_shape::flag, line_shape::end_mark));
+  EXPECT_FALSE(shape_fits(line_shape::number, line_shape::word));
+  EXPECT_FALSE(shape_fits(line_shape::port_line, line_shape::word));
+  EXPECT_FALSE(shape_fits(line_shape::word, line_shape::flag));
+}
+
+}  // namespace
