@@ -88,11 +88,11 @@ TEST(DeviceTypes, SecondAndThirdTextsLieCrosswiseInTheHeader) {
   unsigned char bytes[config_header_bytes];
   encode_config_header(s.run->header, bytes);
   const std::size_t at = header_offset::device_types;
-  EXPECT_EQ(get_u16(bytes + at + 2), d.device_text_1);
-  EXPECT_EQ(s.text_at(get_u16(bytes + at + 4)), "text three\n");
-  EXPECT_EQ(s.text_at(get_u16(bytes + at + 6)), "text two\n");
-  EXPECT_EQ(s.text_at(get_u16(bytes + at + 8)), "text four\n");
-  EXPECT_EQ(s.text_at(get_u16(bytes + at + 10)), "line text");
+  EXPECT_EQ(get_u16(bytes + at + device_field::device_text_1), d.device_text_1);
+  EXPECT_EQ(s.text_at(get_u16(bytes + at + device_field::device_text_3)), "text three\n");
+  EXPECT_EQ(s.text_at(get_u16(bytes + at + device_field::device_text_2)), "text two\n");
+  EXPECT_EQ(s.text_at(get_u16(bytes + at + device_field::device_text_4)), "text four\n");
+  EXPECT_EQ(s.text_at(get_u16(bytes + at + device_field::device_line_text)), "line text");
 }
 
 TEST(DeviceTypes, FiveResponsesFitASixthIsRefused) {

@@ -132,9 +132,11 @@ TEST_F(GeneralSettings, StoresEveryValueWhereTheLayoutSaysIt) {
   EXPECT_EQ(get_u16(out + 628), h.text_settings_5_6[0]);  // text 5 lies below text 1
   EXPECT_EQ(get_u16(out + 634), h.text_settings_1_4[0]);
   EXPECT_EQ(get_u16(out + 616), 1);  // word 1
-  EXPECT_EQ(get_u16(out + 651), h.file_table[0].name_offset);
-  EXPECT_EQ(get_u32(out + 653), 0xBE39BE38u);          // entry 0's id, low word first: 38 BE 39 BE
-  EXPECT_EQ(get_u32(out + 651 + 7 + 2), 0xE981E983u);  // entry 1
+  EXPECT_EQ(get_u16(out + header_offset::file_table + file_entry_field::name_offset),
+            h.file_table[0].name_offset);
+  // Entry 0's id, low word first: 38 BE 39 BE.
+  EXPECT_EQ(get_u32(out + file_id_offset(0)), 0xBE39BE38u);
+  EXPECT_EQ(get_u32(out + file_id_offset(1)), 0xE981E983u);  // entry 1
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 352), 6), std::string("GBR\0\0\0", 6));
   EXPECT_EQ(get_u16(out + 41), 0xFFF9);  // number_after_mail_mat -7 as its bit pattern
   EXPECT_EQ(get_u32(out + 43), 5u);

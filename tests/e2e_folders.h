@@ -1,5 +1,5 @@
-// e2e_folders.h - the example laid down in a scratch folder, a folder's files, a source
-// with one line replaced: shared by the --check and --explain tests.
+// e2e_folders.h - the example laid down in a scratch folder, a folder's files, a source with
+// one line replaced, diagnostics without their echo: shared by the --check and --explain tests.
 #pragma once
 
 #include <map>
@@ -30,3 +30,16 @@ inline void lay_down_example(const scratch_dir& dir) {
   }
 }
 
+// The diagnostics without the lines indented under them: echoed lines, carets, and the
+// includers after the first.
+inline std::string without_echo(const std::string& errors) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at < errors.size()) {
+    std::size_t end = errors.find('\n', at);
+    end = end == std::string::npos ? errors.size() : end + 1;
+    if (errors[at] != ' ') kept += errors.substr(at, end - at);
+    at = end;
+  }
+  return kept;
+}

@@ -1,0 +1,29 @@
+// diagnostics_internal.h - helpers shared by the diagnostics files: places, marks, say.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "source/diagnostics.h"
+
+// A name as an editor started in the caller's folder finds it: under -C, after the folders.
+std::string named(const diagnostics& d, const std::string& file);
+// The line read last: the innermost file's, or the main file's last once it has closed.
+source_place current_place(const source_run& run);
+// A line as the sysop wrote it, without its closing LF.
+std::string shown(const char* line);
+// A line without its LF and the blanks around it, to tell whether a value is all of it.
+std::string trimmed(const char* line);
+// Bytes of the word at text: up to a blank, a control byte or the end.
+std::size_t word_bytes(const char* text);
+// Marks width bytes from offset of line_buffer, whose first byte lay skip bytes into the
+// line as read.
+source_place marked(source_place place, unsigned skip, std::size_t offset, std::size_t width);
+// Where text lies in the line read last: in line_buffer itself, or as one of its tokens.
+bool offset_in_line(const source_run& run, const char* text, std::size_t& offset);
+// Ends the --explain map's pending line, if any.
+void end_explain_line(diagnostics& d);
+// The map says what a line's value was read as where that is not the line itself.
+void explain_read_as(diagnostics& d, const std::string& value);
+// FILE:LINE[:COL]: kind: text, with the include chain and the echo.
+void say(source_run& run, const source_place& place, const char* kind, const std::string& text);

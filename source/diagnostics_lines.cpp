@@ -1,0 +1,165 @@
+// diagnostics_lines.cpp - follows each line read: its item, the --explain map, and its form.
+#include "source/diagnostics_internal.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "source/field_readers.h"
+#include "source/line_shape.h"
+#include "source/source_run.h"
+#include "source/terminal_text.h"
+
+static constexpr char utf8_mark[] = "\xEF\xBB\xBF";
+
+// Kept as read for the echo: classify_piece takes the leading spaces off a value line.
+static void keep_piece(source_run& run, std::size_t level) {
+  diagnostics& d = *run.diag;
+  const char* piece = run.line_buffer;
+  d.piece = shown(piece);
+  d.piece_skip = 0;
+  if (std::strncmp(piece, include_directive, sizeof include_directive - 1) != 0) {
+    while (piece[d.piece_skip] == ' ') ++d.piece_skip;
+  }
+  if (level == 0 && run.include_stack[0].line_number == 1) {
+    // The main file's first byte went to the comment character already.
+    d.piece.insert(d.piece.begin(), static_cast<char>(run.comment_char));
+    ++d.piece_skip;
+  }
+}
+
+static void check_byte_order_mark(source_run& run, const source_place& place, std::size_t level) {
+  diagnostics& d = *run.diag;
+  const char* piece = run.line_buffer;
+  d.full_piece[level] = false;
+  d.long_line_told[level] = false;
+  // The main file's first byte went to the comment character already.
+  const bool byte_order_mark =
+      level == 0 ? run.comment_char == 0xEF && std::strncmp(piece, utf8_mark + 1, 2) == 0
+                 : std::strncmp(piece, utf8_mark, 3) == 0;
+  if (byte_order_mark) {
+    diag_warning(run, marked(place, 0, 0, 3),
+                 "the file begins with a UTF-8 byte-order mark, which is read as text; "
+                 "save it without one");
+  }
+}
+
+// Told once, on the line before the piece that continues it.
+static void check_long_line(source_run& run, const source_place& place, std::size_t level) {
+  diagnostics& d = *run.diag;
+  const char* piece = run.line_buffer;
+  if (d.full_piece[level] && !d.long_line_told[level]) {
+    source_place before = place;
+    --before.line;
+    before.text.clear();
+    diag_warning(run, before,
+                 "line longer than 254 bytes: it is read in pieces of 254 bytes, each taken as "
+                 "a line of its own");
+    d.long_line_told[level] = true;
+  } else if (!d.full_piece[level]) {
+    d.long_line_told[level] = false;
+  }
+  const std::size_t length = std::strlen(piece);
+  d.full_piece[level] =
+      length == static_cast<std::size_t>(max_line_piece) && piece[length - 1] != '\n';
+}
+
+static void check_include_lookalike(source_run& run, const source_place& place,
+                                    std::size_t level) {
+  const char* piece = run.line_buffer;
+  if (std::strncmp(piece, include_directive, sizeof include_directive - 1) == 0) return;
+  const char* p = piece;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '#' && strncasecmp(p + 1, "include", 7) == 0) {
+    const char* skipped = piece;
+    while (*skipped == ' ') ++skipped;
+    const bool comment = static_cast<unsigned char>(*skipped) == run.comment_char;
+    const unsigned before_piece = level == 0 && place.line == 1 ? 1 : 0;
+    diag_warning(run, marked(place, before_piece, static_cast<std::size_t>(p - piece), 8),
+                 std::string("no include directive: \"#include \" must stand in the first "
+                             "column, in lower case, with one space; the line is taken as ") +
+                     (comment ? "a comment" : "a value"));
+  }
+}
+
+void diag_piece(source_run& run) {
+  if (!run.diag || run.depth == 0) return;
+  const std::size_t level = run.depth - 1u;
+  keep_piece(run, level);
+  const source_place place = current_place(run);
+  if (place.line == 1) check_byte_order_mark(run, place, level);
+  check_long_line(run, place, level);
+  check_include_lookalike(run, place, level);
+}
+
+// An end mark is known by its first six dashes; what follows them is never read.
+static void check_end_mark(source_run& run, const source_place& place) {
+  const char* line = run.line_buffer;
+  std::size_t at = sizeof end_mark_text - 1;
+  while (line[at] == '-') ++at;
+  while (line[at] == ' ' || line[at] == '\t') ++at;
+  const std::string rest = shown(line + at);
+  if (rest.empty() || rest == "\r") return;
+  diag_warning(run, marked(place, run.diag->piece_skip, at, word_bytes(line + at)),
+               "the end mark is read by its dashes alone; \"" + rest + "\" after them is not read");
+}
+
+void diag_line(source_run& run, line_kind kind) {
+  if (!run.diag) return;
+  diagnostics& d = *run.diag;
+  if (d.explain != nullptr) end_explain_line(d);
+  const source_place place = current_place(run);
+  if (kind == line_kind::directive) {
+    if (d.explain != nullptr) {
+      std::fprintf(d.explain, "%s:%u: include: %s\n", named(d, place.file).c_str(), place.line,
+                   terminal_text(shown(run.line_buffer)).c_str());
+    }
+    return;
+  }
+
+  item_position& at = d.position;
+  if (d.next_record) {
+    ++at.record;
+    at.item = 1;
+    d.next_record = false;
+  } else {
+    ++at.item;
+  }
+  d.place = place;
+  d.at_end = kind == line_kind::end_of_input;
+  if (!d.section_begun) {
+    d.section_begun = true;
+    d.section_begin = place;
+    d.section_begun_at_end = kind == line_kind::end_of_input;
+  }
+  if (d.at_end) return;
+
+  const item_words words = describe_item(at, kind == line_kind::end_mark);
+  source_place kept = place;
+  kept.text = shown(run.line_buffer);
+  d.lines_read.push_back({kept, at, words.shape,
+                          kind == line_kind::end_mark ? line_shape::end_mark
+                                                      : shape_of_line(run.line_buffer),
+                          false});
+  if (kind == line_kind::end_mark) {
+    if (words.closes_list && at.section == section_id::ports) at.after_list = true;
+    if (words.closes_record) d.next_record = true;
+  }
+  if (words.ident_size) {
+    d.ident_size_known = true;
+    d.ident_size_place = place;
+  }
+  if (d.explain != nullptr) {
+    // Ended by the next line or diagnostic, once the reader has said what it took.
+    d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " + words.words +
+                     ": " + terminal_text(shown(run.line_buffer));
+  }
+  if (kind == line_kind::end_mark) {
+    check_end_mark(run, place);
+  } else if (const unsigned dashes = dash_count(run.line_buffer); dashes >= 3) {
+    diag_warning(run, marked(place, d.piece_skip, 0, dashes),
+                 "a line of " + std::to_string(dashes) +
+                     " dashes is no end mark, which takes six: it is read as " +
+                     item_name(at, false));
+  }
+}

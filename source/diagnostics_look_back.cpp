@@ -1,0 +1,251 @@
+// diagnostics_look_back.cpp - an error's notes: the line read as, shifts, repeats, end marks.
+#include "source/diagnostics_internal.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "source/line_shape.h"
+#include "source/source_run.h"
+
+// The token a refusal is about, for the caret; a refusal not named here is about its line.
+struct refused_field {
+  const char* message;
+  std::uint8_t token;
+};
+static constexpr refused_field refused_fields[] = {
+    {"max comm port 26", 0},
+    {"Comms port allready used", 0},
+    {"Invalid number of stop bits", 1},
+    {"Bad baud rate", 2},
+    {"Parity not N, E, or O", 3},
+    {"Bad type in init", 4},
+    {"Bad reference letter for port", 5},
+    {"Port reference letter allready used", 5},
+    {"Default connection PORT not in list", 0},
+    {"day code wrong range", 0},
+    {"Hour wrong range", 1},
+    {"Minute wrong range", 2},
+    {"Time Fields bad", 5},  // the first token past an event's five; none when too few
+};
+
+// place marked at the field message refuses, on a line tokenized with token_list.
+static source_place refused_at(const source_run& run, const char* message, source_place place,
+                               unsigned skip) {
+  for (const refused_field& field : refused_fields) {
+    if (std::strcmp(field.message, message) != 0) continue;
+    const token_list& list = run.token_list;
+    if (field.token >= list.token_count) return place;
+    return marked(place, skip, list.token_start[field.token], std::strlen(list.token[field.token]));
+  }
+  const std::string& text = place.text;
+  std::size_t offset = 0;
+  while (skip + offset < text.size() && text[skip + offset] == ' ') ++offset;
+  if (skip + offset >= text.size()) return place;
+  return marked(place, skip, offset, word_bytes(text.c_str() + skip + offset));
+}
+
+// The first line read from where to look back: the error's section and the one before it,
+// since a line missing near a section's end draws the next section's lines into it.
+static std::size_t look_back_start(const diagnostics& d) {
+  std::size_t from = d.lines_read.size();
+  unsigned sections = 0;
+  while (from > 0) {
+    const bool new_section =
+        from == d.lines_read.size() ||
+        d.lines_read[from - 1].position.section != d.lines_read[from].position.section;
+    if (new_section && ++sections > 2) break;
+    --from;
+  }
+  return from;
+}
+
+// A line the same as the value line before it; flags, numbers and end marks repeat
+// often enough on their own.
+static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t from) {
+  if (i <= from) return false;
+  const line_read& line = d.lines_read[i];
+  const line_read& before = d.lines_read[i - 1];
+  if (line.look == line_shape::flag || line.look == line_shape::number ||
+      line.look == line_shape::end_mark || line.position.section != before.position.section) {
+    return false;
+  }
+  return trimmed(line.place.text.c_str()) == trimmed(before.place.text.c_str());
+}
+
+// The line a shift most likely starts at, looking from from: a line doubled, or the first
+// line whose shape does not fit what it was read as. False when every line fits.
+static bool shift_start(const diagnostics& d, std::size_t from, std::size_t& found,
+                        bool& repeated) {
+  for (std::size_t i = from; i < d.lines_read.size(); ++i) {
+    const line_read& line = d.lines_read[i];
+    repeated = repeats_line_before(d, i, from);
+    if (repeated || !shape_fits(line.read_as, line.look)) {
+      found = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+static std::string shift_words(const diagnostics& d, std::size_t i, bool repeated,
+                               const char* cause) {
+  const line_read& line = d.lines_read[i];
+  if (repeated) {
+    const line_read& before = d.lines_read[i - 1];
+    return "this line repeats the one before it (line " + std::to_string(before.place.line) +
+           "); " + cause;
+  }
+  return std::string("this line looks like ") + shape_words(line.look) + " but was read as " +
+         item_name(line.position, false) +
+         "; " + cause;
+}
+
+// A list line that looks like the next section's or record's, right after a line that fit:
+// the list's end mark most likely belongs just after that line, where the note points.
+static void end_mark_note(source_run& run, std::size_t i) {
+  const diagnostics& d = *run.diag;
+  if (i == 0) return;
+  const line_read& line = d.lines_read[i];
+  const line_read& before = d.lines_read[i - 1];
+  const item_words closing = describe_item(line.position, true);
+  // Nothing is read after the messages' end mark, so its absence is never the cause.
+  if (!closing.closes_list || line.position.section == section_id::messages || before.position.section != line.position.section ||
+      !shape_fits(before.read_as, before.look) || before.place.file != line.place.file ||
+      before.place.line + 1 >= line.place.line) {
+    return;
+  }
+  source_place after = before.place;
+  ++after.line;
+  after.text.clear();
+  say(run, after, "note",
+      closing.words + " may be missing here, after line " + std::to_string(before.place.line));
+}
+
+// An end mark that closed a list with no line in it, where a line up to the misfit at i
+// looks like that list's lines but was read as something else: most likely a doubled end mark.
+static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) {
+  const diagnostics& d = *run.diag;
+  for (std::size_t k = from > 0 ? from : 1; k < i; ++k) {
+    const line_read& mark = d.lines_read[k];
+    const line_read& before = d.lines_read[k - 1];
+    if (mark.read_as != line_shape::end_mark || before.read_as != line_shape::end_mark ||
+        mark.position.item != 1) {
+      continue;
+    }
+    const line_shape item = describe_item(mark.position, false).shape;
+    for (std::size_t j = k + 1; j <= i; ++j) {
+      const line_read& moved = d.lines_read[j];
+      if (moved.look != item || moved.read_as == item) continue;
+      say(run, mark.place, "note",
+          std::string("this end mark leaves ") + section_words(mark.position.section) +
+              " with no line, but line " + std::to_string(moved.place.line) + " looks like " +
+              shape_words(item) + "; an end mark may be doubled");
+      return true;
+    }
+  }
+  return false;
+}
+
+void diag_sections_read(source_run& run) {
+  if (!run.diag) return;
+  const diagnostics& d = *run.diag;
+  std::size_t found = 0;
+  bool repeated = false;
+  // A line warned about already has told the sysop where to look.
+  if (!shift_start(d, 0, found, repeated) || d.lines_read[found].warned) return;
+  const line_read& line = d.lines_read[found];
+  diag_warning(run, line.place,
+               shift_words(d, found, repeated,
+                           repeated ? "a line may be doubled" : "a line may be missing before it"));
+  if (!repeated) end_mark_note(run, found);
+}
+
+// An include that would not open, or one too deep: the caret goes under the name after
+// the directive.
+static void reader_error_report(source_run& run, const source_place& at, const std::string& text) {
+  const diagnostics& d = *run.diag;
+  source_place error_at = at;
+  if (std::strncmp(d.piece.c_str(), include_directive, sizeof include_directive - 1) == 0) {
+    const std::size_t from = sizeof include_directive - 1;
+    error_at = marked(at, 0, from, std::strlen(run.line_buffer + from));
+  }
+  say(run, error_at, "error", text);
+  if (!d.error_note.empty()) say(run, at, "note", d.error_note);
+}
+
+// What the line at fault was read as, or where the source ran out.
+static void read_as_notes(source_run& run, const source_place& at) {
+  const diagnostics& d = *run.diag;
+  if (d.values_earlier) {
+    say(run, d.values_place, "note",
+        "this line was read as " + describe_item(d.values_position, false).words + " (" +
+            position_words(d.values_position) + ")");
+    say(run, at, "note",
+        "the report names the next line, the description: it is read before the port line "
+        "is tested");
+  } else if (d.at_end) {
+    say(run, at, "note",
+        std::string("the source ended here, where ") + section_words(d.position.section) +
+            " needed more lines or an end mark (" + position_words(d.position) + ")");
+  } else if (d.section_begun) {
+    const bool end_mark = run.section_end;
+    say(run, d.place, "note",
+        "this line was read as " + describe_item(d.position, end_mark).words + " (" +
+            position_words(d.position) + ")");
+  }
+}
+
+// Where the lines before the error most likely went out of step.
+static void shift_notes(source_run& run, const std::string& text) {
+  const diagnostics& d = *run.diag;
+  const source_place& error_line = d.values_earlier ? d.values_place : d.place;
+  std::size_t found = 0;
+  bool repeated = false;
+  if (!shift_start(d, look_back_start(d), found, repeated)) return;
+  const line_read& shifted = d.lines_read[found];
+  const bool too_many = strncasecmp(text.c_str(), "too many", 8) == 0;
+  if (shifted.place.file != error_line.file || shifted.place.line != error_line.line) {
+    say(run, shifted.place, "note",
+        shift_words(d, found, repeated,
+                    repeated   ? "a doubled line puts every later line out of step"
+                    : too_many ? "a line before it may be doubled or extra"
+                               : "a line may be missing before it"));
+  }
+  if (!repeated && !emptied_list_note(run, look_back_start(d), found)) end_mark_note(run, found);
+}
+
+void diag_error(source_run& run, const char* file, unsigned line, const char* message) {
+  if (!run.diag) return;
+  diagnostics& d = *run.diag;
+  std::string text = message;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  source_place at = current_place(run);
+  at.file = file;
+  at.line = line;
+  if (run.depth == 0) at.text.clear();
+  if (d.reader_error) {
+    reader_error_report(run, at, text);
+    return;
+  }
+  source_place error_at = at;
+  const bool on_a_line = d.position.section != section_id::none && !d.at_end && d.section_begun;
+  // A port line is tested once its description has been read: the report names the
+  // description, the error the port line.
+  if (d.values_earlier) {
+    error_at = refused_at(run, text.c_str(), d.values_place, d.values_skip);
+  } else if (on_a_line) {
+    error_at = refused_at(run, text.c_str(), at, d.piece_skip);
+  }
+  say(run, error_at, "error", text);
+  if (d.position.section == section_id::none) return;
+
+  read_as_notes(run, at);
+  shift_notes(run, text);
+  if (d.section_begun && !d.section_begun_at_end) {
+    say(run, d.section_begin, "note",
+        std::string(section_words(d.position.section)) +
+            " began here; a line or an end mark missing after it puts every later line out "
+            "of step");
+  }
+}

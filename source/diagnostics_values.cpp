@@ -1,0 +1,246 @@
+// diagnostics_values.cpp - the readers' checks: numbers, words, file names, flags, fields, baud.
+#include "source/diagnostics_internal.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "source/field_readers.h"
+#include "source/line_shape.h"
+#include "source/number_prefix.h"
+#include "source/source_run.h"
+
+// A DOS path means nothing here: a backslash is part of the name, a drive is no drive.
+static bool dos_path(const char* name) {
+  return std::strchr(name, '\\') != nullptr ||
+         (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':');
+}
+
+static void check_file_name(source_run& run, const source_place& place, const char* name) {
+  if (!dos_path(name)) return;
+  diag_warning(run, place,
+               std::string("the file name \"") + name +
+                   "\" has a backslash or a drive letter; here it is taken as one name in the "
+                   "current folder");
+}
+
+void diag_file_name(source_run& run, const char* name) {
+  if (!run.diag) return;
+  std::size_t offset = 0;
+  source_place place = current_place(run);
+  if (offset_in_line(run, name, offset)) {
+    place = marked(place, run.diag->piece_skip, offset, std::strlen(name));
+  }
+  check_file_name(run, place, name);
+}
+
+static void check_number(source_run& run, const source_place& place, const char* text,
+                         number_width width) {
+  const number_prefix number = read_number_prefix(text);
+  const long long exact = number.exact;
+  const int value = static_cast<std::int16_t>(number.value);
+  const std::string written = shown(text);
+  // The quoted text never comes first, nor a number after it before a colon: editors take
+  // a line like '"10O" is read as 10: ...' for file 10O, line 10.
+  if (!number.has_digits) {
+    diag_warning(run, place, "no number in \"" + written + "\", so it is read as 0");
+    return;
+  }
+  const char* p = number.end;
+  if (*p != '\0' && !(*p == '\n' && p[1] == '\0')) {
+    diag_warning(run, place,
+                 "the number \"" + written + "\" is read as " + std::to_string(value) +
+                     ", the characters after its digits ignored");
+  }
+  if (width == number_width::u8) {
+    if (exact < 0 || exact > 255) {
+      diag_warning(run, place,
+                   std::to_string(exact) + " does not fit the 8-bit field: its low 8 bits, " +
+                       std::to_string(static_cast<unsigned>(value) & 0xFFu) + ", are stored");
+    }
+  } else if (exact < -32768 || exact > (width == number_width::i16 ? 32767 : 65535)) {
+    diag_warning(
+        run, place,
+        std::to_string(exact) + " wraps at 16 bits: it is read as " + std::to_string(value));
+  }
+}
+
+static char trimmed_sign(const char* text) {
+  while (*text == ' ' || (*text >= 9 && *text <= 13)) ++text;
+  return *text;
+}
+
+// The value a number line's item keeps, in the width it is stored in.
+static std::string stored_number(const char* text, number_width width) {
+  const std::int16_t value = decimal_value(text);
+  if (width == number_width::u8) return std::to_string(static_cast<unsigned>(value) & 0xFFu);
+  if (width == number_width::i16 || trimmed_sign(text) == '-') return std::to_string(value);
+  return std::to_string(static_cast<std::uint16_t>(value));  // either reading of 16 bits
+}
+
+
+void diag_number(source_run& run, const char* text) {
+  if (!run.diag || run.section_end || text[0] == '\0') return;
+  diagnostics& d = *run.diag;
+  const number_width width = describe_item(d.position, false).width;
+  const std::string value = stored_number(text, width);
+  if (value != trimmed(run.line_buffer)) explain_read_as(d, value);
+  source_place place = current_place(run);
+  std::size_t offset = 0;
+  if (offset_in_line(run, text, offset)) {
+    while (run.line_buffer[offset] == ' ' || run.line_buffer[offset] == '\t') ++offset;
+    place = marked(place, d.piece_skip, offset, word_bytes(run.line_buffer + offset));
+  }
+  check_number(run, place, text, width);
+}
+
+void diag_token_number(source_run& run, const char* token, number_width width) {
+  if (!run.diag || token[0] == '\0') return;
+  const diagnostics& d = *run.diag;
+  source_place place = d.values_earlier ? d.values_place : current_place(run);
+  std::size_t offset = 0;
+  if (offset_in_line(run, token, offset)) {
+    place =
+        marked(place, d.values_earlier ? d.values_skip : d.piece_skip, offset, std::strlen(token));
+  }
+  check_number(run, place, token, width);
+}
+
+// The byte a cut stopped at, in words.
+static std::string cut_byte_words(unsigned char c) {
+  if (c == '\t') return "a tab";
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", c);
+  if (c >= 128) return std::string("the byte ") + hex + " (128 or more, as in UTF-8 letters)";
+  return std::string("the control byte ") + hex;
+}
+
+void diag_line_text(source_run& run, const char* line) {
+  if (!run.diag || run.section_end) return;
+  char kept[line_buffer_bytes];
+  std::snprintf(kept, sizeof kept, "%s", line);
+  cut_line_text(kept);
+  const char* rest = line + std::strlen(kept);
+  if (*rest == '\0' || (rest[0] == '\n' && rest[1] == '\0')) return;
+  explain_read_as(*run.diag, "\"" + std::string(kept) + "\"");
+  diag_warning(run, marked(current_place(run), run.diag->piece_skip, std::strlen(kept), 1),
+               "text cut short at " + cut_byte_words(static_cast<unsigned char>(*rest)) + ": \"" +
+                   kept + "\" is kept, \"" + shown(rest) + "\" dropped");
+}
+
+void diag_word(source_run& run, const char* line) {
+  if (!run.diag || run.section_end) return;
+  diagnostics& d = *run.diag;
+  char kept[line_buffer_bytes];
+  std::snprintf(kept, sizeof kept, "%s", line);
+  cut_word(kept);
+  const std::size_t length = std::strlen(kept);
+  const unsigned char cut = static_cast<unsigned char>(line[length]);
+  if (kept != trimmed(line)) explain_read_as(d, "\"" + std::string(kept) + "\"");
+  const source_place place = current_place(run);
+  if (cut >= 128) {
+    diag_warning(run, marked(place, d.piece_skip, length, 1),
+                 "word cut short at " + cut_byte_words(cut) + ": \"" + kept + "\" is kept");
+  }
+  if (cut == ' ' || cut == '\t') {
+    std::size_t from = length;
+    while (line[from] == ' ' || line[from] == '\t') ++from;
+    const std::string rest = trimmed(line + from);
+    if (!rest.empty()) {
+      const bool file_name = describe_item(d.position, false).shape == line_shape::file_name;
+      diag_warning(run, marked(place, d.piece_skip, from, word_bytes(line + from)),
+                   std::string(file_name ? "the file name" : "the word") +
+                       " is cut at the blank after \"" + kept + "\"; \"" + rest +
+                       "\" after it is not read");
+    }
+  }
+  if (describe_item(d.position, false).opened_file) {
+    check_file_name(run, marked(place, d.piece_skip, 0, length), kept);
+  }
+}
+
+void diag_flag(source_run& run) {
+  if (!run.diag || run.section_end || run.diag->at_end) return;
+  const char* read = run.line_buffer[0] == 'Y' ? "Y" : "N";
+  if (trimmed(run.line_buffer) != read) explain_read_as(*run.diag, read);
+  const char* line = run.line_buffer;
+  const source_place place = current_place(run);
+  const unsigned skip = run.diag->piece_skip;
+  if (line[0] == 'y') {
+    diag_warning(run, marked(place, skip, 0, 1),
+                 "the flag line begins with a small 'y' and is taken as no; only a capital Y "
+                 "sets the flag");
+  } else if (line[0] != 'Y' && line[0] != 'N' && dash_count(line) < 3) {
+    diag_warning(run, marked(place, skip, 0, word_bytes(line)),
+                 "the flag line begins with neither Y nor N: it is taken as no");
+  }
+  // Only after a plain Y or N: any other first word has had its warning.
+  const std::size_t first = word_bytes(line);
+  std::size_t from = first;
+  while (line[from] == ' ' || line[from] == '\t') ++from;
+  if (first == 1 && (line[0] == 'Y' || line[0] == 'N') && !trimmed(line + from).empty()) {
+    diag_warning(run, marked(place, skip, from, word_bytes(line + from)),
+                 "the flag is read by its first byte alone; \"" + trimmed(line + from) +
+                     "\" after it is not read");
+  }
+}
+
+void diag_fields_read(source_run& run, unsigned fields) {
+  if (!run.diag || run.section_end) return;
+  const token_list& list = run.token_list;
+  if (list.token_count <= fields) return;
+  const char* extra = list.token[fields];
+  const std::string rest = trimmed(run.line_buffer + list.token_start[fields]);
+  diag_warning(run,
+               marked(current_place(run), run.diag->piece_skip, list.token_start[fields],
+                      std::strlen(extra)),
+               (fields == 1 ? std::string("only the first token of the line is read; \"")
+                            : "only the first " + std::to_string(fields) +
+                                  " tokens of the line are read; \"") +
+                   rest + "\" after " + (fields == 1 ? "it" : "them") +
+                   " is not (a comment needs a line of its own)");
+}
+
+void diag_unclosed_quote(source_run& run) {
+  if (!run.diag) return;
+  const char* line = run.line_buffer;
+  const char* last = nullptr;
+  unsigned quotes = 0;
+  for (const char* p = line; *p != '\0'; ++p) {
+    if (*p == '"') {
+      ++quotes;
+      last = p;
+    }
+  }
+  if (quotes % 2 == 0) return;
+  diag_warning(run,
+               marked(current_place(run), run.diag->piece_skip,
+                      static_cast<std::size_t>(last - line), 1),
+               "this quote is not closed, so its token runs to the end of the line");
+}
+
+void diag_swop_without_field(source_run& run) {
+  if (!run.diag) return;
+  const token_list& list = run.token_list;
+  diag_warning(run,
+               marked(current_place(run), run.diag->piece_skip, list.token_start[0],
+                      std::strlen(list.token[0])),
+               "the swop line has marks but no field: its first mark, \"" +
+                   std::string(list.token[0]) + "\", is taken as the field");
+}
+
+void diag_baud(source_run& run, const char* token, unsigned rate) {
+  if (!run.diag) return;
+  const char* p = token;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (*p == '\0') return;
+  const diagnostics& d = *run.diag;
+  source_place place = d.values_earlier ? d.values_place : current_place(run);
+  std::size_t offset = 0;
+  if (offset_in_line(run, token, offset)) {
+    place = marked(place, d.values_earlier ? d.values_skip : d.piece_skip, offset,
+                   std::strlen(token));
+  }
+  diag_warning(run, place,
+               "the baud rate \"" + std::string(token) + "\" is read as " + std::to_string(rate) +
+                   " by its first two characters, the characters after them ignored");
+}
