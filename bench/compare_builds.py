@@ -2,13 +2,19 @@
 # compare_builds.py - runs two builds side by side over the example, the fuzz seeds and
 # random sources and files, and reports every difference in what a plain run prints or writes.
 #
-#   bench/compare_builds.py OLD_BUILD NEW_BUILD [RANDOM_COUNT] [SEED]
+#   bench/compare_builds.py [--same-words] OLD_BUILD NEW_BUILD [RANDOM_COUNT] [SEED]
+#
+# OLD_BUILD's zqkshow output is read in today's words (the renamed items, the swop and
+# --diff forms) unless --same-words says it prints them already.
 #
 # The file ids and the users' creation times come from the clock, so they are masked; zqkshow
 # reads the same file in both runs.
 import os, random, re, shutil, subprocess, sys, tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+translate = sys.argv[1] != "--same-words"
+if not translate:
+    del sys.argv[1]
 old, new = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 count = int(sys.argv[3]) if len(sys.argv) > 3 else 300
 rng = random.Random(int(sys.argv[4]) if len(sys.argv) > 4 else 1)
@@ -62,7 +68,7 @@ def as_shown_now(args, out):
 def run(build, program, args, cwd):
     p = subprocess.run([os.path.join(build, program)] + args, cwd=cwd, capture_output=True)
     out = p.stdout
-    if build == old:
+    if build == old and translate:
         for before, after in renamed:
             out = out.replace(before, after)
         for before, after in rx:
