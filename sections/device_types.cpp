@@ -57,6 +57,7 @@ void parse_device_types(compile_run& run) {
   while (next_section_line(run) != line_found::end_mark) {
     tokenize_line(run.token_list, run.comment_char, run.line_buffer);
     diag_fields_read(run, 2);
+    diag_device_flag(run);
     device_type_record device{};
     read_device_type(run, device);
     // Refused only now, so the report names the end mark of its response lines.

@@ -64,6 +64,9 @@ struct diagnostics {
   source_place ident_size_place;
   unsigned warning_count;  // for the summary that ends a check
   std::vector<line_read> lines_read;  // every value line and end mark, in order
+  // The line after the last include's end, and the lines_read index of the line read next.
+  source_place include_end;
+  std::size_t include_end_index = static_cast<std::size_t>(-1);
 };
 
 // What next_line has just read.
@@ -79,11 +82,13 @@ void values_checked(source_run& run);
 void diag_piece(source_run& run);  // a piece as read, before any test
 void diag_line(source_run& run, line_kind kind);
 void diag_file_name(source_run& run, const char* name);
+void diag_include_ended(source_run& run);  // the innermost include has no more lines
 void diag_number(source_run& run, const char* text);  // a number line, as its item is stored
 void diag_token_number(source_run& run, const char* token, number_width width);
 void diag_word(source_run& run, const char* line);       // before the cut
 void diag_line_text(source_run& run, const char* line);  // before the cut
 void diag_flag(source_run& run);
+void diag_device_flag(source_run& run);  // a device type line, tokenized
 // A tokenized line of which fields tokens are read: the tokens after them are not.
 void diag_fields_read(source_run& run, unsigned fields);
 // A port line's baud token, read by its first two digits as rate.

@@ -163,3 +163,12 @@ void diag_line(source_run& run, line_kind kind) {
                      item_name(at, false));
   }
 }
+
+void diag_include_ended(source_run& run) {
+  if (!run.diag) return;
+  diagnostics& d = *run.diag;
+  d.include_end = current_place(run);
+  ++d.include_end.line;
+  d.include_end.text.clear();
+  d.include_end_index = d.lines_read.size();
+}

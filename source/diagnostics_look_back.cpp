@@ -107,12 +107,23 @@ static void end_mark_note(source_run& run, std::size_t i) {
   const diagnostics& d = *run.diag;
   if (i == 0) return;
   const line_read& line = d.lines_read[i];
-  const line_read& before = d.lines_read[i - 1];
+  // A line that looks like the next record's first, read as this list's, came after the
+  // missing end mark too.
+  const item_position next{line.position.section, line.position.record + 1, 1, false};
+  const line_shape next_first = describe_item(next, false).shape;
+  std::size_t first = i;
+  while (first > 1 && d.lines_read[first - 1].look == next_first &&
+         d.lines_read[first - 1].read_as != next_first &&
+         d.lines_read[first - 2].position.section == line.position.section) {
+    --first;
+  }
+  const line_read& before = d.lines_read[first - 1];
+  const line_read& moved = d.lines_read[first];
   const item_words closing = describe_item(line.position, true);
   // Nothing is read after the messages' end mark, so its absence is never the cause.
   if (!closing.closes_list || line.position.section == section_id::messages || before.position.section != line.position.section ||
-      !shape_fits(before.read_as, before.look) || before.place.file != line.place.file ||
-      before.place.line + 1 >= line.place.line) {
+      !shape_fits(before.read_as, before.look) || before.place.file != moved.place.file ||
+      before.place.line + 1 >= moved.place.line) {
     return;
   }
   source_place after = before.place;
@@ -196,13 +207,30 @@ static void read_as_notes(source_run& run, const source_place& at) {
   }
 }
 
+// The first line past an include's end read as an item of the include's section: the
+// include most likely lacks its last line.
+static void include_end_note(source_run& run, std::size_t i) {
+  const diagnostics& d = *run.diag;
+  if (i == 0 || i != d.include_end_index || i >= d.lines_read.size()) return;
+  const line_read& line = d.lines_read[i];
+  if (d.lines_read[i - 1].position.section != line.position.section) return;
+  say(run, d.include_end, "note",
+      "a line may be missing at the end of " + named(d, d.include_end.file) + ": the next line, " +
+          named(d, line.place.file) + ":" + std::to_string(line.place.line) + ", was read as " +
+          item_name(line.position, line.read_as == line_shape::end_mark));
+}
+
 // Where the lines before the error most likely went out of step.
 static void shift_notes(source_run& run, const std::string& text) {
   const diagnostics& d = *run.diag;
   const source_place& error_line = d.values_earlier ? d.values_place : d.place;
   std::size_t found = 0;
   bool repeated = false;
-  if (!shift_start(d, look_back_start(d), found, repeated)) return;
+  if (!shift_start(d, look_back_start(d), found, repeated)) {
+    if (!d.at_end && !d.lines_read.empty()) include_end_note(run, d.lines_read.size() - 1);
+    return;
+  }
+  if (!repeated) include_end_note(run, found);
   const line_read& shifted = d.lines_read[found];
   const bool too_many = strncasecmp(text.c_str(), "too many", 8) == 0;
   if (shifted.place.file != error_line.file || shifted.place.line != error_line.line) {

@@ -244,3 +244,18 @@ void diag_baud(source_run& run, const char* token, unsigned rate) {
                "the baud rate \"" + std::string(token) + "\" is read as " + std::to_string(rate) +
                    " by its first two characters, the characters after them ignored");
 }
+
+void diag_device_flag(source_run& run) {
+  if (!run.diag || run.section_end || run.diag->at_end) return;
+  const token_list& list = run.token_list;
+  if (list.token_count == 0) return;
+  const source_place place = current_place(run);
+  const unsigned skip = run.diag->piece_skip;
+  if (list.token_count == 1) {
+    diag_warning(run, marked(place, skip, list.token_start[0], std::strlen(list.token[0])),
+                 "the device type line has no Y or N after its number: its flag is taken as no");
+  } else if (list.token[1][0] != 'Y' && list.token[1][0] != 'N') {
+    diag_warning(run, marked(place, skip, list.token_start[1], std::strlen(list.token[1])),
+                 "the device type's flag begins with neither Y nor N: it is taken as no");
+  }
+}

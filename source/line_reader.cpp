@@ -67,6 +67,7 @@ static bool read_piece(source_run& run) {
       return true;
     }
     if (run.depth == 1) run.main_last_line = entry.line_number;
+    if (run.depth > 1) diag_include_ended(run);
     dos_text_close(entry.file);
     --run.depth;
   }

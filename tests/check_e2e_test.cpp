@@ -177,6 +177,40 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "ZQK.CNF:15: note: the general settings began here; a line or an end mark missing after "
        "it puts every later line out of step\n"
        "ZQK.CNF: 2 warnings, 1 error\n"},
+      {"end mark missing before the next device type",
+       {{"ZQK.CNF", with_line(131, ";", main)}, {"PORTS.CNF", ports}},
+       "ZQK.CNF:135:1: warning: no number in \"MYCALL\", so it is read as 0\n"
+       "  135 | MYCALL GB7ZQK\n"
+       "      | ^~~~~~\n"
+       "ZQK.CNF:136:1: warning: no number in \"CONNECT\", so it is read as 0\n"
+       "  136 | CONNECT\n"
+       "      | ^~~~~~~\n"
+       "ZQK.CNF:136:1: error: too many input responce lines (max 5)\n"
+       "  136 | CONNECT\n"
+       "      | ^~~~~~~\n"
+       "ZQK.CNF:136: note: this line was read as device type 1 response 6 (a number and its "
+       "text) (device types, item 12 of device type 1)\n"
+       "ZQK.CNF:135: note: this line looks like a text but was read as device type 1 response "
+       "5; a line before it may be doubled or extra\n"
+       // Not after "2 N": that line begins device type 2.
+       "ZQK.CNF:131: note: the end mark that closes the responses of device type 1 may be "
+       "missing here, after line 130\n"
+       "ZQK.CNF:119: note: the device types began here; a line or an end mark missing after it "
+       "puts every later line out of step\n"
+       "ZQK.CNF: 2 warnings, 1 error\n"},
+      {"default port missing at the include's end",
+       {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(43, ";", ports)}},
+       "ZQK.CNF:15:1: error: Default connection PORT not in list\n"
+       "   15 | GB7ZQK\n"
+       "      | ^~~~~~\n"
+       "ZQK.CNF:15: note: this line was read as default port (the default connection port's "
+       "reference letter) (ports, after the port list)\n"
+       "In file included from ZQK.CNF:10:\n"
+       "PORTS.CNF:44: note: a line may be missing at the end of PORTS.CNF: the next line, "
+       "ZQK.CNF:15, was read as default port\n"
+       "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
+       "every later line out of step\n"
+       "ZQK.CNF: 1 error\n"},
       {"source ends early",
        {{"ZQK.CNF", minimal_source().substr(0, minimal_source().find("------\n------"))}},
        "ZQK.CNF:36: error: Time Fields bad\n"
@@ -198,6 +232,10 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
     const program_result check = run_program(zqksetup, {"--check"}, dir.path());
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.errors, c.errors);
+    const program_result plain = run_program(zqksetup, {}, dir.path());
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.output, check.output);
+    EXPECT_EQ(plain.errors, "");
     // The error line names the file and line of the report on standard output, or, for a
     // port line, the note does.
     const std::size_t report_note = c.errors.find(": note: the report names the next line");

@@ -165,6 +165,7 @@ struct read_as_case {
 // plain run of it prints and writes what a plain run of the source as it is read does.
 TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
   const std::string master_end = "------\n------\n------\n------\n------\n";
+  const std::string device_rest = "\nt1\nt2\nt3\nt4\nt5\n------\n------";
   const std::vector<read_as_case> cases = {
       {"token after a number", with_line(26, "100 ZZ"), with_line(26, "100"),
        "ZQK.CNF:26:5: warning: only the first token of the line is read; \"ZZ\" after it is not "
@@ -195,6 +196,14 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
       {"baud with letters", with_line(2, "1 1 96XYZ N 0 A 0"), minimal_source(),
        "ZQK.CNF:2:5: warning: the baud rate \"96XYZ\" is read as 9600 by its first two "
        "characters, the characters after them ignored\n"},
+      {"device type without its flag", with_line(40, "1" + device_rest),
+       with_line(40, "1 N" + device_rest),
+       "ZQK.CNF:40:1: warning: the device type line has no Y or N after its number: its flag "
+       "is taken as no\n"},
+      {"device type flag neither Y nor N", with_line(40, "1 X" + device_rest),
+       with_line(40, "1 N" + device_rest),
+       "ZQK.CNF:40:3: warning: the device type's flag begins with neither Y nor N: it is taken "
+       "as no\n"},
       {"dashes that are no end mark", with_line(37, "-----\n------"), with_line(37, "N\n------"),
        "ZQK.CNF:37:1: warning: a line of 5 dashes is no end mark, which takes six: it is read "
        "as master flag 0\n"},
