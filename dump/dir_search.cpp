@@ -81,14 +81,15 @@ static bool is_plain_file(DIR* dir, const dirent* entry) {
   return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
+// A path descriptor: opening a name in a folder needs only the right to search it, as
+// opening the name by its path does; listing it needs the right to read it as well.
 int open_folder(const std::string& folder) {
-  return open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // A listing of the folder open as folder_fd, leaving folder_fd open for the names.
 static DIR* list_folder(int folder_fd) {
-  const int listed = folder_fd == AT_FDCWD ? open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                           : fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+  const int listed = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return nullptr;
   DIR* dir = fdopendir(listed);
   if (dir == nullptr) close(listed);

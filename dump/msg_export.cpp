@@ -116,14 +116,10 @@ static std::size_t read_block(message_source& src, unsigned char* into, std::siz
     return got;
   }
   std::size_t got = 0;
-  while (got < count) {
-    // The message is what the file held when it was opened: one that grows while it is
-    // read is not read for ever, and reaching that size is its end without another call.
+  // The message is what the file held when it was opened: one that grows while it is
+  // read is not read for ever, and reaching that size is its end without another call.
+  while (got < count && src.got_all < src.size) {
     const std::uint64_t left = src.size - src.got_all;
-    if (left == 0) {
-      src.ended = true;
-      break;
-    }
     const std::size_t want = left < count - got ? static_cast<std::size_t>(left) : count - got;
     const ssize_t n = read(src.fd, into + got, want);
     if (n < 0 && errno == EINTR) continue;
@@ -291,7 +287,7 @@ static void dump_literal(dump_run& run, const char* name, std::vector<std::strin
     result = open_result::bad;  // a folder, named with its closing '/'
   } else if (folder_fd != -1) {
     result = open_message(folder_fd, last_part(name), fd, size);
-  } else if (errno != ENOENT && errno != ENOTDIR) {
+  } else if (folder_errno != ENOENT && folder_errno != ENOTDIR) {
     result = open_result::bad;
   }
   if (result == open_result::opened) {

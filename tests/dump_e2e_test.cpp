@@ -205,6 +205,25 @@ TEST_F(DumpE2e, ReadOnlyConvertedUnreadableBad) {
   EXPECT_EQ(r.output, "S  RO <  \n\nkept\n\n/EX\nBad message 2.MSG\n");
 }
 
+// A folder that may be searched but not listed gives its messages by name, a link to
+// another of its messages too, as a path would; only the look for other cases fails.
+TEST_F(DumpE2e, SearchableFolderThatCannotBeListed) {
+  if (!can_drop_privileges()) GTEST_SKIP() << "root cannot become another user here";
+  const std::string program = place_program(dir_, ZQKDUMP_PATH);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir_ + "/m").c_str(), 0755), 0);
+  write_file(dir_ + "/m/1.MSG", stored_message({{to, "ONE"}}, "one\n"));
+  ASSERT_EQ(symlink("1.MSG", (dir_ + "/m/2.MSG").c_str()), 0);
+  ASSERT_EQ(chmod((dir_ + "/m").c_str(), 0711), 0);
+  const program_result r = run_program(program, {"m/1.MSG", "m/2.MSG", "m/3.MSG"}, dir_, [] {
+    if (!drop_privileges()) _exit(cannot_drop);
+  });
+  EXPECT_EQ(r.status, 0);
+  const std::string one = "S  ONE <  \n\none\n\n/EX\n";
+  EXPECT_EQ(r.output, one + one + "None found\n");
+  EXPECT_EQ(r.errors, "zqkdump: cannot list m/: "s + std::strerror(EACCES) + "\n");
+}
+
 // A FIFO or a device under a message name is refused without blocking; a search passes
 // over them as it passes over folders.
 TEST_F(DumpE2e, FifoAndDeviceAreBadMessages) {
