@@ -217,11 +217,14 @@ struct kept_bytes {
   bool moved;  // the name no longer leads to the file opened
 };
 
-static kept_bytes keep_old_bytes(const char* path, const struct stat& old, std::size_t size) {
+// follow_last: the path is a link of /proc that only the kernel can follow.
+static kept_bytes keep_old_bytes(const char* path, bool follow_last, const struct stat& old,
+                                 std::size_t size) {
   kept_bytes kept{std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size + 1]),
                   false};
   if (!kept.bytes) return kept;
-  const int reader = open(path, O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int reader =
+      open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW));
   struct stat now {};
   bool whole = false;
   if (reader >= 0 && fstat(reader, &now) == 0) {
@@ -263,11 +266,11 @@ static const char* overwrite(int fd, const output_bytes& out, std::size_t old_si
 // overwritten are kept, so a write that fails part-way is undone.
 // False, with nothing written, when the name no longer leads to the file opened: another
 // run renamed its new file over it in between.
-static bool write_in_place(setup_run& run, const char* path, const struct stat& old,
-                           const output_bytes& out) {
+static bool write_in_place(setup_run& run, const char* path, bool follow_last,
+                           const struct stat& old, const output_bytes& out) {
   const std::size_t old_size = static_cast<std::size_t>(old.st_size);
   const std::size_t kept_size = std::min(old_size, out.size);
-  const kept_bytes kept = keep_old_bytes(path, old, kept_size);
+  const kept_bytes kept = keep_old_bytes(path, follow_last, old, kept_size);
   if (kept.moved) {
     close_fd(run.output_fd);
     return false;
@@ -321,7 +324,7 @@ static bool write_output_once(setup_run& run, const output_bytes& out) {
     close_fd(run.output_fd);
     return true;
   }
-  return write_in_place(run, path, old, out);
+  return write_in_place(run, path, follow_last, old, out);
 }
 
 void write_config_file(setup_run& run) {

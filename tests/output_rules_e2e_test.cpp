@@ -245,6 +245,18 @@ TEST_F(OutputRule, DevicesAndFifosAreWrittenAsTheyStand) {
   const compiled_file file{piped.substr(at, 1078)};
   EXPECT_TRUE(is_compiled(piped.substr(at, 1078u + file.u16(34))));
   EXPECT_NE(piped.find("successfully converted"), std::string::npos);
+
+  // /dev/stdout into a plain file, as `zqksetup ZQK.CNF /dev/stdout > plain`: rewritten
+  // in place through the kernel's link, the report first and the file after it.
+  const int plain = open((dir_ / "plain").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(plain, 0);
+  EXPECT_EQ(wait_program(start_program(zqksetup, {"ZQK.CNF", "/dev/stdout"}, dir_.path(), plain)),
+            0);
+  close(plain);
+  const std::string written = read_file(dir_ / "plain");
+  ASSERT_GE(written.size(), 1078u);
+  EXPECT_TRUE(is_compiled(written.substr(0, 1078u + compiled_file{written.substr(0, 1078)}.u16(34))))
+      << written.substr(0, 200);
 }
 
 TEST_F(OutputRule, LinksAndLongNames) {
