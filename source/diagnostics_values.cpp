@@ -230,9 +230,8 @@ void diag_swop_without_field(source_run& run) {
 
 void diag_baud(source_run& run, const char* token, unsigned rate) {
   if (!run.diag) return;
-  const char* p = token;
-  while (*p >= '0' && *p <= '9') ++p;
-  if (*p == '\0') return;
+  // A rate written out, or by the two characters that are read, is read as written.
+  if (std::strlen(token) <= 2 || std::to_string(rate) == token) return;
   const diagnostics& d = *run.diag;
   source_place place = d.values_earlier ? d.values_place : current_place(run);
   std::size_t offset = 0;

@@ -196,6 +196,10 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
       {"baud with letters", with_line(2, "1 1 96XYZ N 0 A 0"), minimal_source(),
        "ZQK.CNF:2:5: warning: the baud rate \"96XYZ\" is read as 9600 by its first two "
        "characters, the characters after them ignored\n"},
+      {"baud of more digits than are read", with_line(2, "1 1 115200 N 0 A 0"),
+       with_line(2, "1 1 110 N 0 A 0"),
+       "ZQK.CNF:2:5: warning: the baud rate \"115200\" is read as 110 by its first two "
+       "characters, the characters after them ignored\n"},
       {"device type without its flag", with_line(40, "1" + device_rest),
        with_line(40, "1 N" + device_rest),
        "ZQK.CNF:40:1: warning: the device type line has no Y or N after its number: its flag "
