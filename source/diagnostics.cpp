@@ -89,7 +89,7 @@ static std::size_t byte_columns(const std::string& line, std::size_t i, std::siz
     --letter_left;
     return 0;
   }
-  if ((c < 32 && c != '\t') || c == 127) return 2;
+  if (shown_in_caret_form(c)) return 2;
   const std::size_t more = c >= 0xC2 && c <= 0xDF   ? 1
                            : c >= 0xE0 && c <= 0xEF ? 2
                            : c >= 0xF0 && c <= 0xF4 ? 3

@@ -1,9 +1,10 @@
 // line_shape.cpp - tells a line's shape, so a note can name where the lines went out of step.
 #include "source/line_shape.h"
 
-#include <cctype>
 #include <cstddef>
 #include <cstring>
+
+#include "layout/swop_items.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ bool is_number(const char* token) {
   if (*token == '-' || *token == '+') ++token;
   if (*token == '\0') return false;
   for (; *token != '\0'; ++token) {
-    if (!std::isdigit(static_cast<unsigned char>(*token))) return false;
+    if (*token < '0' || *token > '9') return false;
   }
   return true;
 }
@@ -101,14 +102,15 @@ bool is_file_name(const char* token) {
   const std::size_t extension = std::strlen(dot + 1);
   if (name > 8 || extension == 0 || extension > 3) return false;
   for (const char* p = token; *p != '\0'; ++p) {
-    if (p != dot && !std::isalnum(static_cast<unsigned char>(*p)) && *p != '_' && *p != '-')
-      return false;
+    const bool letter_or_digit =
+        (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9');
+    if (p != dot && !letter_or_digit && *p != '_' && *p != '-') return false;
   }
   return true;
 }
 
 bool is_mark(const char* token) {
-  return token[0] != '\0' && token[1] == '\0' && std::strchr("@><-&$", token[0]) != nullptr;
+  return token[0] != '\0' && token[1] == '\0' && is_swop_mark(token[0]);
 }
 
 }  // namespace

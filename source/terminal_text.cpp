@@ -7,7 +7,7 @@ std::string terminal_text(std::string_view text) {
   for (const char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
     // An escape sequence in a source or a file name would act on the sysop's terminal.
-    if ((byte < 32 && byte != '\t') || byte == 127) {
+    if (shown_in_caret_form(byte)) {
       shown += '^';
       shown += static_cast<char>(byte == 127 ? '?' : byte + 64);
     } else {

@@ -29,7 +29,6 @@ char_class token_char_class(unsigned char c, unsigned char comment_char) {
 void tokenize_line(token_list& list, unsigned char comment_char, const char* line) {
   static constexpr char empty_text[] = "";
   for (auto& token : list.token) token = empty_text;
-  for (auto& start : list.token_start) start = 0;
   list.token_count = 0;
 
   char* const text = list.token_text;
