@@ -34,7 +34,7 @@ static bool open_new_file(compile_run& run, const char* name, const char* failur
     if (state.handle >= 0) return true;
   }
   // It exists (or cannot be made): it must at least open for reading and writing.
-  const int existing = dos_open_plain(name);
+  const int existing = dos_open(name, dos_read_write);
   if (existing < 0) {
     std::fprintf(run.out, failure_format, name);
     stop_run(1);
@@ -47,8 +47,9 @@ static bool open_new_file(compile_run& run, const char* name, const char* failur
 // it is no longer taken back on failure.
 static bool close_new_file(compile_run& run) {
   data_file_state& state = run.data_files;
-  const sigset_t saved = hold_signals();
+  // Synced before signals are held, so an interrupt is not kept waiting on the disk.
   const bool closed = dos_sync_close(state.handle) && dos_sync_folder(state.created_name);
+  const sigset_t saved = hold_signals();
   state.handle = -1;
   if (closed) state.created_name[0] = '\0';
   release_signals(saved);

@@ -17,12 +17,8 @@ int dos_open(const char* name, int access_mode) {
   int flags = O_RDWR;
   if (access_mode == dos_read_only) flags = O_RDONLY;
   if (access_mode == dos_write_only) flags = O_WRONLY;
-  return open(name, flags | O_CLOEXEC | O_NOCTTY);
-}
-
-int dos_open_plain(const char* name) {
   // A link could lead the open to a device, where an open alone may act.
-  const int fd = open(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = open(name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -12,12 +12,10 @@ inline constexpr int dos_read_write = 2;
 inline constexpr int dos_normal_file = 0;     // attribute of a plain file
 inline constexpr int dos_read_only_file = 1;  // attribute bit: the new file is read-only
 
-// Opens an existing file with a DOS access mode; never creates. Returns the handle, or -1.
+// Opens an existing regular file with a DOS access mode, never through a symbolic link
+// and never waiting on a FIFO; never creates. Returns the handle, or -1 (with errno) for
+// anything else.
 int dos_open(const char* name, int access_mode);
-
-// Opens an existing regular file for reading and writing, never through a symbolic link
-// and never waiting on a FIFO. Returns the handle, or -1 (with errno) for anything else.
-int dos_open_plain(const char* name);
 
 // Creates name as a new, empty file open for reading and writing. Never truncates or
 // replaces an existing file (or follows a link): returns -1 if name exists or cannot be made.
