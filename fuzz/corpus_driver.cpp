@@ -44,8 +44,14 @@ int main(int argc, char** argv) {
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    std::ifstream in(folder + "/" + name, std::ios::binary);
+    const std::string path = folder + "/" + name;
+    std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    // A seed that cannot be read is a failure, not an empty input that passes.
+    if (!in.is_open() || in.bad()) {
+      std::fprintf(stderr, "%s: cannot be read\n", path.c_str());
+      return 2;
+    }
     // A copy of the input's own size, so a read past its end is one a sanitizer sees.
     std::vector<std::uint8_t> input(bytes.begin(), bytes.end());
     LLVMFuzzerTestOneInput(input.data(), input.size());

@@ -96,13 +96,22 @@ extern "C" dirent64* readdir64(DIR* dir) {
   return next<dirent64* (*)(DIR*)>("readdir64")(dir);
 }
 
+// The mode argument, present only when the call may create.
+static mode_t mode_of(int flags, va_list rest) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+}
+
 static int open_with(const char* real, const char* name, int flags, va_list rest) {
-  mode_t mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) mode = static_cast<mode_t>(va_arg(rest, int));
-  const int fd = next<int (*)(const char*, int, ...)>(real)(name, flags, mode);
+  const int fd = next<int (*)(const char*, int, ...)>(real)(name, flags, mode_of(flags, rest));
   // Held once the file exists, as a signal or a lost reader would find it.
   if (fd >= 0 && (flags & O_EXCL) != 0 && holds_at("create", name)) hold();
   return fd;
+}
+
+static int openat_with(const char* real, int dir, const char* name, int flags, va_list rest) {
+  const mode_t mode = mode_of(flags, rest);
+  if (holds_at("openat", name)) hold();
+  return next<int (*)(int, const char*, int, ...)>(real)(dir, name, flags, mode);
 }
 
 extern "C" int open(const char* name, int flags, ...) {
@@ -124,21 +133,17 @@ extern "C" int open64(const char* name, int flags, ...) {
 extern "C" int openat(int dir, const char* name, int flags, ...) {
   va_list rest;
   va_start(rest, flags);
-  mode_t mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) mode = static_cast<mode_t>(va_arg(rest, int));
+  const int fd = openat_with("openat", dir, name, flags, rest);
   va_end(rest);
-  if (holds_at("openat", name)) hold();
-  return next<int (*)(int, const char*, int, ...)>("openat")(dir, name, flags, mode);
+  return fd;
 }
 
 extern "C" int openat64(int dir, const char* name, int flags, ...) {
   va_list rest;
   va_start(rest, flags);
-  mode_t mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) mode = static_cast<mode_t>(va_arg(rest, int));
+  const int fd = openat_with("openat64", dir, name, flags, rest);
   va_end(rest);
-  if (holds_at("openat", name)) hold();
-  return next<int (*)(int, const char*, int, ...)>("openat64")(dir, name, flags, mode);
+  return fd;
 }
 
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
