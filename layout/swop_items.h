@@ -38,10 +38,15 @@ constexpr unsigned with_swop_mark(unsigned flags, char mark) {
   return flags;
 }
 
+// Whether the entry's line gave a direction, > or <.
+constexpr bool swop_direction_given(unsigned flags) {
+  return (flags & (swop_flag_out | swop_flag_in)) != 0;
+}
+
 // The bits settled after the last token. The @ bit also stands for "no direction given",
 // so no entry starts with the table's closing zero byte.
 constexpr unsigned settle_swop_flags(unsigned flags, std::size_t field_count) {
-  if ((flags & (swop_flag_out | swop_flag_in)) == 0) flags |= swop_flag_at;
+  if (!swop_direction_given(flags)) flags |= swop_flag_at;
   if (field_count >= 2) flags |= swop_two_fields;
   return flags;
 }

@@ -3,6 +3,7 @@
 
 #include "layout/device_items.h"
 #include "layout/port_items.h"
+#include "layout/swop_items.h"
 
 #include "show/item_text.h"
 #include "show/source_writer.h"
@@ -124,8 +125,7 @@ static void list_swop_table(show_run& run) {
   for (std::size_t n = 1; run.area[at] != 0; ++n) {
     const unsigned flags = run.area[at];
     // The compiler sets @ on a line with neither > nor <, so it may not have been written.
-    const bool implied =
-        (flags & swop_flag_at) != 0 && (flags & (swop_flag_out | swop_flag_in)) == 0;
+    const bool implied = (flags & swop_flag_at) != 0 && !swop_direction_given(flags);
     std::fprintf(run.out, "  %2zu: %s%s\n", n, swop_entry_value(run, at).c_str(),
                  implied ? " (@ is set on any line without > or <)" : "");
     at += swop_entry_bytes(flags);

@@ -96,7 +96,7 @@ static unsigned swop_tokens(source_state& st, std::size_t at, const char* what,
   // @ is written only beside a direction: without one the compiler sets its bit anyway.
   mark((flags & swop_flag_out) != 0, '>');
   mark((flags & swop_flag_in) != 0, '<');
-  mark((flags & swop_flag_at) != 0 && (flags & (swop_flag_out | swop_flag_in)) != 0, '@');
+  mark((flags & swop_flag_at) != 0 && swop_direction_given(flags), '@');
   mark((flags & swop_flag_minus) != 0, '-');
   mark((flags & swop_flag_no_ampersand) == 0, '&');
   mark((flags & swop_flag_no_dollar) == 0, '$');
