@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dump/text_copy.h"
+#include "io/terminal_text.h"
 
 static_assert(at_field + 6 <= message_header_bytes && type_byte < message_header_bytes);
 
@@ -20,26 +21,12 @@ static void put_string(dump_run& run, const char* text) {
   put_text(run, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
 }
 
-// Read by a person, often from cron's mail: a name's control bytes are shown, not sent.
-static std::string shown_name(const std::string& name) {
-  std::string shown;
-  for (const unsigned char c : name) {
-    if ((c < 32 && c != '\t') || c == 127) {
-      shown += '^';
-      shown += static_cast<char>(c == 127 ? '?' : c + 64);
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
-}
-
 // "None found" and "Bad message": into the import text, or under --strict to the
 // error stream, where a script sees them apart from the messages.
 static void report_fault(dump_run& run, const char* line, const char* name) {
   run.faulted = true;
   if (run.options.strict) {
-    std::fprintf(run.errors, "%s%s\n", line, shown_name(name).c_str());
+    std::fprintf(run.errors, "%s%s\n", line, terminal_text(name).c_str());
     return;
   }
   put_string(run, line);
@@ -51,7 +38,7 @@ static void report_fault(dump_run& run, const char* line, const char* name) {
 // "None found" cannot tell it from an empty folder.
 static void report_folder_error(dump_run& run, const std::string& folder, int error) {
   std::fprintf(run.errors, "zqkdump: cannot list %s: %s\n",
-               folder.empty() ? "." : shown_name(folder).c_str(), std::strerror(error));
+               folder.empty() ? "." : terminal_text(folder).c_str(), std::strerror(error));
 }
 
 void print_usage(dump_run& run) {

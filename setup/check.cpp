@@ -17,7 +17,7 @@ bool start_checking(setup_run& run, bool explain) {
   run.diag = std::make_unique<diagnostics>();
   run.diag->err = stderr;
   if (explain) {
-    run.diag->explain = stdout;
+    run.diag->explain = run.out;
     run.out = std::fopen("/dev/null", "w");
     if (run.out == nullptr) {
       std::perror("zqksetup: /dev/null");
