@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -89,9 +90,10 @@ static const char* field(const dump_run& run, std::size_t offset) {
 struct message_source {
   int fd;
   std::FILE* stream;
-  bool ended;             // the end of the file or a read error: nothing more is read
-  std::uint64_t size;     // the file's size when opened
-  std::uint64_t got_all;  // bytes read so far
+  bool ended;              // the end of the file or a read error: nothing more is read
+  std::uint64_t size;      // the file's size when opened
+  std::uint64_t got_all;   // bytes read or passed so far, where the next read starts
+  std::uint64_t data_end;  // past got_all: where the data there ends, at a hole or the end
 };
 
 // Fills up to count bytes; fewer only at the end of the file or after a read error,
@@ -105,8 +107,10 @@ static std::size_t read_block(message_source& src, unsigned char* into, std::siz
   std::size_t got = 0;
   // The message is what the file held when it was opened: one that grows while it is
   // read is not read for ever, and reaching that size is its end without another call.
-  while (got < count && src.got_all < src.size) {
-    const std::uint64_t left = src.size - src.got_all;
+  // A read stops at a hole, which pass_hole goes past.
+  const std::uint64_t end = src.got_all < src.data_end ? src.data_end : src.size;
+  while (got < count && src.got_all < end) {
+    const std::uint64_t left = end - src.got_all;
     const std::size_t want = left < count - got ? static_cast<std::size_t>(left) : count - got;
     const ssize_t n = read(src.fd, into + got, want);
     if (n < 0 && errno == EINTR) continue;
@@ -119,6 +123,30 @@ static std::size_t read_block(message_source& src, unsigned char* into, std::siz
   }
   if (src.got_all >= src.size) src.ended = true;
   return got;
+}
+
+// Goes past the hole at the read position, where the file system keeps one, and returns
+// its size: bytes that read as zeros, and need not be read to be printed as zeros print.
+// Where the file system tells nothing of holes, there are none and the file is read whole.
+static std::uint64_t pass_hole(message_source& src) {
+  if (src.fd < 0 || src.ended || src.got_all < src.data_end) return 0;
+  src.data_end = src.size;
+  const off_t data = lseek(src.fd, static_cast<off_t>(src.got_all), SEEK_DATA);
+  if (data < 0 && errno != ENXIO) return 0;
+  // ENXIO: nothing but a hole to the end of the file.
+  const std::uint64_t start =
+      data < 0 ? src.size : std::min(static_cast<std::uint64_t>(data), src.size);
+  // Where the data ends; the look moves the file's offset, which goes back to the data.
+  const off_t hole = data < 0 ? -1 : lseek(src.fd, data, SEEK_HOLE);
+  if (hole > data) src.data_end = std::min(static_cast<std::uint64_t>(hole), src.size);
+  if (data >= 0 && lseek(src.fd, data, SEEK_SET) != data) {
+    src.ended = true;  // the next read would not be where the text goes on
+    return 0;
+  }
+  const std::uint64_t passed = start - src.got_all;
+  src.got_all = start;
+  if (src.got_all >= src.size) src.ended = true;
+  return passed;
 }
 
 static void convert_from(dump_run& run, message_source& src, const char* name) {
@@ -164,6 +192,7 @@ static void convert_from(dump_run& run, message_source& src, const char* name) {
   text_copy copy{};
   copy_text(run, copy, run.in_block + message_header_bytes, got - message_header_bytes);
   while (!src.ended) {
+    skip_zeros(copy, pass_hole(src));
     got = read_block(src, run.in_block, run.block_bytes);
     copy_text(run, copy, run.in_block, got);
   }
@@ -172,7 +201,7 @@ static void convert_from(dump_run& run, message_source& src, const char* name) {
 }
 
 void convert_message(dump_run& run, std::FILE* in, const char* name) {
-  message_source src{-1, in, false, 0, 0};
+  message_source src{-1, in, false, 0, 0, 0};
   convert_from(run, src, name);
 }
 
@@ -226,7 +255,7 @@ static open_result open_message(int folder_fd, const char* name, int& fd,
 }
 
 static void convert_open_file(dump_run& run, int fd, std::uint64_t size, const char* name) {
-  message_source src{fd, nullptr, false, size, 0};
+  message_source src{fd, nullptr, false, size, 0, 0};
   convert_from(run, src, name);
   close(fd);
 }
