@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   names.push_back(nullptr);
   int status = run_zqksetup(run, static_cast<int>(names.size() - 1), names.data());
   if (status != 0) note_unknown_option(options, stderr);
+  note_misplaced_options(options, stderr);
   if (options.check) {
     status = finish_check(run, options.names.empty() ? run.source_name : options.names[0], status,
                           options.strict);
