@@ -32,7 +32,7 @@ static void general_comment(source_state& st, std::size_t row) {
 
 static void write_number_item(source_state& st, const general_item& item) {
   const long value = general_number(st.run->header, item);
-  if (value < item.low || value > item.high) {
+  if (item.refusal != nullptr && (value < item.low || value > item.high)) {
     problem(st, "%s %ld, outside %d to %d", item.name, value, item.low, item.high);
   }
   number_line(st, value, item.name);

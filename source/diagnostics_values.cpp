@@ -33,12 +33,24 @@ void diag_file_name(source_run& run, const char* name) {
   check_file_name(run, place, name);
 }
 
+// text as the line shows it: a token is upper-cased, the line under the mark is not.
+static std::string as_in_line(const source_place& place, const char* text) {
+  const std::string token = shown(text);
+  if (place.column == 0 || place.column - 1 + token.size() > place.text.size()) return token;
+  const std::string in_line = place.text.substr(place.column - 1, token.size());
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    if (upper(in_line[i]) != upper(token[i])) return token;
+  }
+  return in_line;
+}
+
 static void check_number(source_run& run, const source_place& place, const char* text,
                          number_width width) {
   const number_prefix number = read_number_prefix(text);
   const long long exact = number.exact;
   const int value = static_cast<std::int16_t>(number.value);
-  const std::string written = shown(text);
+  const std::string written = as_in_line(place, text);
   // The quoted text never comes first, nor a number after it before a colon: editors take
   // a line like '"10O" is read as 10: ...' for file 10O, line 10.
   if (!number.has_digits) {
