@@ -1,9 +1,9 @@
-// source_general.cpp - the general settings of a recovered source, row by row, and the
+// decompile_general.cpp - the general settings of a recovered source, row by row, and the
 // master flags after them.
 #include <cstring>
 
 #include "layout/general_items.h"
-#include "show/source_sections.h"
+#include "show/decompile_sections.h"
 
 static void number_line(source_state& st, long value, const char* what) {
   const std::string token = decimal(value);
