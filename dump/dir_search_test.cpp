@@ -73,10 +73,12 @@ class DumpDirSearch : public ::testing::Test {
   }
   std::vector<std::string> find_all(dir_search& search, const std::string& pattern) {
     std::vector<std::string> names;
-    for (const char* n = find_first(search, pattern.c_str()); n != nullptr; n = find_next(search))
+    for (const char* n = find_first(search, folders_, pattern.c_str()); n != nullptr;
+         n = find_next(search))
       names.emplace_back(n);
     return names;
   }
+  folder_cache folders_;
   scratch_dir folder_;
   const std::string dir_ = folder_.path();
 };

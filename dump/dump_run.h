@@ -46,7 +46,7 @@ struct dump_run {
   std::size_t out_used;
   bool out_failed;         // a write to out failed; nothing more is tried
   bool faulted;            // a "None found" or "Bad message" was reported
-  folder_listing listing;  // for names that exist only in another case
+  folder_cache folders;    // the folder open for names, and what was read of each
 };
 
 // Allocates the blocks (block_bytes each, page-aligned); false when memory is short.
