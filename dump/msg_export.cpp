@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -135,7 +136,13 @@ static std::size_t read_block(message_source& src, unsigned char* into, std::siz
 
 static void convert_from(dump_run& run, message_source& src, const char* name) {
   // The header and the first block of text in one read: a small message is one call.
-  std::size_t got = read_block(src, run.in_block, message_header_bytes + run.block_bytes);
+  if (src.stream == nullptr) {
+    size_input(run, static_cast<std::size_t>(
+                        std::min<std::uint64_t>(src.size, run.block_bytes + message_header_bytes)));
+  } else {
+    size_input(run, run.block_bytes);
+  }
+  std::size_t got = read_block(src, run.in_block, message_header_bytes + run.in_bytes);
   if (got < message_header_bytes) {
     report_fault(run, "Bad message ", name);
     return;
@@ -176,7 +183,7 @@ static void convert_from(dump_run& run, message_source& src, const char* name) {
   text_copy copy{};
   copy_text(run, copy, run.in_block + message_header_bytes, got - message_header_bytes);
   while (!src.ended) {
-    got = read_block(src, run.in_block, run.block_bytes);
+    got = read_block(src, run.in_block, run.in_bytes);
     copy_text(run, copy, run.in_block, got);
   }
   finish_text(run, copy);
