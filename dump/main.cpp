@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
     std::fputs("zqkdump: not enough memory\n", stderr);
     return 1;
   }
-  const int first = parse_dump_options(*run, argc, argv);
-  const int status = dump_names(*run, argc - first, argv + first);
+  const dump_names_given names = parse_dump_options(*run, argc, argv);
+  const int status = dump_names(*run, names.count, argv + 1);
   finish_dump(*run);
-  note_unknown_option(argc, argv, first, stderr);
+  note_unknown_options(argv + 1, names.before_dashes, stderr);
   return status;
 }

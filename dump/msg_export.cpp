@@ -62,22 +62,26 @@ void print_usage(dump_run& run) {
              "Note MUST be in same directory as messages\n");
 }
 
-int parse_dump_options(dump_run& run, int argc, const char* const* argv) {
-  int i = 1;
-  for (; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strcmp(arg, "--") == 0) return i + 1;
-    if (std::strcmp(arg, "--crlf") == 0) {
+dump_names_given parse_dump_options(dump_run& run, int argc, char** argv) {
+  dump_names_given given{0, -1};
+  for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
+    if (given.before_dashes >= 0) {
+      argv[++given.count] = arg;
+    } else if (std::strcmp(arg, "--") == 0) {
+      given.before_dashes = given.count;
+    } else if (std::strcmp(arg, "--crlf") == 0) {
       run.options.crlf = true;
     } else if (std::strcmp(arg, "--strict") == 0) {
       run.options.strict = true;
     } else if (std::strcmp(arg, "--strip-kludges") == 0) {
       run.options.strip_kludges = true;
     } else {
-      break;  // a name, so what follows is names too
+      argv[++given.count] = arg;
     }
   }
-  return i;
+  if (given.before_dashes < 0) given.before_dashes = given.count;
+  return given;
 }
 
 // Signed-byte compare: a field is present when its first byte is 33 to 127; a space,

@@ -9,15 +9,15 @@
 
 #include "layout/file_table.h"
 #include "setup/setup_run.h"
-#include "source/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 #include "source/string_area.h"
 
 bool start_checking(setup_run& run, bool explain) {
   run.check_only = true;
-  run.diag = std::make_unique<diagnostics>();
-  run.diag->err = stderr;
+  run.report = std::make_unique<diagnostics>();
+  diag_of(run)->err = stderr;
   if (explain) {
-    run.diag->explain = stdout;
+    diag_of(run)->explain = stdout;
     run.out = std::fopen("/dev/null", "w");
     if (run.out == nullptr) {
       std::perror("zqksetup: /dev/null");
@@ -34,7 +34,7 @@ static std::string counted(unsigned count, const char* noun) {
 }
 
 int finish_check(setup_run& run, const char* source_name, int status, bool strict) {
-  const unsigned warnings = run.diag ? run.diag->warning_count : 0;
+  const unsigned warnings = diag_of(run) ? diag_of(run)->warning_count : 0;
   // The run stops at its first error, so there is one at most. The warnings are named
   // only when there are some: after a failure the error is the news.
   std::string summary = source_name;
@@ -46,21 +46,21 @@ int finish_check(setup_run& run, const char* source_name, int status, bool stric
     status = 1;
   }
   std::fflush(run.out);
-  std::fprintf(run.diag ? run.diag->err : stderr, "%s\n", summary.c_str());
+  std::fprintf(diag_of(run) ? diag_of(run)->err : stderr, "%s\n", summary.c_str());
   return status;
 }
 
 void stop_checking(setup_run& run) {
   diag_finish(run);
-  if (run.diag && run.diag->explain != nullptr && run.out != nullptr) {
+  if (diag_of(run) && diag_of(run)->explain != nullptr && run.out != nullptr) {
     std::fclose(run.out);
     run.out = nullptr;
   }
-  run.diag.reset();
+  run.report.reset();
 }
 
 void check_data_files(setup_run& run) {
-  if (!run.diag || !run.diag->ident_size_known) return;
+  if (!diag_of(run) || !diag_of(run)->ident_size_known) return;
   const std::uint16_t offset = run.header.file_table[ident_file_entry].name_offset;
   if (offset == 0 || offset >= run.area_used) return;
   const char* name = reinterpret_cast<const char*>(area_at(run, offset));
@@ -69,7 +69,7 @@ void check_data_files(setup_run& run) {
   // Only the size comes from the source: an existing ident file is never resized.
   const auto wanted = static_cast<long long>(ident_file_bytes(run.header.ident_file_kilobytes));
   if (st.st_size == wanted) return;
-  diag_warning(run, run.diag->ident_size_place,
+  diag_warning(run, diag_of(run)->ident_size_place,
                std::string("the ident file ") + name + " exists with " +
                    std::to_string(st.st_size) + " bytes, not the " + std::to_string(wanted) +
                    " this source sets; an existing ident file is never resized");

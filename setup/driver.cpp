@@ -10,17 +10,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "compile/compile_source.h"
 #include "datafiles/data_files.h"
 #include "io/dos_handles.h"
-#include "sections/device_types.h"
-#include "sections/general_settings.h"
-#include "sections/messages.h"
-#include "sections/ports.h"
-#include "sections/swop_table.h"
-#include "sections/time_events.h"
-#include "layout/area_records.h"
 #include "setup/check.h"
-#include "source/diagnostics.h"
 #include "setup/output_file.h"
 #include "setup/setup_run.h"
 #include "source/dos_text.h"
@@ -96,43 +89,6 @@ static void check_old_output(setup_run& run) {
   if (whole && run.old_header[header_offset::unconverted_mail] != 0) {
     fatal_error(run, "There is still unconverted mail in old file\n");
   }
-}
-
-void compile_source(setup_run& run, char* source_name) {
-  open_source(run, source_name);
-  run.input_exhausted = false;
-  // The comment character is the main file's first byte, consumed before line 1 is read.
-  run.comment_char = static_cast<unsigned char>(dos_text_getc(run.include_stack[0].file));
-
-  parse_ports(run);
-  parse_general_settings(run);
-  parse_time_events(run);
-  parse_swop_table(run);
-  parse_device_types(run);
-  parse_messages(run);
-  diag_sections_read(run);
-
-  reserve_working_tables(run);
-  run.header.preset_long = 128;
-}
-
-void reserve_working_tables(setup_run& run) {
-  config_header& h = run.header;
-  std::size_t all_tables = 0;
-  for (const working_table& table : working_tables) all_tables += working_table_bytes(h, table);
-  area_need_last(run, all_tables);
-  for (const working_table& table : working_tables) {
-    h.*table.offset = area_reserve(run, working_table_bytes(h, table));
-  }
-}
-
-void complete_header(setup_run& run) {
-  config_header& h = run.header;
-  h.format_version = format_version_value;
-  h.preset_byte = 1;
-  h.preset_word = 1;
-  h.header_size = static_cast<std::uint16_t>(config_header_bytes);
-  h.area_size = run.area_used;
 }
 
 static void print_closing_lines(setup_run& run) {

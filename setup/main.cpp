@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "diagnostics/diagnostics.h"
 #include "setup/board_owner.h"
 #include "setup/check.h"
 #include "setup/cli.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   install_cleanup_handlers(run.temp_output_name, run.data_files.created_name);
   if (options.check || options.explain) {
     if (!start_checking(run, options.explain)) return 1;
-    run.diag->folder = folder_prefix(options);
+    diag_of(run)->folder = folder_prefix(options);
   }
   // The driver takes the names as argv[1] and argv[2], as the plain command line has them.
   std::vector<char*> names{argv[0]};
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   names.push_back(nullptr);
   int status = run_zqksetup(run, static_cast<int>(names.size() - 1), names.data());
   if (status != 0) note_unknown_option(options, stderr);
+  note_misplaced_options(options, stderr);
   if (options.check) {
     status = finish_check(run, options.names.empty() ? run.source_name : options.names[0], status,
                           options.strict);

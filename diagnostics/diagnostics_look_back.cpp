@@ -1,5 +1,5 @@
 // diagnostics_look_back.cpp - an error's notes: the line read as, shifts, repeats, end marks.
-#include "source/diagnostics_internal.h"
+#include "diagnostics/diagnostics_internal.h"
 
 #include <strings.h>
 
@@ -104,7 +104,7 @@ static std::string shift_words(const diagnostics& d, std::size_t i, bool repeate
 // A list line that looks like the next section's or record's, right after a line that fit:
 // the list's end mark most likely belongs just after that line, where the note points.
 static void end_mark_note(source_run& run, std::size_t i) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   if (i == 0) return;
   const line_read& line = d.lines_read[i];
   // A line that looks like the next record's first, read as this list's, came after the
@@ -136,7 +136,7 @@ static void end_mark_note(source_run& run, std::size_t i) {
 // An end mark that closed a list with no line in it, where a line up to the misfit at i
 // looks like that list's lines but was read as something else: most likely a doubled end mark.
 static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   for (std::size_t k = from > 0 ? from : 1; k < i; ++k) {
     const line_read& mark = d.lines_read[k];
     const line_read& before = d.lines_read[k - 1];
@@ -159,8 +159,8 @@ static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) 
 }
 
 void diag_sections_read(source_run& run) {
-  if (!run.diag) return;
-  const diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  const diagnostics& d = *diag_of(run);
   std::size_t found = 0;
   bool repeated = false;
   // A line warned about already has told the sysop where to look.
@@ -175,7 +175,7 @@ void diag_sections_read(source_run& run) {
 // An include that would not open, or one too deep: the caret goes under the name after
 // the directive.
 static void reader_error_report(source_run& run, const source_place& at, const std::string& text) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   source_place error_at = at;
   if (std::strncmp(d.piece.c_str(), include_directive, sizeof include_directive - 1) == 0) {
     const std::size_t from = sizeof include_directive - 1;
@@ -187,7 +187,7 @@ static void reader_error_report(source_run& run, const source_place& at, const s
 
 // What the line at fault was read as, or where the source ran out.
 static void read_as_notes(source_run& run, const source_place& at) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   if (d.values_earlier) {
     say(run, d.values_place, "note",
         "this line was read as " + describe_item(d.values_position, false).words + " (" +
@@ -210,7 +210,7 @@ static void read_as_notes(source_run& run, const source_place& at) {
 // The first line past an include's end read as an item of the include's section: the
 // include most likely lacks its last line.
 static void include_end_note(source_run& run, std::size_t i) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   if (i == 0 || i != d.include_end_index || i >= d.lines_read.size()) return;
   const line_read& line = d.lines_read[i];
   if (d.lines_read[i - 1].position.section != line.position.section) return;
@@ -222,7 +222,7 @@ static void include_end_note(source_run& run, std::size_t i) {
 
 // Where the lines before the error most likely went out of step.
 static void shift_notes(source_run& run, const std::string& text) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   const source_place& error_line = d.values_earlier ? d.values_place : d.place;
   std::size_t found = 0;
   bool repeated = false;
@@ -244,8 +244,8 @@ static void shift_notes(source_run& run, const std::string& text) {
 }
 
 void diag_error(source_run& run, const char* file, unsigned line, const char* message) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   std::string text = message;
   while (!text.empty() && text.back() == '\n') text.pop_back();
   source_place at = current_place(run);

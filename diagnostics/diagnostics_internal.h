@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "source/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 
 // A name as an editor started in the caller's folder finds it: under -C, after the folders.
 std::string named(const diagnostics& d, const std::string& file);

@@ -1,5 +1,5 @@
 // diagnostics_open.cpp - why a source or include would not open.
-#include "source/diagnostics_internal.h"
+#include "diagnostics/diagnostics_internal.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -52,5 +52,5 @@ static std::string open_failure_words(const source_run& run, const char* name, i
 }
 
 void diag_open_failed(source_run& run, const char* name, int error) {
-  if (run.diag) diag_reader_error(run, open_failure_words(run, name, error));
+  if (diag_of(run)) diag_reader_error(run, open_failure_words(run, name, error));
 }
