@@ -43,12 +43,47 @@ static bool open_new_file(compile_run& run, const char* name, const char* failur
   return false;
 }
 
-// Closes the file being made; once closed whole, with its bytes and its name on the disk,
-// it is no longer taken back on failure.
-static bool close_new_file(compile_run& run) {
+// The length of the folder part of name, its last '/' left out; 0 for the current folder.
+static std::size_t folder_length(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  return slash == nullptr ? 0 : slash == name ? 1 : static_cast<std::size_t>(slash - name);
+}
+
+void note_new_name(compile_run& run, const char* name, const char* failure) {
+  data_file_state& state = run.data_files;
+  const std::size_t folder = folder_length(name);
+  for (int i = 0; i < state.unsynced_count; ++i) {
+    const char* other = state.unsynced_name[i];
+    if (folder_length(other) == folder && std::memcmp(other, name, folder) == 0) return;
+  }
+  const std::size_t length = std::strlen(name);
+  if (state.unsynced_count < 4 && length < sizeof state.unsynced_name[0]) {
+    std::memcpy(state.unsynced_name[state.unsynced_count], name, length + 1);
+    state.unsynced_failure[state.unsynced_count++] = failure;
+  } else if (!dos_sync_folder(name)) {
+    fatal_error(run, failure);
+  }
+}
+
+void sync_new_names(compile_run& run) {
+  data_file_state& state = run.data_files;
+  for (; state.unsynced_count > 0; --state.unsynced_count) {
+    const int i = state.unsynced_count - 1;
+    if (!dos_sync_folder(state.unsynced_name[i])) {
+      state.unsynced_count = 0;
+      fatal_error(run, state.unsynced_failure[i]);
+    }
+  }
+}
+
+// Closes the file being made; once closed whole, with its bytes on the disk, it is no
+// longer taken back on failure. Its name reaches the disk with its folder's one sync at the
+// end, which failure is the line of.
+static bool close_new_file(compile_run& run, const char* failure) {
   data_file_state& state = run.data_files;
   // Synced before signals are held, so an interrupt is not kept waiting on the disk.
-  const bool closed = dos_sync_close(state.handle) && dos_sync_folder(state.created_name);
+  const bool closed = dos_sync_close(state.handle);
+  if (closed) note_new_name(run, state.created_name, failure);
   const sigset_t saved = hold_signals();
   state.handle = -1;
   if (closed) state.created_name[0] = '\0';
@@ -65,7 +100,7 @@ static void make_temp_file(compile_run& run) {
   if (!open_new_file(run, name, "failed to open file %s\n")) return;
   std::fprintf(run.out, "Creating a NEW temp file..%s\n", name);
   flush_report(run);
-  if (!close_new_file(run)) fatal_error(run, "Cannot write temp file");
+  if (!close_new_file(run, "Cannot write temp file")) fatal_error(run, "Cannot write temp file");
 }
 
 static void make_ident_file(compile_run& run) {
@@ -75,9 +110,10 @@ static void make_ident_file(compile_run& run) {
   flush_report(run);
   // kilobytes x 8 records of 125 zero bytes, written at once.
   const std::uint64_t bytes = ident_file_bytes(run.header.ident_file_kilobytes);
-  if (!dos_write_zeros(run.data_files.handle, bytes) || !close_new_file(run)) {
+  static const char failure[] = "Sorry couldnt fill ident file";
+  if (!dos_write_zeros(run.data_files.handle, bytes) || !close_new_file(run, failure)) {
     // A short ident file would be kept by every later run; the stop takes it back.
-    fatal_error(run, "Sorry couldnt fill ident file");
+    fatal_error(run, failure);
   }
   // The parenthesis after the newline is what the board's users have always seen.
   std::fputs("..OK filled ident\n)", run.out);
@@ -95,7 +131,7 @@ static void make_user_file(compile_run& run) {
     make_user_record(run, user.call, user.level);
     whole = whole && write_user_record(run, run.user_record);
   }
-  if (!whole || !close_new_file(run)) {
+  if (!whole || !close_new_file(run, "Cannot write user file")) {
     // The board must never see a short user file; the stop takes it back.
     fatal_error(run, "Cannot write user file");
   }
@@ -125,4 +161,6 @@ void make_data_files(compile_run& run) {
   make_temp_file(run);
   make_ident_file(run);
   make_user_file(run);
+  // One sync of each folder for all its new names, the compiled file's among them.
+  sync_new_names(run);
 }

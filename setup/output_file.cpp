@@ -185,8 +185,9 @@ static void commit_temp_output(setup_run& run, const char* path, const output_by
   if (renamed) run.temp_output_name[0] = '\0';
   release_signals(saved);
   if (!renamed) fatal_error(run, "Cannot open write file");
-  // The new name reaches the disk too, so a power cut cannot bring the old file back.
-  if (!dos_sync_folder(path)) fatal_error(run, area_failure);
+  // The new name reaches the disk too, so a power cut cannot bring the old file back: by
+  // the one sync of its folder after the data files, which are made there too.
+  note_new_name(run, path, area_failure);
 }
 
 // Writes a complete new file beside path and renames it over path. When old is given the

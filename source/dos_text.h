@@ -1,6 +1,8 @@
 // dos_text.h - reads a file the way DOS text mode did: CR dropped, Ctrl-Z ends it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 
 inline constexpr int ctrl_z = 26;  // ends a DOS text file
@@ -13,11 +15,16 @@ struct dos_text_file {
   bool ended;  // Ctrl-Z, end of file or a read error: nothing more is read
   std::size_t at;   // next byte of block to take
   std::size_t end;  // bytes of block filled by the last read
+  // The next CR and Ctrl-Z at or after at, or end when there is none; looked for again
+  // only once at has passed them, or after a read (then they are past end).
+  std::size_t cr_at;
+  std::size_t ctrl_z_at;
   unsigned char block[dos_text_block_bytes];
 };
 
-// Opens name for reading; false when it cannot be opened or is a folder.
-bool dos_text_open(dos_text_file& file, const char* name);
+// Opens name for reading; false when it cannot be opened or is a folder. What the open
+// file is goes into opened.
+bool dos_text_open(dos_text_file& file, const char* name, struct stat& opened);
 
 // Next byte with every CR passed over; -1 once the file has ended.
 int dos_text_getc(dos_text_file& file);

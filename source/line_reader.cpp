@@ -39,7 +39,8 @@ void open_source(source_run& run, char* name) {
   const bool fits = length < sizeof entry.name;
   if (fits) std::memcpy(entry.name, name, length + 1);
   // The entry is not counted yet, so the report names the file holding the directive.
-  if (!fits || !dos_text_open(entry.file, name)) {
+  struct stat opened {};
+  if (!fits || !dos_text_open(entry.file, name, opened)) {
     const int error = fits ? errno : ENAMETOOLONG;
     std::fprintf(run.out, open_error_format, name);
     report_open_failed(run, name, error);
@@ -47,8 +48,7 @@ void open_source(source_run& run, char* name) {
   }
   // Compiling into a file that is being read would lose it. The open file is asked, so
   // no rename between the open and the look can hide it.
-  struct stat opened {};
-  if (fstat(entry.file.fd, &opened) == 0 && is_output(run, opened)) {
+  if (is_output(run, opened)) {
     dos_text_close(entry.file);
     fatal_error(run, "Cannot write over a source file");
   }
