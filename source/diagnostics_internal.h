@@ -6,8 +6,6 @@
 
 #include "source/diagnostics.h"
 
-// A name as an editor started in the caller's folder finds it: under -C, after the folders.
-std::string named(const diagnostics& d, const std::string& file);
 // The line read last: the innermost file's, or the main file's last once it has closed.
 source_place current_place(const source_run& run);
 // A line as the sysop wrote it, without its closing LF.

@@ -39,5 +39,5 @@ struct source_run {
 
   std::FILE* out;  // every report and error line goes here
 
-  std::unique_ptr<diagnostics> diag;  // only with --check or --explain
+  std::unique_ptr<diagnostics> diag;  // null only where a unit test runs a reader alone
 };
