@@ -8,7 +8,7 @@
 #include "layout/file_table.h"
 #include "datafiles/user_record.h"
 #include "io/run_signals.h"
-#include "compile/compile_run.h"
+#include "sections/compile_run.h"
 #include "source/string_area.h"
 
 static const char* file_name(compile_run& run, std::size_t entry) {

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "compile/compile_run.h"
-#include "source/diagnostics.h"
+#include "sections/compile_run.h"
+#include "source/source_run.h"
 #include "source/field_readers.h"
 #include "source/string_area.h"
 #include "source/tokenizer.h"
@@ -71,7 +71,7 @@ static port_values read_port_line(compile_run& run, std::size_t count, std::int1
   if (s != 0 && s != 1) refuse(run, port_token::stop_bits);
   const int b = baud_code(token[static_cast<std::size_t>(port_token::baud)]);
   if (b == -1) refuse(run, port_token::baud);
-  diag_baud(run, token[static_cast<std::size_t>(port_token::baud)],
+  report_baud(run, token[static_cast<std::size_t>(port_token::baud)],
             baud_rows[static_cast<std::size_t>(b)].rate);
   const int p = parity_code(token[static_cast<std::size_t>(port_token::parity)][0]);
   if (p == -1) refuse(run, port_token::parity);
@@ -95,8 +95,8 @@ static port_values read_port_line(compile_run& run, std::size_t count, std::int1
 static void compile_port(compile_run& run, std::size_t i) {
   config_header& h = run.header;
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-  diag_fields_read(run, port_line_field_count);
-  values_from_this_line(run);
+  report_fields_read(run, port_line_field_count);
+  report_values_from_this_line(run);
 
   const std::uint16_t record = area_reserve(run, port_record_bytes);
   h.port_record_offsets[i] = record;
@@ -120,7 +120,7 @@ static void compile_port(compile_run& run, std::size_t i) {
 
   std::fprintf(run.out, " describe..%s\n",
                reinterpret_cast<const char*>(area_at(run, description)));
-  values_checked(run);
+  report_values_checked(run);
 }
 
 // The line after the end mark names the default port by its letter.
@@ -128,7 +128,7 @@ static void read_default_port(compile_run& run, std::size_t count) {
   config_header& h = run.header;
   next_line(run);
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-  diag_fields_read(run, 1);
+  report_fields_read(run, 1);
   h.default_port_letter = run.token_list.first_token_char;
   for (std::size_t j = 0; j < count; ++j) {
     if (decode_port_record(area_at(run, h.port_record_offsets[j])).letter == h.default_port_letter)
@@ -140,9 +140,9 @@ static void read_default_port(compile_run& run, std::size_t count) {
 void parse_ports(compile_run& run) {
   config_header& h = run.header;
   std::size_t i = 0;
-  begin_section(run, section_id::ports);
+  report_section(run, section_id::ports);
   for (;;) {
-    begin_record(run);
+    report_record(run);
     if (next_section_line(run) == line_found::end_mark) break;
     if (i == max_ports) fatal_error(run, too_many_ports);
     compile_port(run, i);

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "compile/compile_run.h"
-#include "source/diagnostics.h"
+#include "sections/compile_run.h"
+#include "source/source_run.h"
 #include "source/field_readers.h"
 #include "source/line_reader.h"
 #include "source/tokenizer.h"
@@ -44,11 +44,11 @@ static time_event_record read_event(compile_run& run, std::uint8_t count) {
 
 void parse_time_events(compile_run& run) {
   std::uint8_t count = 0;
-  begin_section(run, section_id::time_events);
+  report_section(run, section_id::time_events);
   // At the end of the input the empty line has no token, so "Time Fields bad" ends the loop.
   while (next_section_line(run) != line_found::end_mark) {
     tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-    diag_unclosed_quote(run);
+    report_unclosed_quote(run);
     run.header.time_events[count] = read_event(run, count);
     ++count;
   }

@@ -14,15 +14,15 @@
 #include "io/dos_handles.h"
 #include "layout/file_table.h"
 #include "setup/setup_run.h"
-#include "source/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 #include "source/string_area.h"
 
 bool start_checking(setup_run& run, bool check_only, bool explain) {
   run.check_only = check_only;
-  run.diag = std::make_unique<diagnostics>();
-  run.diag->err = stderr;
+  run.report = std::make_unique<diagnostics>();
+  diag_of(run)->err = stderr;
   if (explain) {
-    run.diag->explain = stdout;
+    diag_of(run)->explain = stdout;
     run.out = std::fopen("/dev/null", "w");
     if (run.out == nullptr) {
       std::perror("zqksetup: /dev/null");
@@ -39,13 +39,13 @@ static std::string counted(unsigned count, const char* noun) {
 }
 
 int finish_check(setup_run& run, const char* source_name, int status, bool check, bool strict) {
-  const unsigned warnings = run.diag ? run.diag->warning_count : 0;
-  unsigned errors = run.diag ? run.diag->error_count : 0;
+  const unsigned warnings = diag_of(run) ? diag_of(run)->warning_count : 0;
+  unsigned errors = diag_of(run) ? diag_of(run)->error_count : 0;
   // A plain run that told nothing says nothing, as gcc does.
   if (!check && warnings == 0 && errors == 0) return status;
   if (status != 0 && errors == 0) errors = 1;
   // The warnings are named only when there are some: after a failure the errors are the news.
-  std::string summary = run.diag ? named(*run.diag, source_name) : std::string(source_name);
+  std::string summary = diag_of(run) ? named(*diag_of(run), source_name) : std::string(source_name);
   summary += ": ";
   if (warnings > 0) summary += counted(warnings, "warning") + ", ";
   summary += counted(errors, "error");
@@ -54,28 +54,28 @@ int finish_check(setup_run& run, const char* source_name, int status, bool check
     status = 1;
   }
   std::fflush(run.out);
-  std::fprintf(run.diag ? run.diag->err : stderr, "%s\n", summary.c_str());
+  std::fprintf(diag_of(run) ? diag_of(run)->err : stderr, "%s\n", summary.c_str());
   return status;
 }
 
 void stop_checking(setup_run& run) {
   diag_finish(run);
-  if (run.diag && run.diag->explain != nullptr && run.out != nullptr) {
+  if (diag_of(run) && diag_of(run)->explain != nullptr && run.out != nullptr) {
     std::fclose(run.out);
     run.out = nullptr;
   }
-  run.diag.reset();
+  run.report.reset();
 }
 
 // An existing ident file of another size than the source sets: warned, since it stays.
 static void check_ident_size(setup_run& run, const char* name) {
-  if (!run.diag->ident_size_known) return;
+  if (!diag_of(run)->ident_size_known) return;
   struct stat st {};
   if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
   // Only the size comes from the source: an existing ident file is never resized.
   const auto wanted = static_cast<long long>(ident_file_bytes(run.header.ident_file_kilobytes));
   if (st.st_size == wanted) return;
-  diag_warning(run, run.diag->ident_size_place,
+  diag_warning(run, diag_of(run)->ident_size_place,
                std::string("the ident file ") + name + " exists with " +
                    std::to_string(st.st_size) + " bytes, not the " + std::to_string(wanted) +
                    " this source sets; an existing ident file is never resized");
@@ -93,7 +93,7 @@ static std::string folder_of(const std::string& name) {
 // replacing the compiled file. Says it at the file-table line; true when the step fails.
 static bool predict_data_file(setup_run& run, std::size_t entry, const char* role,
                               const std::string& name) {
-  diagnostics& d = *run.diag;
+  diagnostics& d = *diag_of(run);
   const source_place& place = d.file_table_places[entry];
   const std::string what = std::string("the ") + role + " " + name;
   struct stat st {};
@@ -142,7 +142,7 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
 }
 
 bool check_data_files(setup_run& run) {
-  if (!run.diag) return true;
+  if (!diag_of(run)) return true;
   struct data_file {
     std::size_t entry;
     const char* role;

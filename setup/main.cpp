@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "diagnostics/diagnostics.h"
 #include "setup/board_owner.h"
 #include "setup/check.h"
 #include "setup/cli.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   // A plain run tells its diagnostics too, on standard error as gcc does; its report on
   // standard output stays what it always was.
   if (!start_checking(run, options.check || options.explain, options.explain)) return 1;
-  run.diag->folder = folder_prefix(options);
+  diag_of(run)->folder = folder_prefix(options);
   // The driver takes the names as argv[1] and argv[2], as the plain command line has them.
   std::vector<char*> names{argv[0]};
   names.insert(names.end(), options.names.begin(), options.names.end());

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "compile/compile_run.h"
+#include "sections/compile_run.h"
 #include "datafiles/data_files.h"
 
 // The compile is the base, so the sections and the data-file step take the run as it is.

@@ -6,7 +6,7 @@
 #include "layout/swop_items.h"
 
 #include "show/item_text.h"
-#include "show/source_writer.h"
+#include "show/decompiler.h"
 #include "source/terminal_text.h"
 
 static void print_text(const show_run& run, std::uint16_t offset) {

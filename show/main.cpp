@@ -11,7 +11,7 @@
 #include "show/config_diff.h"
 #include "show/config_file.h"
 #include "show/listing.h"
-#include "show/source_writer.h"
+#include "show/decompiler.h"
 
 static void usage(std::FILE* out) {
   std::fputs(

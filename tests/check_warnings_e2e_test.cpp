@@ -32,10 +32,16 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
        "ZQK.CNF:28:1: warning: the number \"3O\" is read as 3, the characters after its digits "
        "ignored\n",
        0},
+      {"trailing letters quoted as written",
+       with_line(28, "3o"),
+       {},
+       "ZQK.CNF:28:1: warning: the number \"3o\" is read as 3, the characters after its digits "
+       "ignored\n",
+       0},
       {"no digits",
        with_line(34, "none"),
        {},
-       "ZQK.CNF:34:1: warning: no number in \"NONE\", so it is read as 0\n",
+       "ZQK.CNF:34:1: warning: no number in \"none\", so it is read as 0\n",
        0},
       {"16-bit wrap",
        with_line(31, "65836"),

@@ -1,5 +1,5 @@
 // diagnostics_look_back.cpp - an error's notes: the line read as, shifts, repeats, end marks.
-#include "source/diagnostics_internal.h"
+#include "diagnostics/diagnostics_internal.h"
 
 #include <strings.h>
 
@@ -105,7 +105,7 @@ static std::string shift_words(const diagnostics& d, std::size_t i, bool repeate
 // A list line that looks like the next section's or record's, right after a line that fit:
 // the list's end mark most likely belongs just after that line, where the note points.
 static void end_mark_note(source_run& run, std::size_t i) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   if (i == 0) return;
   const line_read& line = d.lines_read[i];
   // A line that looks like the next record's first, read as this list's, came after the
@@ -137,7 +137,7 @@ static void end_mark_note(source_run& run, std::size_t i) {
 // An end mark that closed a list with no line in it, where a line up to the misfit at i
 // looks like that list's lines but was read as something else: most likely a doubled end mark.
 static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   for (std::size_t k = from > 0 ? from : 1; k < i; ++k) {
     const line_read& mark = d.lines_read[k];
     const line_read& before = d.lines_read[k - 1];
@@ -160,8 +160,8 @@ static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) 
 }
 
 void diag_sections_read(source_run& run) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   d.sections_read = true;
   std::size_t found = 0;
   bool repeated = false;
@@ -177,7 +177,7 @@ void diag_sections_read(source_run& run) {
 // An include that would not open, or one too deep: the caret goes under the name after
 // the directive.
 static void reader_error_report(source_run& run, const source_place& at, const std::string& text) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   source_place error_at = at;
   if (std::strncmp(d.piece.c_str(), include_directive, sizeof include_directive - 1) == 0) {
     const std::size_t from = sizeof include_directive - 1;
@@ -189,7 +189,7 @@ static void reader_error_report(source_run& run, const source_place& at, const s
 
 // What the line at fault was read as, or where the source ran out.
 static void read_as_notes(source_run& run, const source_place& at) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   if (d.values_earlier) {
     say(run, d.values_place, "note",
         "this line was read as " + describe_item(d.values_position, false).words + " (" +
@@ -212,7 +212,7 @@ static void read_as_notes(source_run& run, const source_place& at) {
 // The first line past an include's end read as an item of the include's section: the
 // include most likely lacks its last line.
 static void include_end_note(source_run& run, std::size_t i) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   if (i == 0 || i != d.include_end_index || i >= d.lines_read.size()) return;
   const line_read& line = d.lines_read[i];
   if (d.lines_read[i - 1].position.section != line.position.section) return;
@@ -224,7 +224,7 @@ static void include_end_note(source_run& run, std::size_t i) {
 
 // Where the lines before the error most likely went out of step.
 static void shift_notes(source_run& run, const std::string& text) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   const source_place& error_line = d.values_earlier ? d.values_place : d.place;
   std::size_t found = 0;
   bool repeated = false;
@@ -248,7 +248,7 @@ static void shift_notes(source_run& run, const std::string& text) {
 // An error that no line of the source holds: "zqksetup: error: ZQKCNF.BIN: ...", as a
 // program names a file it could not use.
 static void file_error_report(source_run& run, const std::string& text) {
-  diagnostics& d = *run.diag;
+  diagnostics& d = *diag_of(run);
   std::string file = d.file_at_fault.empty() ? std::string(run.source_name) : d.file_at_fault;
   if (d.file_being_made != nullptr && d.file_being_made[0] != '\0') file = d.file_being_made;
   std::string words = text;
@@ -279,7 +279,7 @@ static std::string unlikely_comment_char(unsigned char c) {
 // Once, after the first error: how the first byte was taken, where that most likely set
 // the lines off, with the fix.
 static void first_byte_note(source_run& run) {
-  diagnostics& d = *run.diag;
+  diagnostics& d = *diag_of(run);
   if (d.first_byte_told) return;
   d.first_byte_told = true;
   const std::string byte = unlikely_comment_char(run.comment_char);
@@ -296,8 +296,8 @@ static void first_byte_note(source_run& run) {
 }
 
 void diag_error(source_run& run, const char* file, unsigned line, const char* message) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   std::string text = message;
   while (!text.empty() && text.back() == '\n') text.pop_back();
   ++d.error_count;

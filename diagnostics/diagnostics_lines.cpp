@@ -1,5 +1,5 @@
 // diagnostics_lines.cpp - follows each line read: its item, the --explain map, and its form.
-#include "source/diagnostics_internal.h"
+#include "diagnostics/diagnostics_internal.h"
 
 #include <strings.h>
 
@@ -15,7 +15,7 @@ static constexpr char utf8_mark[] = "\xEF\xBB\xBF";
 
 // Kept as read for the echo: classify_piece takes the leading spaces off a value line.
 static void keep_piece(source_run& run, std::size_t level) {
-  diagnostics& d = *run.diag;
+  diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
   d.piece = shown(piece);
   d.piece_skip = 0;
@@ -30,7 +30,7 @@ static void keep_piece(source_run& run, std::size_t level) {
 }
 
 static void check_byte_order_mark(source_run& run, const source_place& place, std::size_t level) {
-  diagnostics& d = *run.diag;
+  diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
   d.full_piece[level] = false;
   d.long_line_told[level] = false;
@@ -47,7 +47,7 @@ static void check_byte_order_mark(source_run& run, const source_place& place, st
 
 // Told once, on the line before the piece that continues it.
 static void check_long_line(source_run& run, const source_place& place, std::size_t level) {
-  diagnostics& d = *run.diag;
+  diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
   if (d.full_piece[level] && !d.long_line_told[level]) {
     source_place before = place;
@@ -84,7 +84,7 @@ static void check_include_lookalike(source_run& run, const source_place& place,
 }
 
 void diag_piece(source_run& run) {
-  if (!run.diag || run.depth == 0) return;
+  if (!diag_of(run) || run.depth == 0) return;
   const std::size_t level = run.depth - 1u;
   keep_piece(run, level);
   const source_place place = current_place(run);
@@ -101,13 +101,13 @@ static void check_end_mark(source_run& run, const source_place& place) {
   while (line[at] == ' ' || line[at] == '\t') ++at;
   const std::string rest = shown(line + at);
   if (rest.empty() || rest == "\r") return;
-  diag_warning(run, marked(place, run.diag->piece_skip, at, word_bytes(line + at)),
+  diag_warning(run, marked(place, diag_of(run)->piece_skip, at, word_bytes(line + at)),
                "the end mark is read by its dashes alone; \"" + rest + "\" after them is not read");
 }
 
 void diag_line(source_run& run, line_kind kind) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   if (d.explain != nullptr) end_explain_line(d);
   const source_place place = current_place(run);
   if (kind == line_kind::directive) {
@@ -172,8 +172,8 @@ void diag_line(source_run& run, line_kind kind) {
 }
 
 void diag_include_ended(source_run& run) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   d.include_end = current_place(run);
   ++d.include_end.line;
   d.include_end.text.clear();

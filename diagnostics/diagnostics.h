@@ -8,8 +8,7 @@
 #include "layout/config_header.h"
 #include "source/item_words.h"
 #include "source/line_reader.h"
-
-struct source_run;
+#include "source/source_run.h"
 
 struct source_place {
   std::string file;
@@ -29,9 +28,10 @@ struct line_read {
   bool warned;  // a warning named the line already
 };
 
-// Held by every run of zqksetup (the sections' unit tests run without); nothing here ever
-// writes to the run's report stream or to a file.
-struct diagnostics {
+// Held by every run of zqksetup (the readers' unit tests run without), and nothing here
+// ever writes to the run's report stream or to a file. It listens to the readers: each
+// call is the diag_ function of its name below.
+struct diagnostics final : read_report {
   std::FILE* err;      // errors, notes and warnings
   std::FILE* explain;  // the --explain map, or null
   std::string folder;  // the -C folders, put before relative names so a caller's editor finds them
@@ -64,7 +64,7 @@ struct diagnostics {
   std::string file_at_fault;
   const char* file_being_made = nullptr;  // the data-file step's, while it makes one
   bool sections_read;                     // every section has been read
-  bool first_line_read;   // the rest of the main file's line 1 was read as a value
+  bool first_line_read;  // the rest of the main file's line 1 was read as a value
   bool first_byte_told;
 
   bool full_piece[max_include_depth];  // the last piece filled 254 bytes with no LF
@@ -78,6 +78,29 @@ struct diagnostics {
   // The line after the last include's end, and the lines_read index of the line read next.
   source_place include_end;
   std::size_t include_end_index = static_cast<std::size_t>(-1);
+
+  void on_section(source_run& run, section_id section) override;
+  void on_record(source_run& run) override;
+  void on_values_from_this_line(source_run& run) override;
+  void on_values_checked(source_run& run) override;
+  void on_sections_read(source_run& run) override;
+  void on_piece(source_run& run) override;
+  void on_line(source_run& run, line_kind kind) override;
+  void on_file_name(source_run& run, const char* name) override;
+  void on_include_ended(source_run& run) override;
+  void on_open_failed(source_run& run, const char* name, int error) override;
+  void on_reader_error(source_run& run, std::string note) override;
+  void on_error(source_run& run, const char* file, unsigned line, const char* message) override;
+  void on_number(source_run& run, const char* text) override;
+  void on_token_number(source_run& run, const char* token, number_width width) override;
+  void on_word(source_run& run, const char* line) override;
+  void on_line_text(source_run& run, const char* line) override;
+  void on_flag(source_run& run) override;
+  void on_device_flag(source_run& run) override;
+  void on_fields_read(source_run& run, unsigned fields) override;
+  void on_baud(source_run& run, const char* token, unsigned rate) override;
+  void on_unclosed_quote(source_run& run) override;
+  void on_swop_without_field(source_run& run) override;
 };
 
 // A name as an editor started in the caller's folder finds it: under -C, after the folders.
@@ -87,8 +110,10 @@ std::string named(const diagnostics& d, const std::string& file);
 // them ("users.dat" beside "USERS.DAT"); empty when there is none.
 std::string other_case_name(const char* name);
 
-// What next_line has just read.
-enum class line_kind { significant, end_mark, directive, end_of_input };
+// The run's diagnostics; null where a unit test runs the readers alone. They are the only listener there is.
+inline diagnostics* diag_of(const source_run& run) {
+  return static_cast<diagnostics*>(run.report.get());
+}
 
 // Called by the sections.
 void begin_section(source_run& run, section_id section);

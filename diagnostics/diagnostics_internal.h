@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "source/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 
 // The line read last: the innermost file's, or the main file's last once it has closed.
 source_place current_place(const source_run& run);

@@ -1,5 +1,5 @@
 // diagnostics_open.cpp - why a source or include would not open.
-#include "source/diagnostics_internal.h"
+#include "diagnostics/diagnostics_internal.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -54,21 +54,21 @@ static std::string include_failure_words(const char* name, int error) {
 }
 
 void diag_open_failed(source_run& run, const char* name, int error) {
-  if (!run.diag) return;
+  diagnostics* d = diag_of(run);
+  if (d == nullptr) return;
   error = open_error(name, error);
   if (run.depth > 0) {
     diag_reader_error(run, include_failure_words(name, error));
     return;
   }
   // The main file: an error of the file alone, with no line, and a hint where one helps.
-  diagnostics& d = *run.diag;
   std::string hint;
   if (name[0] == '\0') {
     hint = "the source's name is empty";
   } else if (error == ENOENT) {
     const std::string other = other_case_name(name);
-    if (!other.empty()) hint = "did you mean " + named(d, other) + "?";
+    if (!other.empty()) hint = "did you mean " + named(*d, other) + "?";
   }
   diag_reader_error(run, hint);
-  d.file_error = std::strerror(error);
+  d->file_error = std::strerror(error);
 }

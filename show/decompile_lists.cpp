@@ -1,11 +1,11 @@
-// source_lists.cpp - the time events and the swop table of a recovered source.
+// decompile_lists.cpp - the time events and the swop table of a recovered source.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "layout/event_items.h"
 #include "layout/swop_items.h"
-#include "show/source_sections.h"
+#include "show/decompile_sections.h"
 #include "source/item_words.h"
 
 void write_events(source_state& st) {

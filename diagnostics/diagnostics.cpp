@@ -1,9 +1,9 @@
 // diagnostics.cpp - the located form: file names with -C, include chain, echo and caret.
-#include "source/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 
 #include <cstring>
 
-#include "source/diagnostics_internal.h"
+#include "diagnostics/diagnostics_internal.h"
 #include "source/source_run.h"
 #include "source/terminal_text.h"
 
@@ -18,7 +18,7 @@ static std::string include_chain(const source_run& run) {
   for (int k = static_cast<int>(run.depth) - 2; k >= 0; --k) {
     const include_entry& entry = run.include_stack[k];
     chain += chain.empty() ? "In file included from " : ",\n                 from ";
-    chain += named(*run.diag, entry.name) + ":" + std::to_string(entry.line_number);
+    chain += named(*diag_of(run), entry.name) + ":" + std::to_string(entry.line_number);
   }
   if (!chain.empty()) chain += ":\n";
   return chain;
@@ -34,7 +34,7 @@ source_place current_place(const source_run& run) {
   const include_entry& innermost = run.include_stack[run.depth - 1];
   place.file = innermost.name;
   place.line = innermost.line_number;
-  place.text = run.diag->piece;
+  place.text = diag_of(run)->piece;
   place.included_from = include_chain(run);
   return place;
 }
@@ -137,7 +137,7 @@ void explain_read_as(diagnostics& d, const std::string& value) {
 }
 
 void say(source_run& run, const source_place& place, const char* kind, const std::string& text) {
-  diagnostics& d = *run.diag;
+  diagnostics& d = *diag_of(run);
   // The report, the map and the messages in the order they arose. Names and lines may
   // come from the board's own files, so their control bytes are shown, not sent.
   end_explain_line(d);
@@ -161,13 +161,13 @@ void say(source_run& run, const source_place& place, const char* kind, const std
 }
 
 void diag_finish(source_run& run) {
-  if (run.diag && run.diag->explain != nullptr) end_explain_line(*run.diag);
+  if (diag_of(run) && diag_of(run)->explain != nullptr) end_explain_line(*diag_of(run));
 }
 
 
 void diag_warning(source_run& run, const source_place& place, const std::string& text) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   ++d.warning_count;
   if (!d.lines_read.empty() && d.lines_read.back().place.line == place.line &&
       d.lines_read.back().place.file == place.file) {
@@ -177,8 +177,8 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
 }
 
 void diag_error_at(source_run& run, const source_place& place, const std::string& text) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   ++d.error_count;
   if (place.file.empty()) {
     std::fflush(run.out);
@@ -190,12 +190,12 @@ void diag_error_at(source_run& run, const source_place& place, const std::string
 }
 
 void diag_help(source_run& run, const std::string& text) {
-  if (run.diag) std::fprintf(run.diag->err, "      = help: %s\n", terminal_text(text).c_str());
+  if (diag_of(run)) std::fprintf(diag_of(run)->err, "      = help: %s\n", terminal_text(text).c_str());
 }
 
 void begin_section(source_run& run, section_id section) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   d.position = {section, 0, 0, false};
   d.next_record = section == section_id::ports || section == section_id::device_types;
   d.section_begun = false;
@@ -203,12 +203,12 @@ void begin_section(source_run& run, section_id section) {
 }
 
 void begin_record(source_run& run) {
-  if (run.diag) run.diag->next_record = true;
+  if (diag_of(run)) diag_of(run)->next_record = true;
 }
 
 void values_from_this_line(source_run& run) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   d.values_earlier = true;
   d.values_position = d.position;
   d.values_place = d.place;
@@ -216,11 +216,11 @@ void values_from_this_line(source_run& run) {
 }
 
 void values_checked(source_run& run) {
-  if (run.diag) run.diag->values_earlier = false;
+  if (diag_of(run)) diag_of(run)->values_earlier = false;
 }
 
 void diag_reader_error(source_run& run, std::string note) {
-  if (!run.diag) return;
-  run.diag->reader_error = true;
-  run.diag->error_note = std::move(note);
+  if (!diag_of(run)) return;
+  diag_of(run)->reader_error = true;
+  diag_of(run)->error_note = std::move(note);
 }
