@@ -72,6 +72,9 @@ struct diagnostics final : read_report {
   bool ident_size_known;
   source_place ident_size_place;
   source_place file_table_places[file_table_entries];  // the line that named each file
+  std::vector<source_place> message_places;
+  source_place default_port_place;   // a default port written longer than its letter,
+  std::string default_port_written;  // told when the next line is read  // by message number, the line that gave it
   unsigned warning_count;  // for the summary that ends a check
   unsigned error_count;
   std::vector<line_read> lines_read;  // every value line and end mark, in order

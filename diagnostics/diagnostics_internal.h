@@ -25,3 +25,12 @@ void end_explain_line(diagnostics& d);
 void explain_read_as(diagnostics& d, const std::string& value);
 // FILE:LINE[:COL]: kind: text, with the include chain and the echo.
 void say(source_run& run, const source_place& place, const char* kind, const std::string& text);
+
+// Warns about a value line the compiler takes otherwise than it is written, at place,
+// where the line stands at at.
+void check_silent_slips(source_run& run, const source_place& place, const item_position& at);
+// Warns about a comment after a text, within the length bytes of line that the text keeps.
+void check_comment_in_text(source_run& run, const char* line, std::size_t length);
+// Tells the default port's warning, held until the next line shows that no refusal of it
+// came; refused drops it.
+void tell_default_port(source_run& run, bool refused);

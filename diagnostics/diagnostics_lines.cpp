@@ -109,6 +109,7 @@ void diag_line(source_run& run, line_kind kind) {
   if (!diag_of(run)) return;
   diagnostics& d = *diag_of(run);
   if (d.explain != nullptr) end_explain_line(d);
+  tell_default_port(run, false);
   const source_place place = current_place(run);
   if (kind == line_kind::directive) {
     if (d.explain != nullptr) {
@@ -168,6 +169,8 @@ void diag_line(source_run& run, line_kind kind) {
                  "a line of " + std::to_string(dashes) +
                      " dashes is no end mark, which takes six: it is read as " +
                      item_name(at, false));
+  } else {
+    check_silent_slips(run, place, at);
   }
 }
 

@@ -301,6 +301,7 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
   std::string text = message;
   while (!text.empty() && text.back() == '\n') text.pop_back();
   ++d.error_count;
+  tell_default_port(run, true);
   const bool no_line = d.position.section == section_id::none || d.sections_read;
   if (d.reader_error ? run.depth == 0 : no_line) {
     file_error_report(run, text);
