@@ -5,11 +5,11 @@
 
 #include <cstring>
 
+#include "io/terminal_text.h"
 #include "layout/general_items.h"
 #include "source/field_readers.h"
 #include "source/line_shape.h"
 #include "source/source_run.h"
-#include "source/terminal_text.h"
 
 static constexpr char utf8_mark[] = "\xEF\xBB\xBF";
 

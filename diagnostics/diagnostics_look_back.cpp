@@ -7,7 +7,7 @@
 
 #include "source/line_shape.h"
 #include "source/source_run.h"
-#include "source/terminal_text.h"
+#include "io/terminal_text.h"
 
 // The token a refusal is about, for the caret; a refusal not named here is about its line.
 struct refused_field {

@@ -119,6 +119,20 @@ void copy_text(dump_run& run, text_copy& copy, const unsigned char* bytes, std::
   }
 }
 
+// The first zero hides the rest of its piece; each piece after it starts with a zero, so it
+// is hidden whole, up to the piece that the zeros end in.
+void skip_zeros(text_copy& copy, std::uint64_t count) {
+  if (count == 0) return;
+  if (copy.hide_left == 0) copy.hide_left = max_piece - copy.since_line_feed % max_piece;
+  if (count < copy.hide_left) {
+    copy.hide_left -= static_cast<std::size_t>(count);
+    return;
+  }
+  const std::uint64_t after = count - copy.hide_left;
+  copy.hide_left = static_cast<std::size_t>((max_piece - after % max_piece) % max_piece);
+  copy.since_line_feed = 0;
+}
+
 void finish_text(dump_run& run, text_copy& copy) {
   if (run.options.strip_kludges && copy.match > 0) put_text(run, seen_by, copy.match);
   copy.match = 0;

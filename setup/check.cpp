@@ -22,7 +22,7 @@ bool start_checking(setup_run& run, bool check_only, bool explain) {
   run.report = std::make_unique<diagnostics>();
   diag_of(run)->err = stderr;
   if (explain) {
-    diag_of(run)->explain = stdout;
+    diag_of(run)->explain = run.out;
     run.out = std::fopen("/dev/null", "w");
     if (run.out == nullptr) {
       std::perror("zqksetup: /dev/null");

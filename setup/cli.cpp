@@ -6,8 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
-#include "setup/option_hint.h"
+#include "io/option_hint.h"
 
 std::optional<int> setup_info_option(int argc, const char* const* argv, std::FILE* out) {
   // Only alone: with more arguments "--help" stays a source name, as any first argument is.
@@ -104,12 +105,24 @@ std::string folder_prefix(const setup_options& options) {
   return prefix;
 }
 
+// The options zqksetup knows, for the notes on standard error: those that go before the
+// names, and all of them with the two that go alone.
+static const std::initializer_list<const char*> placed_options = {"--check", "--strict",
+                                                                  "--explain", "-C"};
+static const std::initializer_list<const char*> known_options = {
+    "--check", "--strict", "--explain", "-C", "--help", "--version"};
+
 void note_unknown_option(const setup_options& options, std::FILE* err) {
   if (options.names.empty() || options.names_after_dashes) return;
   const char* name = options.names[0];
   struct stat st {};
   if (name[0] != '-' || name[1] == '\0' || lstat(name, &st) == 0 || errno != ENOENT) return;
-  const std::string hint =
-      option_hint(name, {"--check", "--strict", "--explain", "-C", "--help", "--version"});
+  const std::string hint = option_hint(name, known_options);
   if (!hint.empty()) std::fprintf(err, "zqksetup: %s\n", hint.c_str());
+}
+
+void note_misplaced_options(const setup_options& options, std::FILE* err) {
+  if (options.names_after_dashes) return;
+  note_options_after_names("zqksetup", options.names.data(),
+                           static_cast<int>(options.names.size()), placed_options, err);
 }

@@ -117,6 +117,8 @@ TEST(InfoOption, MistypedOptionNoteOnlyWhereNoFileIsMeant) {
        {"--crlf", "--strip"},
        "zqkdump: no option --strip; did you mean --strip-kludges?\n"},
       {zqkdump, {"--", "--stirct"}, ""},
+      {zqkdump, {"2.MSG", "--stirct"}, "zqkdump: no option --stirct; did you mean --strict?\n"},
+      {zqkdump, {"2.MSG", "--", "--stirct"}, ""},
       {zqkdump, {"--here.cnf"}, ""},
       {zqkdump, {"--crlf", "--crlf"}, ""},
       {zqkdump, {"-*.MSG"}, ""},
@@ -138,6 +140,64 @@ TEST(InfoOption, MistypedOptionNoteOnlyWhereNoFileIsMeant) {
       EXPECT_NE(result.errors.find(r.note), std::string::npos) << result.errors;
     }
   }
+}
+
+// zqksetup and zqkshow take options before the names only; one found after a name was taken
+// as a file name, and a note says so. The run itself is what it always was.
+TEST(InfoOption, OptionAfterANameIsNoted) {
+  const std::string note = ": options go before the names: ";
+  struct row {
+    std::string program;
+    std::vector<std::string> args;
+    std::string errors;  // the whole of standard error, or its start when ends with "Usage: "
+    int status;
+  };
+  const std::vector<row> rows = {
+      {zqksetup, {"ZQK.CNF", "--check"}, "zqksetup" + note + "--check was taken as a file name\n", 0},
+      {zqksetup,
+       {"ZQK.CNF", "OUT.BIN", "-C", "--explain"},
+       "zqksetup" + note + "-C was taken as a file name\nzqksetup" + note +
+           "--explain was taken as a file name\n",
+       0},
+      {zqksetup,
+       {"-C", ".", "ZQK.CNF", "--strict"},
+       "zqksetup" + note + "--strict was taken as a file name\n",
+       0},
+      {zqksetup, {"--", "ZQK.CNF", "--check"}, "", 0},
+      {zqksetup, {"ZQK.CNF", "--help"}, "", 0},  // --help goes alone, not first
+      {zqkshow,
+       {"ZQKCNF.BIN", "--source"},
+       "zqkshow: unexpected argument --source\nzqkshow" + note +
+           "--source was taken as a file name\nUsage: ",
+       1},
+      {zqkshow,
+       {"--diff", "ZQKCNF.BIN", "--budget"},
+       "zqkshow: cannot open --budget\nzqkshow" + note + "--budget was taken as a file name\n",
+       2},
+      {zqkshow, {"--diff", "--", "ZQKCNF.BIN", "--budget"}, "zqkshow: cannot open --budget\n", 2},
+      {zqkshow, {"ZQKCNF.BIN", "--help"}, "zqkshow: unexpected argument --help\nUsage: ", 1},
+  };
+  for (const row& r : rows) {
+    std::string trace = r.program;
+    for (const std::string& a : r.args) trace += " " + a;
+    SCOPED_TRACE(trace);
+    scratch_dir dir;
+    lay_down_example(dir);
+    ASSERT_EQ(run_program(zqksetup, {}, dir.path()).status, 0);
+    const program_result result = run_program(r.program, r.args, dir.path());
+    if (r.errors.ends_with("Usage: ")) {
+      EXPECT_TRUE(result.errors.starts_with(r.errors)) << result.errors;
+    } else {
+      EXPECT_EQ(result.errors, r.errors);
+    }
+    EXPECT_EQ(result.status, r.status) << result.output;
+  }
+  // The option was a name: zqksetup wrote its output under it.
+  scratch_dir dir;
+  lay_down_example(dir);
+  ASSERT_EQ(run_program(zqksetup, {"ZQK.CNF", "--check"}, dir.path()).status, 0);
+  EXPECT_TRUE(file_exists(dir / "--check"));
+  EXPECT_FALSE(file_exists(dir / "ZQKCNF.BIN"));
 }
 
 TEST(InfoOption, ZqksetupCompilesASourceNamedLikeAnOptionWhenAnOutputFollows) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,6 +193,44 @@ program_result run_program(const std::string& program, const std::vector<std::st
   result.errors = drain(err_fd);
   close(out_fd);
   close(err_fd);
+  return result;
+}
+
+std::optional<program_result> run_on_terminal(const std::string& program,
+                                              const std::vector<std::string>& args,
+                                              const std::string& cwd) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return std::nullopt;
+  const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  const int terminal = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  struct termios raw {};
+  if (terminal < 0 || tcgetattr(terminal, &raw) != 0) {
+    if (terminal >= 0) close(terminal);
+    close(master);
+    return std::nullopt;
+  }
+  // No line feed turned into CR LF, no echo: the bytes as the program wrote them.
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+  const int err_fd = nameless_file("zqk-err");
+  program_result result{};
+  const pid_t child = spawn(program, args, cwd, terminal, err_fd, {});
+  close(terminal);
+  // Read while the child writes, so that it never waits on a full terminal; the end is EIO
+  // once the child, the last holder of the terminal, has gone.
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got > 0) {
+      result.output.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  result.status = wait_program(child);
+  result.errors = drain(err_fd);
+  close(err_fd);
+  close(master);
   return result;
 }
 

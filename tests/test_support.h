@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,12 @@ inline constexpr int cannot_drop = 125;
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
                            const std::string& cwd,
                            const std::function<void()>& before_exec = {});
+
+// As run_program, with standard output on a pseudo-terminal in raw mode, so that the bytes
+// read from it are the bytes written. Nullopt where no pseudo-terminal can be had.
+std::optional<program_result> run_on_terminal(const std::string& program,
+                                              const std::vector<std::string>& args,
+                                              const std::string& cwd);
 
 // Starts program with args in cwd, standard output on out_fd (or /dev/null), standard
 // error on /dev/null. before_exec runs in the child. Returns the child's pid.
