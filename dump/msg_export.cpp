@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "dump/text_copy.h"
 #include "io/terminal_text.h"
@@ -155,7 +154,13 @@ static std::uint64_t pass_hole(message_source& src) {
 
 static void convert_from(dump_run& run, message_source& src, const char* name) {
   // The header and the first block of text in one read: a small message is one call.
-  std::size_t got = read_block(src, run.in_block, message_header_bytes + run.block_bytes);
+  if (src.stream == nullptr) {
+    size_input(run, static_cast<std::size_t>(
+                        std::min<std::uint64_t>(src.size, run.block_bytes + message_header_bytes)));
+  } else {
+    size_input(run, run.block_bytes);
+  }
+  std::size_t got = read_block(src, run.in_block, message_header_bytes + run.in_bytes);
   if (got < message_header_bytes) {
     report_fault(run, "Bad message ", name);
     return;
@@ -197,7 +202,7 @@ static void convert_from(dump_run& run, message_source& src, const char* name) {
   copy_text(run, copy, run.in_block + message_header_bytes, got - message_header_bytes);
   while (!src.ended) {
     skip_zeros(copy, pass_hole(src));
-    got = read_block(src, run.in_block, run.block_bytes);
+    got = read_block(src, run.in_block, run.in_bytes);
     copy_text(run, copy, run.in_block, got);
   }
   finish_text(run, copy);
@@ -294,19 +299,19 @@ static bool has_wild_cards(const char* name) { return std::strpbrk(name, "*?") !
 
 // A name without wild cards: that file, or when it does not exist as written, the
 // names of its folder that differ from it in case alone, as DOS users expect.
-static void dump_literal(dump_run& run, const char* name, std::vector<std::string>& found) {
-  const char* slash = std::strrchr(name, '/');
-  const std::string folder = slash != nullptr ? std::string(name, slash + 1) : std::string();
+static void dump_literal(dump_run& run, const char* name, name_list& found) {
+  const char* part = last_part(name);
   // One folder for the name and for the names that differ from it in case.
-  const int folder_fd = folder.empty() ? AT_FDCWD : open_folder(folder);
-  const int folder_errno = errno;
+  const int folder_fd = enter_folder(run.folders, name, static_cast<std::size_t>(part - name));
+  const std::string& folder = run.folders.folder;
+  const int folder_errno = run.folders.error;
   int fd = -1;
   std::uint64_t size = 0;
   open_result result = open_result::missing;
-  if (*last_part(name) == '\0') {
+  if (*part == '\0') {
     result = open_result::bad;  // a folder, named with its closing '/'
   } else if (folder_fd != -1) {
-    result = open_message(folder_fd, last_part(name), fd, size);
+    result = open_message(folder_fd, part, fd, size);
   } else if (folder_errno != ENOENT && folder_errno != ENOTDIR) {
     result = open_result::bad;
   }
@@ -315,23 +320,19 @@ static void dump_literal(dump_run& run, const char* name, std::vector<std::strin
   } else if (result == open_result::bad) {
     report_fault(run, "Bad message ", name);
   } else {
-    if (folder_fd != -1) {
-      find_any_case(run.listing, folder_fd, folder, last_part(name), found);
-      if (run.listing.error != 0) report_folder_error(run, folder, run.listing.error);
-    } else {
-      report_folder_error(run, folder, folder_errno);
-    }
+    int error = folder_errno;
+    if (folder_fd != -1) find_any_case(run.folders, part, found, error);
+    if (error != 0) report_folder_error(run, folder, error);
     if (folder_fd == -1 || found.empty()) {
       report_fault(run, "None found", "");
     } else {
       std::string path;
-      for (const std::string& other : found) {
-        path.assign(folder).append(other);
-        export_in_folder(run, folder_fd, other.c_str(), path.c_str());
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        path.assign(folder).append(found[i]);
+        export_in_folder(run, folder_fd, found[i], path.c_str());
       }
     }
   }
-  if (folder_fd >= 0) close(folder_fd);
 }
 
 int dump_names(dump_run& run, int name_count, const char* const* names) {
@@ -339,14 +340,14 @@ int dump_names(dump_run& run, int name_count, const char* const* names) {
     print_usage(run);
   } else {
     dir_search search;
-    std::vector<std::string> found;
+    name_list found;
     std::string path;
     for (int i = 0; i < name_count; ++i) {
       if (!has_wild_cards(names[i])) {
         dump_literal(run, names[i], found);
         continue;
       }
-      const char* name = find_first(search, names[i]);
+      const char* name = find_first(search, run.folders, names[i]);
       if (search.error != 0) report_folder_error(run, search.folder, search.error);
       if (name == nullptr) report_fault(run, "None found", "");
       for (; name != nullptr; name = find_next(search)) {
@@ -355,7 +356,6 @@ int dump_names(dump_run& run, int name_count, const char* const* names) {
         export_in_folder(run, search.folder_fd, name, path.c_str());
       }
     }
-    end_search(search);
   }
   flush_output(run);
   if (std::fflush(run.out) != 0 || std::ferror(run.out)) run.out_failed = true;
