@@ -57,6 +57,8 @@ struct diagnostics final : read_report {
   unsigned values_skip;
 
   bool reader_error;       // the error is the reader's own, not a section's
+  int refused_token = -1;  // the token of the line that the error refuses; -1 for its first word
+  bool list_full;          // the error is a full list's
   std::string error_note;  // said after a reader error
   std::string file_error;  // the main file would not open: the system's reason
 
@@ -94,6 +96,8 @@ struct diagnostics final : read_report {
   void on_open_failed(source_run& run, const char* name, int error) override;
   void on_reader_error(source_run& run, std::string note) override;
   void on_error(source_run& run, const char* file, unsigned line, const char* message) override;
+  void on_refused_token(source_run& run, unsigned token) override;
+  void on_list_full(source_run& run) override;
   void on_number(source_run& run, const char* text) override;
   void on_token_number(source_run& run, const char* token, number_width width) override;
   void on_word(source_run& run, const char* line) override;

@@ -1,43 +1,21 @@
 // diagnostics_look_back.cpp - an error's notes: the line read as, shifts, repeats, end marks.
 #include "diagnostics/diagnostics_internal.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "source/line_shape.h"
 #include "source/source_run.h"
 #include "io/terminal_text.h"
 
-// The token a refusal is about, for the caret; a refusal not named here is about its line.
-struct refused_field {
-  const char* message;
-  std::uint8_t token;
-};
-static constexpr refused_field refused_fields[] = {
-    {"max comm port 26", 0},
-    {"Comms port allready used", 0},
-    {"Invalid number of stop bits", 1},
-    {"Bad baud rate", 2},
-    {"Parity not N, E, or O", 3},
-    {"Bad type in init", 4},
-    {"Bad reference letter for port", 5},
-    {"Port reference letter allready used", 5},
-    {"Default connection PORT not in list", 0},
-    {"day code wrong range", 0},
-    {"Hour wrong range", 1},
-    {"Minute wrong range", 2},
-    {"Time Fields bad", 5},  // the first token past an event's five; none when too few
-};
-
-// place marked at the field message refuses, on a line tokenized with token_list.
-static source_place refused_at(const source_run& run, const char* message, source_place place,
-                               unsigned skip) {
-  for (const refused_field& field : refused_fields) {
-    if (std::strcmp(field.message, message) != 0) continue;
+// place marked at the token the error refuses, on a line tokenized with token_list; at the
+// line's first word when the refusal named no token.
+static source_place refused_at(const source_run& run, source_place place, unsigned skip) {
+  const int token = diag_of(run)->refused_token;
+  if (token >= 0) {
     const token_list& list = run.token_list;
-    if (field.token >= list.token_count) return place;
-    return marked(place, skip, list.token_start[field.token], std::strlen(list.token[field.token]));
+    const auto n = static_cast<std::size_t>(token);
+    if (n >= list.token_count) return place;
+    return marked(place, skip, list.token_start[n], std::strlen(list.token[n]));
   }
   const std::string& text = place.text;
   std::size_t offset = 0;
@@ -223,7 +201,7 @@ static void include_end_note(source_run& run, std::size_t i) {
 }
 
 // Where the lines before the error most likely went out of step.
-static void shift_notes(source_run& run, const std::string& text) {
+static void shift_notes(source_run& run) {
   const diagnostics& d = *diag_of(run);
   const source_place& error_line = d.values_earlier ? d.values_place : d.place;
   std::size_t found = 0;
@@ -234,7 +212,7 @@ static void shift_notes(source_run& run, const std::string& text) {
   }
   if (!repeated) include_end_note(run, found);
   const line_read& shifted = d.lines_read[found];
-  const bool too_many = strncasecmp(text.c_str(), "too many", 8) == 0;
+  const bool too_many = d.list_full;
   if (shifted.place.file != error_line.file || shifted.place.line != error_line.line) {
     say(run, shifted.place, "note",
         shift_words(d, found, repeated,
@@ -320,16 +298,16 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
   // A port line is tested once its description has been read: the report names the
   // description, the error the port line.
   if (d.values_earlier) {
-    error_at = refused_at(run, text.c_str(), d.values_place, d.values_skip);
+    error_at = refused_at(run, d.values_place, d.values_skip);
   } else if (on_a_line) {
-    error_at = refused_at(run, text.c_str(), at, d.piece_skip);
+    error_at = refused_at(run, at, d.piece_skip);
   }
   say(run, error_at, "error", text);
   if (d.position.section == section_id::none) return;
 
   read_as_notes(run, at);
   first_byte_note(run);
-  shift_notes(run, text);
+  shift_notes(run);
   if (d.section_begun && !d.section_begun_at_end) {
     say(run, d.section_begin, "note",
         std::string(section_words(d.position.section)) +

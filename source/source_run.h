@@ -81,6 +81,12 @@ inline void report_reader_error(source_run& run, std::string note = {}) {
 inline void report_error(source_run& run, const char* file, unsigned line, const char* message) {
   if (run.report) run.report->on_error(run, file, line, message);
 }
+inline void report_refused_token(source_run& run, unsigned token) {
+  if (run.report) run.report->on_refused_token(run, token);
+}
+inline void report_list_full(source_run& run) {
+  if (run.report) run.report->on_list_full(run);
+}
 inline void report_number(source_run& run, const char* text) {
   if (run.report) run.report->on_number(run, text);
 }
