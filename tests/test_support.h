@@ -103,6 +103,20 @@ program_result run_program(const std::string& program, const std::vector<std::st
                            const std::string& cwd,
                            const std::function<void()>& before_exec = {});
 
+// A pseudo-terminal in raw mode (no CR added to a line feed, no echo), so that what is
+// read from master is what was written to terminal; both -1 where none can be had.
+class raw_terminal {
+ public:
+  raw_terminal();
+  ~raw_terminal();
+  raw_terminal(const raw_terminal&) = delete;
+  raw_terminal& operator=(const raw_terminal&) = delete;
+  int master = -1;
+  int terminal = -1;
+  // Closes this end, so that a child is the terminal's last holder.
+  void close_terminal();
+};
+
 // As run_program, with standard output on a pseudo-terminal in raw mode, so that the bytes
 // read from it are the bytes written. Nullopt where no pseudo-terminal can be had.
 std::optional<program_result> run_on_terminal(const std::string& program,
