@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "diagnostics/diagnostics_internal.h"
+#include "io/terminal_text.h"
 #include "source/source_run.h"
-#include "source/terminal_text.h"
 
 std::string named(const diagnostics& d, const std::string& file) {
   if (file.empty() || file[0] == '/') return terminal_text(file);
@@ -81,25 +81,16 @@ bool offset_in_line(const source_run& run, const char* text, std::size_t& offset
   return false;
 }
 
-// How many columns byte i of line takes on a terminal, as terminal_text shows it: two for a
-// control byte, none for the rest of a UTF-8 letter.
+// How many columns byte i of line takes on a terminal, as terminal_text shows it; none for
+// the bytes after the first of a character.
 static std::size_t byte_columns(const std::string& line, std::size_t i, std::size_t& letter_left) {
-  const unsigned char c = static_cast<unsigned char>(line[i]);
   if (letter_left > 0) {
     --letter_left;
     return 0;
   }
-  if (shown_in_caret_form(c)) return 2;
-  const std::size_t more = c >= 0xC2 && c <= 0xDF   ? 1
-                           : c >= 0xE0 && c <= 0xEF ? 2
-                           : c >= 0xF0 && c <= 0xF4 ? 3
-                                                    : 0;
-  bool letter = more > 0 && i + more < line.size();
-  for (std::size_t k = 1; letter && k <= more; ++k) {
-    letter = (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80;
-  }
-  if (letter) letter_left = more;
-  return 1;
+  const shown_char shown = shown_at(line, i);
+  letter_left = shown.bytes - 1;
+  return shown.columns;
 }
 
 // The line echoed as gcc does, with a caret and tildes under the marked bytes. A tab stays
@@ -174,6 +165,23 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
     d.lines_read.back().warned = true;
   }
   say(run, place, "warning", text);
+}
+
+void diag_error_at(source_run& run, const source_place& place, const std::string& text) {
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
+  ++d.error_count;
+  if (place.file.empty()) {
+    std::fflush(run.out);
+    std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, run.source_name).c_str(),
+                 terminal_text(text).c_str());
+    return;
+  }
+  say(run, place, "error", text);
+}
+
+void diag_help(source_run& run, const std::string& text) {
+  if (diag_of(run)) std::fprintf(diag_of(run)->err, "      = help: %s\n", terminal_text(text).c_str());
 }
 
 void begin_section(source_run& run, section_id section) {

@@ -21,6 +21,10 @@ void diagnostics::on_reader_error(source_run& run, std::string note) {
 void diagnostics::on_error(source_run& run, const char* file, unsigned line, const char* message) {
   diag_error(run, file, line, message);
 }
+void diagnostics::on_refused_token(source_run&, unsigned token) {
+  refused_token = static_cast<int>(token);
+}
+void diagnostics::on_list_full(source_run&) { list_full = true; }
 void diagnostics::on_number(source_run& run, const char* text) { diag_number(run, text); }
 void diagnostics::on_token_number(source_run& run, const char* token, number_width width) {
   diag_token_number(run, token, width);

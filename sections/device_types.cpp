@@ -24,7 +24,7 @@ static void read_responses(compile_run& run, device_type_record& device) {
   std::int16_t number = 0;
   std::uint16_t offset = 0;
   while (read_numbered_text(run, number, offset)) {
-    if (responses == max_input_responses) fatal_error(run, too_many_responses);
+    if (responses == max_input_responses) refuse_list_full(run, too_many_responses);
     input_response& response = device.input_responses[responses++];
     response.response_text = offset;
     response.response_number = static_cast<std::uint8_t>(static_cast<std::uint16_t>(number) & 0xFF);
@@ -61,7 +61,7 @@ void parse_device_types(compile_run& run) {
     device_type_record device{};
     read_device_type(run, device);
     // Refused only now, so the report names the end mark of its response lines.
-    if (count == max_device_types) fatal_error(run, too_many_device_types);
+    if (count == max_device_types) refuse_list_full(run, too_many_device_types);
     run.header.device_types[count++] = device;
   }
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "source/terminal_text.h"
+#include "io/terminal_text.h"
 
 struct board_folder {
   const char* path;  // for system calls

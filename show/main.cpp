@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "io/option_hint.h"
+#include "io/terminal_text.h"
 #include "show/area_budget.h"
 #include "show/config_diff.h"
 #include "show/config_file.h"
@@ -168,4 +169,15 @@ static int run_zqkshow(int argc, char** argv, std::FILE* out, std::FILE* errors)
   return show_file(asked.chosen, asked.first_name < argc ? names[0] : "ZQKCNF.BIN", out, errors);
 }
 
-int main(int argc, char** argv) { return run_zqkshow(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+  // Listings and sources carry the board's texts; on a terminal their control bytes are shown.
+  std::FILE* const out = terminal_stream(stdout);
+  if (out == nullptr) {
+    std::fputs("zqkshow: not enough memory\n", stderr);
+    return 1;
+  }
+  const int status = run_zqkshow(argc, argv, out, stderr);
+  if (end_terminal_stream(out, stdout)) return status;
+  std::fputs("zqkshow: cannot write standard output\n", stderr);
+  return status == 0 ? 1 : status;
+}

@@ -141,6 +141,16 @@ void fatal_error(source_run& run, const char* message) {
   stop_run(1);
 }
 
+void refuse_token(source_run& run, unsigned token, const char* message) {
+  report_refused_token(run, token);
+  fatal_error(run, message);
+}
+
+void refuse_list_full(source_run& run, const char* message) {
+  report_list_full(run);
+  fatal_error(run, message);
+}
+
 void close_sources(source_run& run) {
   while (run.depth > 0) {
     --run.depth;

@@ -34,6 +34,9 @@ struct read_report {
   // The fatal report names file and line; a reader's own error comes first, with its note.
   virtual void on_reader_error(source_run&, std::string) {}
   virtual void on_error(source_run&, const char*, unsigned, const char*) {}
+  // Told before the error it comes with: the token refused, or that a list was full.
+  virtual void on_refused_token(source_run&, unsigned) {}
+  virtual void on_list_full(source_run&) {}
 
   // From the field readers: each value before it is taken or cut.
   virtual void on_number(source_run&, const char*) {}  // a number line's value

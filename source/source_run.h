@@ -41,7 +41,7 @@ struct source_run {
 
   std::FILE* out;  // every report and error line goes here
 
-  std::unique_ptr<read_report> report;  // only with --check or --explain
+  std::unique_ptr<read_report> report;  // null only where a unit test runs a reader alone
 };
 
 // The readers' calls: in a plain run, one test each.
@@ -80,6 +80,12 @@ inline void report_reader_error(source_run& run, std::string note = {}) {
 }
 inline void report_error(source_run& run, const char* file, unsigned line, const char* message) {
   if (run.report) run.report->on_error(run, file, line, message);
+}
+inline void report_refused_token(source_run& run, unsigned token) {
+  if (run.report) run.report->on_refused_token(run, token);
+}
+inline void report_list_full(source_run& run) {
+  if (run.report) run.report->on_list_full(run);
 }
 inline void report_number(source_run& run, const char* text) {
   if (run.report) run.report->on_number(run, text);
