@@ -167,6 +167,23 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
   say(run, place, "warning", text);
 }
 
+void diag_error_at(source_run& run, const source_place& place, const std::string& text) {
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
+  ++d.error_count;
+  if (place.file.empty()) {
+    std::fflush(run.out);
+    std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, run.source_name).c_str(),
+                 terminal_text(text).c_str());
+    return;
+  }
+  say(run, place, "error", text);
+}
+
+void diag_help(source_run& run, const std::string& text) {
+  if (diag_of(run)) std::fprintf(diag_of(run)->err, "      = help: %s\n", terminal_text(text).c_str());
+}
+
 void begin_section(source_run& run, section_id section) {
   if (!diag_of(run)) return;
   diagnostics& d = *diag_of(run);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "io/terminal_text.h"
+#include "layout/general_items.h"
 #include "source/field_readers.h"
 #include "source/line_shape.h"
 #include "source/source_run.h"
@@ -108,6 +109,7 @@ void diag_line(source_run& run, line_kind kind) {
   if (!diag_of(run)) return;
   diagnostics& d = *diag_of(run);
   if (d.explain != nullptr) end_explain_line(d);
+  tell_default_port(run, false);
   const source_place place = current_place(run);
   if (kind == line_kind::directive) {
     if (d.explain != nullptr) {
@@ -127,6 +129,7 @@ void diag_line(source_run& run, line_kind kind) {
   }
   d.place = place;
   d.at_end = kind == line_kind::end_of_input;
+  if (kind == line_kind::significant && run.depth == 1 && place.line == 1) d.first_line_read = true;
   if (!d.section_begun) {
     d.section_begun = true;
     d.section_begin = place;
@@ -145,6 +148,11 @@ void diag_line(source_run& run, line_kind kind) {
     if (words.closes_list && at.section == section_id::ports) at.after_list = true;
     if (words.closes_record) d.next_record = true;
   }
+  if (at.section == section_id::general_settings && at.item <= general_item_count &&
+      general_items[at.item - 1].entry >= 0 && kind == line_kind::significant) {
+    d.file_table_places[general_items[at.item - 1].entry] =
+        marked(place, d.piece_skip, 0, word_bytes(run.line_buffer));
+  }
   if (words.ident_size) {
     d.ident_size_known = true;
     d.ident_size_place = place;
@@ -161,6 +169,8 @@ void diag_line(source_run& run, line_kind kind) {
                  "a line of " + std::to_string(dashes) +
                      " dashes is no end mark, which takes six: it is read as " +
                      item_name(at, false));
+  } else {
+    check_silent_slips(run, place, at);
   }
 }
 

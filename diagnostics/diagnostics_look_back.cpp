@@ -5,6 +5,7 @@
 
 #include "source/line_shape.h"
 #include "source/source_run.h"
+#include "io/terminal_text.h"
 
 // place marked at the token the error refuses, on a line tokenized with token_list; at the
 // line's first word when the refusal named no token.
@@ -138,7 +139,8 @@ static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) 
 
 void diag_sections_read(source_run& run) {
   if (!diag_of(run)) return;
-  const diagnostics& d = *diag_of(run);
+  diagnostics& d = *diag_of(run);
+  d.sections_read = true;
   std::size_t found = 0;
   bool repeated = false;
   // A line warned about already has told the sysop where to look.
@@ -221,11 +223,68 @@ static void shift_notes(source_run& run) {
   if (!repeated && !emptied_list_note(run, look_back_start(d), found)) end_mark_note(run, found);
 }
 
+// An error that no line of the source holds: "zqksetup: error: ZQKCNF.BIN: ...", as a
+// program names a file it could not use.
+static void file_error_report(source_run& run, const std::string& text) {
+  diagnostics& d = *diag_of(run);
+  std::string file = d.file_at_fault.empty() ? std::string(run.source_name) : d.file_at_fault;
+  if (d.file_being_made != nullptr && d.file_being_made[0] != '\0') file = d.file_being_made;
+  std::string words = text;
+  if (d.reader_error) {
+    file = run.source_name;
+    words = d.file_error;
+  }
+  std::fflush(run.out);
+  std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, file).c_str(),
+               terminal_text(words).c_str());
+  if (d.reader_error && !d.error_note.empty()) {
+    std::fprintf(d.err, "zqksetup: note: %s\n", terminal_text(d.error_note).c_str());
+  }
+}
+
+// The main file's first byte, in words, when it is one a sysop would not mean as the
+// comment character; empty for a punctuation mark, which is most likely meant.
+static std::string unlikely_comment_char(unsigned char c) {
+  if (c == ' ' || c == '\t') return "a blank";
+  if (c == '\n') return "a line end";
+  if (c == 0xEF) return "the first byte of a UTF-8 byte-order mark";
+  if (c == '#' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+    return std::string("\"") + static_cast<char>(c) + "\"";
+  }
+  return {};
+}
+
+// Once, after the first error: how the first byte was taken, where that most likely set
+// the lines off, with the fix.
+static void first_byte_note(source_run& run) {
+  diagnostics& d = *diag_of(run);
+  if (d.first_byte_told) return;
+  d.first_byte_told = true;
+  const std::string byte = unlikely_comment_char(run.comment_char);
+  if (byte.empty() && !d.first_line_read) return;
+  source_place first;
+  first.file = run.source_name;
+  first.line = 1;
+  const std::string shown_byte =
+      byte.empty() ? std::string("\"") + static_cast<char>(run.comment_char) + "\"" : byte;
+  say(run, first, "note",
+      "the file's first byte, " + shown_byte + ", became the comment character" +
+          (d.first_line_read ? ", and the rest of line 1 was read as a value" : "") +
+          "; start the file with \";;\" to make ';' the comment character");
+}
+
 void diag_error(source_run& run, const char* file, unsigned line, const char* message) {
   if (!diag_of(run)) return;
   diagnostics& d = *diag_of(run);
   std::string text = message;
   while (!text.empty() && text.back() == '\n') text.pop_back();
+  ++d.error_count;
+  tell_default_port(run, true);
+  const bool no_line = d.position.section == section_id::none || d.sections_read;
+  if (d.reader_error ? run.depth == 0 : no_line) {
+    file_error_report(run, text);
+    return;
+  }
   source_place at = current_place(run);
   at.file = file;
   at.line = line;
@@ -247,6 +306,7 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
   if (d.position.section == section_id::none) return;
 
   read_as_notes(run, at);
+  first_byte_note(run);
   shift_notes(run);
   if (d.section_begun && !d.section_begun_at_end) {
     say(run, d.section_begin, "note",

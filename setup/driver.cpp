@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "compile/compile_source.h"
+#include "diagnostics/diagnostics.h"
 #include "datafiles/data_files.h"
 #include "io/dos_handles.h"
 #include "setup/check.h"
@@ -114,6 +115,19 @@ static void take_source_name(setup_run& run, const char* given) {
   run.source_name[length] = '\0';
 }
 
+// An error from here on names this file, having no line of the source.
+static void blame_file(setup_run& run, const char* name) {
+  if (diagnostics* d = diag_of(run)) d->file_at_fault = name;
+}
+
+// The data-file step, told first on standard error what it will meet: a folder that is
+// not there, a file that will not open, a name in another case than the file beside it.
+static void make_data_files_told(setup_run& run) {
+  check_data_files(run);
+  if (diagnostics* d = diag_of(run)) d->file_being_made = run.data_files.created_name;
+  make_data_files(run);
+}
+
 int run_zqksetup(setup_run& run, int argc, char** argv) {
   int status = 0;
   try {
@@ -126,17 +140,17 @@ int run_zqksetup(setup_run& run, int argc, char** argv) {
 
     refuse_source_as_output(run);
     // A check replaces nothing, so the unconverted mail of the old file does not stop it.
+    blame_file(run, run.output_name);
     if (!run.check_only) check_old_output(run);
+    blame_file(run, "");
     compile_source(run, run.source_name);
     complete_header(run);
     flush_report(run);
-    if (run.check_only) {
-      check_data_files(run);
-      stop_run(0);
-    }
+    if (run.check_only) stop_run(check_data_files(run) ? 0 : 1);
+    blame_file(run, run.output_name);
     write_config_file(run);
     flush_report(run);
-    make_data_files(run);
+    make_data_files_told(run);
     print_closing_lines(run);
   } catch (const fatal_stop& stop) {
     status = stop.status;

@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
   }
   run.out = out;
   install_cleanup_handlers(run.temp_output_name, run.data_files.created_name);
-  if (options.check || options.explain) {
-    if (!start_checking(run, options.explain)) return 1;
-    diag_of(run)->folder = folder_prefix(options);
-  }
+  // A plain run tells its diagnostics too, on standard error as gcc does; its report on
+  // standard output stays what it always was.
+  if (!start_checking(run, options.check || options.explain, options.explain)) return 1;
+  diag_of(run)->folder = folder_prefix(options);
   // The driver takes the names as argv[1] and argv[2], as the plain command line has them.
   std::vector<char*> names{argv[0]};
   names.insert(names.end(), options.names.begin(), options.names.end());
@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
   int status = run_zqksetup(run, static_cast<int>(names.size() - 1), names.data());
   if (status != 0) note_unknown_option(options, stderr);
   note_misplaced_options(options, stderr);
-  if (options.check) {
+  if (!options.explain) {
     status = finish_check(run, options.names.empty() ? run.source_name : options.names[0], status,
-                          options.strict);
+                          options.check, options.strict);
   }
   stop_checking(run);
   if (!end_terminal_stream(out, stdout)) status = 1;

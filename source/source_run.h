@@ -41,7 +41,7 @@ struct source_run {
 
   std::FILE* out;  // every report and error line goes here
 
-  std::unique_ptr<read_report> report;  // only with --check or --explain
+  std::unique_ptr<read_report> report;  // null only where a unit test runs a reader alone
 };
 
 // The readers' calls: in a plain run, one test each.

@@ -140,7 +140,7 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
     }
     const program_result run = run_program(zqksetup, {}, dir.path());
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, check.errors);  // a plain run tells the same
   }
 }
 
@@ -253,7 +253,7 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
     const program_result run = run_program(zqksetup, {}, plain.path());
     const program_result expected = run_program(zqksetup, {}, as_read.path());
     EXPECT_EQ(run.status, expected.status);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, plain_run_says(check.errors));
     EXPECT_EQ(run.output, expected.output);
     EXPECT_TRUE(run.output.starts_with(check.output));
     std::map<std::string, std::string> files = snapshot(plain);

@@ -83,6 +83,16 @@ struct program_result {
   std::string errors;  // standard error
 };
 
+// What a plain run of zqksetup says on standard error, given what --check said over the
+// same folder: the same, without the summary of a check that found nothing.
+inline std::string plain_run_says(const std::string& check_errors) {
+  const std::size_t last = check_errors.rfind('\n', check_errors.size() - 2);
+  const std::string summary = check_errors.substr(last == std::string::npos ? 0 : last + 1);
+  return summary.ends_with(": no errors\n") && summary.find("warning") == std::string::npos
+             ? std::string()
+             : check_errors;
+}
+
 // Status a child exits with when it could not enter its folder, or give up root.
 inline constexpr int cannot_enter = 126;
 inline constexpr int cannot_drop = 125;

@@ -65,7 +65,8 @@ TEST_F(Trust, ZqksetupCannotBeTurnedAgainstRootOrTheSysop) {
     ASSERT_NE(result.status, cannot_drop);
     EXPECT_EQ(result.status, row.status);
     EXPECT_TRUE(result.output.ends_with(row.output_end)) << result.output;
-    EXPECT_EQ(result.errors, row.errors);
+    // The refusal's own line first; the located error follows it.
+    EXPECT_TRUE(result.errors.starts_with(row.errors)) << result.errors;
     EXPECT_EQ(result.output.find("root's own secret"), std::string::npos);
     for (const victim& v : before) expect_unchanged(v);
     EXPECT_EQ(list_dir(top_ / "secret"), std::vector<std::string>{"victim"});
