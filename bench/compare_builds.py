@@ -206,6 +206,36 @@ for folder in (os.path.join(root, "fuzz/corpus/dump"), os.path.join(root, "examp
     runs += 1
     differ("zqkdump " + folder, run(old, "zqkdump", ["*.MSG"], folder), run(new, "zqkdump", ["*.MSG"], folder))
 
+# zqkdump's command lines: options, "--", patterns and names that begin with '-', in any
+# order. An option or "--" after a name changed on purpose (it is an option now, not a
+# name), and --help says so; every other command line must print and end as before.
+messages = os.path.join(work, "messages")
+shutil.copytree(os.path.join(root, "examples/messages"), messages)
+shutil.copy(os.path.join(messages, "1.MSG"), os.path.join(messages, "-1.MSG"))
+words = ["1.MSG", "2.msg", "*.MSG", "?.MSG", "-1.MSG", "-", "--stirct", "-x", "NONE.MSG",
+         "--help", "--version", "--crlf", "--strict", "--strip-kludges", "--"]
+options = {"--crlf", "--strict", "--strip-kludges", "--"}
+def changed_on_purpose(args):
+    if args == ["--help"]:
+        return True
+    named = False
+    for arg in args:
+        if arg in options and named:
+            return True
+        if arg == "--":
+            return False
+        named = named or arg not in options
+    return False
+lines = [[], ["--"], ["--crlf"], ["--version"], ["--help", "--version"]]
+while len(lines) < count:
+    args = [rng.choice(words) for _ in range(rng.randint(1, 5))]
+    if not changed_on_purpose(args):
+        lines.append(args)
+for args in lines:
+    runs += 1
+    differ("zqkdump " + " ".join(args), run(old, "zqkdump", args, messages),
+           run(new, "zqkdump", args, messages))
+
 if not os.environ.get("KEEP"):
     shutil.rmtree(work)
 print("%d runs compared, %d with differences" % (runs, differences))

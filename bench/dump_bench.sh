@@ -1,12 +1,15 @@
 #!/bin/sh
-# dump_bench.sh - zqkdump side by side with cat over the same stored messages, as ratios.
+# dump_bench.sh - zqkdump side by side with cat and with the raw-read floor over the same
+# stored messages, as ratios; then zqkdump against itself on work that should cost alike.
 # Usage: bench/dump_bench.sh [zqkdump] [runs] [rows]
 #   zqkdump  the built program (default build/zqkdump)
-#   runs     timed pairs per row, after one warm-up pair (default 5)
+#   runs     timed rounds per row, after one warm-up round (default 5)
 #   rows     a pattern of row names to run, as grep -E takes it (default: all)
-# Each row runs zqkdump and cat in turn, A B A B, and prints the median time of each,
-# the median of the pair-by-pair ratios zqkdump / cat, and the peak memory of each.
-# Needs python3 and about 2 GB in TMPDIR. Not part of make test.
+# The floor (bench/dump_floor.c) lists the folder and opens, reads and writes each file in
+# blocks of zqkdump's size, a plain loop of system calls. Each row runs its commands in
+# turn, A B C A B C, and prints the median time of each, the median of the round-by-round
+# ratios of zqkdump to each other command, and the peak memory of each.
+# Needs python3, a C compiler and about 2 GB in TMPDIR. Not part of make test.
 set -eu
 dump=${1:-build/zqkdump}
 runs=${2:-5}
@@ -15,13 +18,16 @@ case $dump in /*) ;; *) dump=$(pwd)/$dump ;; esac
 [ -x "$dump" ] || { echo "no program at $dump (build first)" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "python3 is needed" >&2; exit 1; }
 
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/dump_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+cc -O2 -o "$work/dump_floor" "$here/dump_floor.c"
 
 python3 - "$work" "$dump" "$runs" "$rows" <<'PY'
 import os, re, statistics, subprocess, sys, time
 
 work, dump, runs, rows = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+floor = os.path.join(work, "dump_floor")
 MB = 1024 * 1024
 
 def header(n):
@@ -76,25 +82,33 @@ def shell(command, sink):
     # A pipe row reads the output with cat, as a next program in a pipeline would.
     return ["sh", "-c", command + (" | cat >/dev/null" if sink == "pipe" else "")]
 
-def row(name, cwd, dump_command, cat_command, sink):
+def row(name, cwd, commands, sink):
+    """commands: zqkdump's command first, then what it is held against."""
     if not re.search(rows, name):
         return
-    a, b = shell(dump_command, sink), shell(cat_command, sink)
-    run_once(a, cwd, sink)
-    run_once(b, cwd, sink)
-    ta, tb, ratios, ma, mb = [], [], [], 0, 0
+    argvs = [shell(c, sink) for c in commands]
+    for argv in argvs:
+        run_once(argv, cwd, sink)
+    times = [[] for _ in argvs]
+    peaks = [0 for _ in argvs]
+    ratios = [[] for _ in argvs[1:]]
     for _ in range(runs):
-        t1, m1 = run_once(a, cwd, sink)
-        t2, m2 = run_once(b, cwd, sink)
-        ta.append(t1); tb.append(t2); ratios.append(t1 / t2)
-        ma, mb = max(ma, m1), max(mb, m2)
-    print("%-44s %8.3f s %8.3f s %6.2f  %7d KB %7d KB" % (
-        name, statistics.median(ta), statistics.median(tb), statistics.median(ratios), ma, mb),
-        flush=True)
+        for i, argv in enumerate(argvs):
+            t, m = run_once(argv, cwd, sink)
+            times[i].append(t)
+            peaks[i] = max(peaks[i], m)
+        for i in range(1, len(argvs)):
+            ratios[i - 1].append(times[0][-1] / times[i][-1])
+    print("%-44s %s  %s  %s" % (
+        name, " ".join("%8.3f s" % statistics.median(t) for t in times),
+        " ".join("%6.2f [%4.2f-%4.2f]" % (statistics.median(r), min(r), max(r)) for r in ratios),
+        " ".join("%7d KB" % p for p in peaks)), flush=True)
 
 Z = "'" + dump + "'"
-print("%d timed pairs a row, medians; peak memory is the largest process of the run" % runs)
-print("%-44s %10s %10s %6s  %10s %10s" % ("row", "zqkdump", "cat", "ratio", "zqkdump", "cat"))
+F = "'" + floor + "'"
+print("%d timed rounds a row, medians; ratios are zqkdump's, median [min-max];" % runs)
+print("peak memory is the largest process of the run")
+print("%-44s %10s %10s %10s  %19s %19s" % ("row", "zqkdump", "cat", "floor", "/ cat", "/ floor"))
 for count, size, label in ((4, 16 * MB, "4 x 16 MB"), (1, 256 * MB, "1 x 256 MB")):
     for kind in ("LF", "CR", "none"):
         tag = "%s, %s lines" % (label, kind) if kind != "none" else "%s, no line end" % label
@@ -103,7 +117,9 @@ for count, size, label in ((4, 16 * MB, "4 x 16 MB"), (1, 256 * MB, "1 x 256 MB"
         folder = os.path.join(work, "large")
         write_large(folder, count, size, kind)
         for sink in ("null", "file", "pipe"):
-            row("%s, %s" % (tag, sink), folder, Z + " '*.MSG'", "cat *.MSG", sink)
+            block = 1024 * 1024 if sink == "file" else 128 * 1024
+            row("%s, %s" % (tag, sink), folder,
+                [Z + " '*.MSG'", "cat *.MSG", "%s . %d" % (F, block)], sink)
         subprocess.run(["rm", "-rf", folder], check=True)
 
 # The shell cannot pass 100000 names to one program; xargs splits them, as the README
@@ -115,13 +131,66 @@ for count in (10000, 100000):
     folder = os.path.join(work, "small%d" % count)
     write_small(folder, count)
     cat = "cat *.MSG" if count <= 10000 else xargs + "cat"
-    row("%d small messages, pattern quoted" % count, folder, Z + " '*.MSG'", cat, "null")
+    row("%d small messages, pattern quoted" % count, folder, [Z + " '*.MSG'", cat, F], "null")
     if count == 100000:
-        row("100000 small messages, names by xargs", folder, xargs + Z, xargs + "cat", "null")
+        row("100000 small messages, names by xargs", folder, [xargs + Z, xargs + "cat", F],
+            "null")
     subprocess.run(["rm", "-rf", folder], check=True)
 
 folder = os.path.join(work, "names")
 if re.search(rows, "4000 names"):
     write_small(folder, 4000)
-    row("4000 names given by the shell", folder, Z + " *.MSG", "cat *.MSG", "null")
+    row("4000 names given by the shell", folder, [Z + " *.MSG", "cat *.MSG", F], "null")
+    subprocess.run(["rm", "-rf", folder], check=True)
+
+# zqkdump against itself: each pair of commands does work that should cost alike.
+print()
+print("%-44s %10s %10s  %19s" % ("row", "A", "B", "A / B"))
+def pair(name, cwd, a, b, sink="null"):
+    row(name, cwd, [a, b], sink)
+
+folder = os.path.join(work, "kludges")
+if re.search(rows, "strip-kludges"):
+    write_large(folder, 4, 16 * MB, "CR")
+    pair("--strip-kludges / plain, 4 x 16 MB CR lines", folder,
+         Z + " --strip-kludges '*.MSG'", Z + " '*.MSG'")
+    subprocess.run(["rm", "-rf", folder], check=True)
+
+top = os.path.join(work, "lookups")
+if re.search(rows, "missing|alternating|patterns|folder part|case"):
+    write_small(os.path.join(top, "msgs"), 100000)
+    for sub in ("a", "b"):
+        os.makedirs(os.path.join(top, sub))
+        for n in range(1, 10001):
+            os.link(os.path.join(top, "msgs", "%d.MSG" % n), os.path.join(top, sub, "%d.MSG" % n))
+    with open(os.path.join(top, "folder.txt"), "w") as f:
+        f.write("".join("msgs/%d.MSG\n" % n for n in range(1, 70001)))
+    with open(os.path.join(top, "bare.txt"), "w") as f:
+        f.write("".join("%d.MSG\n" % n for n in range(1, 70001)))
+    with open(os.path.join(top, "lower.txt"), "w") as f:
+        f.write("".join("%d.msg\n" % n for n in range(1, 100001)))
+    with open(os.path.join(top, "exact.txt"), "w") as f:
+        f.write("".join("%d.MSG\n" % n for n in range(1, 100001)))
+    alternating = " ".join("a/%d.msg b/%d.msg" % (n, n) for n in range(1, 21))
+    grouped = " ".join(["a/%d.msg" % n for n in range(1, 21)] + ["b/%d.msg" % n for n in range(1, 21)])
+    pair("a missing name / a pattern matching nothing", top,
+         Z + " msgs/missing.MSG", Z + " 'msgs/*.NOT'")
+    pair("40 names alternating between folders / grouped", top, Z + " " + alternating,
+         Z + " " + grouped)
+    pair("9 patterns 1* to 9* / one *.MSG", os.path.join(top, "msgs"),
+         Z + " " + " ".join("'%d*'" % n for n in range(1, 10)), Z + " '*.MSG'")
+    pair("70000 names with a folder part / bare names", top, Z + " $(cat folder.txt)",
+         "cd msgs && " + Z + " $(cat ../bare.txt)")
+    pair("100000 names in another case / exact case", os.path.join(top, "msgs"),
+         Z + " $(cat ../lower.txt)", Z + " $(cat ../exact.txt)")
+    subprocess.run(["rm", "-rf", top], check=True)
+
+# Memory at a million names: empty files, so the names are all there is.
+folder = os.path.join(work, "million")
+if re.search(rows, "million"):
+    os.makedirs(folder)
+    for n in range(1, 1000001):
+        os.close(os.open("%s/%d.MSG" % (folder, n), os.O_CREAT | os.O_WRONLY, 0o644))
+    pair("a million names, pattern quoted / the floor", folder, Z + " '*.MSG'", F)
+    subprocess.run(["rm", "-rf", folder], check=True)
 PY

@@ -2,8 +2,9 @@
 # Installed once under each program's name, so whichever is loaded first
 # completes all three. Plain bash: it needs nothing from bash-completion.
 
-# Options come before the names and "--" ends them; --help and --version count
-# only as the sole argument, so they are offered only as the first word.
+# Options come before the names (zqkdump's anywhere before them) and "--" ends
+# them; --help and --version count only as the sole argument, so they are offered
+# only as the first word.
 
 # Sets COMPREPLY to the folders under CUR and, with EXT, to the files whose names
 # end in .EXT in either case (all files without it); names are taken from DIR.
@@ -77,7 +78,8 @@ _zqksetup() {
   esac
 }
 
-# zqkdump [--crlf] [--strict] [--strip-kludges] PATTERN...
+# zqkdump [--crlf] [--strict] [--strip-kludges] PATTERN...; the options may stand
+# anywhere before "--".
 _zqkdump() {
   local cur=${COMP_WORDS[COMP_CWORD]} word options=1 i
   local offer='--crlf --strict --strip-kludges --'
@@ -86,7 +88,7 @@ _zqkdump() {
     word=${COMP_WORDS[i]}
     case $word in
       --crlf | --strict | --strip-kludges) offer=${offer/$word/} ;;
-      *) options=0 ;;
+      --) options=0 ;;
     esac
   done
   COMPREPLY=()

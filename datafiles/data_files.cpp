@@ -11,11 +11,11 @@
 
 #include "io/dos_handles.h"
 #include "io/path_trust.h"
-#include "source/terminal_text.h"
+#include "io/terminal_text.h"
 #include "layout/file_table.h"
 #include "datafiles/user_record.h"
 #include "io/run_signals.h"
-#include "compile/compile_run.h"
+#include "sections/compile_run.h"
 #include "source/string_area.h"
 
 static const char* file_name(compile_run& run, std::size_t entry) {
@@ -53,7 +53,8 @@ static bool record_created(data_file_state& state, int fd, int folder_fd, const 
 static bool open_new_judged(compile_run& run, const char* name, const char* failure_format) {
   trust_run& trust = *run.trust;
   path_walk place;
-  if (!walk_path(trust.cwd, name, place, trust.limited ? &trust.user : nullptr)) {
+  // A data file is never reached through a link of its own name, as it never was.
+  if (!walk_path(trust.cwd, name, place, trust.limited ? &trust.user : nullptr, false)) {
     cannot_open(run, name, failure_format, place.error == EIO ? place.why : "");
   }
   if (place.exists && S_ISDIR(place.st.st_mode)) cannot_open(run, name, failure_format, "");
@@ -83,7 +84,7 @@ static bool open_new_judged(compile_run& run, const char* name, const char* fail
   }
   // It exists: a plain file that at least opens for reading and writing. A FIFO or device
   // under the board's name is never opened.
-  if (!S_ISREG(place.st.st_mode)) cannot_open(run, name, failure_format, "it is not a regular file");
+  if (!S_ISREG(place.st.st_mode)) cannot_open(run, name, failure_format, "");
   const int existing = open_judged(place.target, place.st, O_RDWR | O_NONBLOCK);
   if (existing < 0) cannot_open(run, name, failure_format, "");
   dos_close(existing);

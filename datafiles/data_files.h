@@ -1,7 +1,7 @@
 // data_files.h - makes sure the board's temp, ident and user files exist.
 #pragma once
 
-#include "compile/compile_run.h"
+#include "sections/compile_run.h"
 
 inline constexpr std::size_t user_record_bytes = 128;
 

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "layout/config_header.h"
-#include "compile/compile_run.h"
+#include "sections/compile_run.h"
 
 static_assert(user_record_bytes == 128, "the board reads user records of 128 bytes");
 

@@ -96,11 +96,6 @@ static DIR* list_folder(int folder_fd) {
   return dir;
 }
 
-void end_search(dir_search& search) {
-  if (search.folder_fd >= 0) close(search.folder_fd);
-  search.folder_fd = -1;
-}
-
 // The next entry, or nullptr at the end or when the read fails; only errno tells the
 // two apart, so a failure is kept in error rather than taken for the end.
 static const dirent* next_entry(DIR* dir, int& error) {
@@ -110,12 +105,98 @@ static const dirent* next_entry(DIR* dir, int& error) {
   return entry;
 }
 
-const char* find_first(dir_search& search, const char* pattern) {
-  end_search(search);
+// Reads the folder open as folder_fd, giving take(dir, entry) every entry whose name
+// does not begin with '.' (hidden, and "." and ".."); take returns false to stop.
+// Returns 0, or the errno of a failed read.
+template <class Take>
+static int read_folder(int folder_fd, Take take) {
+  DIR* dir = list_folder(folder_fd);
+  if (dir == nullptr) return errno;
+  int error = 0;
+  while (const dirent* entry = next_entry(dir, error)) {
+    if (entry->d_name[0] == '.') continue;
+    if (!take(dir, entry)) {
+      error = ENOMEM;
+      break;
+    }
+  }
+  closedir(dir);
+  return error;
+}
+
+bool name_list::add(const char* name, std::size_t length) {
+  if (used_ + length + 1 > chunk_bytes) {
+    if (chunks_.size() >= (std::uint64_t{1} << 32) / chunk_bytes) return false;
+    chunks_.emplace_back(new char[chunk_bytes]);  // not cleared: only what is used is touched
+    used_ = 0;
+  }
+  char* into = chunks_.back().get() + used_;
+  std::memcpy(into, name, length + 1);
+  offsets_.push_back(static_cast<std::uint32_t>((chunks_.size() - 1) * chunk_bytes + used_));
+  used_ += length + 1;
+  return true;
+}
+
+void name_list::clear() {
+  chunks_.clear();
+  used_ = chunk_bytes;
+  offsets_.clear();
+}
+
+folder_cache::~folder_cache() {
+  if (fd >= 0) close(fd);
+}
+
+int enter_folder(folder_cache& cache, const char* folder, std::size_t length) {
+  if (cache.entered && cache.folder.size() == length &&
+      std::memcmp(cache.folder.data(), folder, length) == 0)
+    return cache.fd;
+  if (cache.fd >= 0) close(cache.fd);
+  cache.entered = true;
+  cache.folder.assign(folder, length);
+  cache.identified = false;
+  cache.fd = length == 0 ? AT_FDCWD : open_folder(cache.folder);
+  cache.error = cache.fd == -1 ? errno : 0;
+  return cache.fd;
+}
+
+// What was read of the folder open in the cache, or nullptr when it cannot be told
+// (error then says why).
+static folder_listing* listing_of(folder_cache& cache, int& error) {
+  if (!cache.identified) {
+    struct stat st {};
+    if (fstatat(cache.fd, ".", &st, 0) != 0) {
+      error = errno;
+      return nullptr;
+    }
+    cache.device = st.st_dev;
+    cache.inode = st.st_ino;
+    cache.identified = true;
+  }
+  return &cache.listings[{cache.device, cache.inode}];
+}
+
+// Reads the folder open in the cache into its listing; 0 or the errno of the read.
+static int keep_listing(folder_cache& cache, folder_listing& listing) {
+  listing.names.clear();
+  listing.sorted = false;
+  ++listing.reads;
+  const int error = read_folder(cache.fd, [&](DIR* dir, const dirent* entry) {
+    return !is_plain_file(dir, entry) || listing.names.add(entry->d_name, std::strlen(entry->d_name));
+  });
+  listing.kept = error == 0;
+  if (error != 0) listing.names.clear();  // part of a folder is not its contents
+  return error;
+}
+
+static bool less_natural(const char* a, const char* b) { return natural_compare(a, b) < 0; }
+
+const char* find_first(dir_search& search, folder_cache& folders, const char* pattern) {
   search.folder.clear();
   search.names.clear();
   search.next = 0;
   search.error = 0;
+  search.folder_fd = -1;
   const char* slash = std::strrchr(pattern, '/');
   const char* name_pattern = pattern;
   if (slash != nullptr) {
@@ -124,73 +205,88 @@ const char* find_first(dir_search& search, const char* pattern) {
   }
   // Listed and opened through one descriptor, so a rename of the folder or of one above
   // it between the two cannot put another folder's files under the names found.
-  search.folder_fd = open_folder(search.folder);
-  DIR* dir = search.folder_fd >= 0 ? list_folder(search.folder_fd) : nullptr;
-  if (dir == nullptr) {
-    search.error = errno;
+  search.folder_fd = enter_folder(folders, search.folder.data(), search.folder.size());
+  if (search.folder_fd == -1) {
+    search.error = folders.error;
     return nullptr;
   }
-  while (const dirent* entry = next_entry(dir, search.error)) {
-    if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
-    if (!name_matches(name_pattern, entry->d_name)) continue;
-    if (!is_plain_file(dir, entry)) continue;
-    search.names.emplace_back(entry->d_name);
+  folder_listing* listing = listing_of(folders, search.error);
+  if (listing == nullptr) return nullptr;
+  const auto add = [&](const char* name) {
+    return search.names.add(name, std::strlen(name));
+  };
+  if (!listing->kept && listing->reads == 0) {
+    // A folder read once keeps only what matches.
+    ++listing->reads;
+    search.error = read_folder(search.folder_fd, [&](DIR* dir, const dirent* entry) {
+      return !name_matches(name_pattern, entry->d_name) || !is_plain_file(dir, entry) ||
+             add(entry->d_name);
+    });
+  } else if (listing->kept || (search.error = keep_listing(folders, *listing)) == 0) {
+    for (std::size_t i = 0; i < listing->names.size() && search.error == 0; ++i)
+      if (name_matches(name_pattern, listing->names[i]) && !add(listing->names[i]))
+        search.error = ENOMEM;
   }
-  closedir(dir);
   if (search.error != 0) search.names.clear();  // part of a folder is not its contents
-  std::sort(search.names.begin(), search.names.end(),
-            [](const std::string& a, const std::string& b) {
-              return natural_compare(a.c_str(), b.c_str()) < 0;
-            });
+  search.names.sort(less_natural);
   return find_next(search);
 }
 
-static bool less_folded(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = fold_letter(static_cast<unsigned char>(a[i]));
-    const unsigned char y = fold_letter(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y;
+// Compares the bytes with a to z upper-cased; <0, 0 or >0.
+static int compare_folded(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const unsigned char x = fold_letter(static_cast<unsigned char>(*a));
+    const unsigned char y = fold_letter(static_cast<unsigned char>(*b));
+    if (x != y || x == 0) return x < y ? -1 : x > y ? 1 : 0;
   }
-  return a.size() < b.size();
 }
 
-void find_any_case(folder_listing& listing, int folder_fd, const std::string& folder,
-                   const char* name, std::vector<std::string>& found) {
+static bool less_folded(const char* a, const char* b) { return compare_folded(a, b) < 0; }
+
+void find_any_case(folder_cache& folders, const char* name, name_list& found, int& error) {
   found.clear();
-  struct stat st {};
-  if (fstatat(folder_fd, ".", &st, 0) != 0) {
-    listing.error = errno;
-    return;
-  }
-  if (!listing.loaded || listing.folder != folder || listing.device != st.st_dev ||
-      listing.inode != st.st_ino) {
-    listing.folder = folder;
-    listing.device = st.st_dev;
-    listing.inode = st.st_ino;
-    listing.names.clear();
-    listing.loaded = true;
-    listing.error = 0;
-    if (DIR* dir = list_folder(folder_fd)) {
-      while (const dirent* entry = next_entry(dir, listing.error))
-        if (entry->d_name[0] != '.' && is_plain_file(dir, entry))
-          listing.names.emplace_back(entry->d_name);
-      closedir(dir);
-      if (listing.error != 0) listing.names.clear();
+  error = 0;
+  folder_listing* listing = listing_of(folders, error);
+  if (listing == nullptr) return;
+  const std::size_t length = std::strlen(name);
+  const auto add = [&](const char* other) {
+    if (!found.add(other, std::strlen(other))) error = ENOMEM;
+  };
+  ++listing->misses;
+  if (!listing->kept && listing->reads == 0) {
+    // One name in a folder read once: a look at each entry, and nothing kept.
+    ++listing->reads;
+    error = read_folder(folders.fd, [&](DIR* dir, const dirent* entry) {
+      if (compare_folded(entry->d_name, name) == 0 && is_plain_file(dir, entry))
+        return found.add(entry->d_name, length);
+      return true;
+    });
+  } else if (listing->kept || (error = keep_listing(folders, *listing)) == 0) {
+    name_list& names = listing->names;
+    if (listing->misses < 2) {
+      for (std::size_t i = 0; i < names.size() && error == 0; ++i)
+        if (compare_folded(names[i], name) == 0) add(names[i]);
     } else {
-      listing.error = errno;
+      if (!listing->sorted) names.sort(less_folded);
+      listing->sorted = true;
+      std::size_t low = 0, high = names.size();  // the first name not less than name
+      while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (compare_folded(names[middle], name) < 0) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      for (; low < names.size() && error == 0 && compare_folded(names[low], name) == 0; ++low)
+        add(names[low]);
     }
-    std::sort(listing.names.begin(), listing.names.end(), less_folded);
   }
-  const auto [first, last] =
-      std::equal_range(listing.names.begin(), listing.names.end(), std::string(name), less_folded);
-  found.assign(first, last);
-  std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
-    return natural_compare(a.c_str(), b.c_str()) < 0;
-  });
+  if (error != 0) found.clear();
+  found.sort(less_natural);
 }
 
 const char* find_next(dir_search& search) {
   if (search.next >= search.names.size()) return nullptr;
-  return search.names[search.next++].c_str();
+  return search.names[search.next++];
 }

@@ -73,10 +73,12 @@ class DumpDirSearch : public ::testing::Test {
   }
   std::vector<std::string> find_all(dir_search& search, const std::string& pattern) {
     std::vector<std::string> names;
-    for (const char* n = find_first(search, pattern.c_str()); n != nullptr; n = find_next(search))
+    for (const char* n = find_first(search, folders_, pattern.c_str()); n != nullptr;
+         n = find_next(search))
       names.emplace_back(n);
     return names;
   }
+  folder_cache folders_;
   scratch_dir folder_;
   const std::string dir_ = folder_.path();
 };
@@ -125,6 +127,42 @@ TEST_F(DumpDirSearch, FolderOfThePattern) {
   ASSERT_EQ(chdir(old), 0);
   EXPECT_EQ(here, std::vector<std::string>{"1.MSG"});
   EXPECT_EQ(folder, "");
+}
+
+// Names in another case and patterns, alternating between two folders: every look
+// answers as a fresh read would, while each folder is read at most twice.
+TEST_F(DumpDirSearch, LooksInTwoFoldersShareTheirListings) {
+  ASSERT_EQ(mkdir((dir_ + "/a").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir_ + "/b").c_str(), 0755), 0);
+  for (const char* name : {"a/1.MSG", "a/1.msg", "a/2.Msg", "a/10.MSG", "a/x.txt", "b/1.mSg",
+                           "b/3.MSG"})
+    touch(name);
+  ASSERT_EQ(mkdir((dir_ + "/a/1.Msg").c_str(), 0755), 0);  // not a plain file
+  const auto any_case = [&](const std::string& folder, const char* name) {
+    const std::string text = dir_ + "/" + folder;
+    EXPECT_GE(enter_folder(folders_, text.data(), text.size()), 0);
+    name_list found;
+    int error = -1;
+    find_any_case(folders_, name, found, error);
+    EXPECT_EQ(error, 0);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < found.size(); ++i) names.emplace_back(found[i]);
+    return names;
+  };
+  using names = std::vector<std::string>;
+  dir_search search;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(any_case("a/", "1.mSG"), (names{"1.MSG", "1.msg"}));
+    EXPECT_EQ(any_case("b/", "1.MSG"), names{"1.mSg"});
+    EXPECT_EQ(any_case("a/", "2.MSG"), names{"2.Msg"});
+    EXPECT_EQ(any_case("b/", "2.MSG"), names{});
+    EXPECT_EQ(find_all(search, dir_ + "/a/*.MSG"), (names{"1.MSG", "1.msg", "2.Msg", "10.MSG"}));
+    EXPECT_EQ(find_all(search, dir_ + "/b/*.MSG"), (names{"1.mSg", "3.MSG"}));
+    EXPECT_EQ(find_all(search, dir_ + "/a/1*"), (names{"1.MSG", "1.msg", "10.MSG"}));
+  }
+  EXPECT_EQ(folders_.listings.size(), 2u);
+  for (const auto& [folder, listing] : folders_.listings) EXPECT_LE(listing.reads, 2u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,17 +11,44 @@
 // Page-aligned: the kernel copies to and from such a buffer fastest.
 constexpr std::size_t page_bytes = 4096;
 
+// Blocks start at this size, so a run of small messages touches little memory.
+constexpr std::size_t first_block_bytes = 64 * 1024;
+
 static unsigned char* allocate_block(std::size_t bytes) {
   const std::size_t rounded = (bytes + page_bytes - 1) / page_bytes * page_bytes;
   return static_cast<unsigned char*>(std::aligned_alloc(page_bytes, rounded));
 }
 
+// Replaces block, of which the first used bytes count, with one of bytes; false, and
+// block as it was, when memory is short.
+static bool grow_block(unsigned char*& block, std::size_t used, std::size_t bytes) {
+  unsigned char* grown = allocate_block(bytes);
+  if (grown == nullptr) return false;
+  if (used > 0) std::memcpy(grown, block, used);
+  std::free(block);
+  block = grown;
+  return true;
+}
+
 bool start_dump(dump_run& run, std::size_t block_bytes) {
   run.block_bytes = block_bytes > 0 ? block_bytes : 1;
-  run.in_block = allocate_block(message_header_bytes + run.block_bytes);
-  run.out_block = allocate_block(run.block_bytes);
+  const std::size_t first = std::min(run.block_bytes, first_block_bytes);
+  run.in_block = allocate_block(message_header_bytes + first);
+  run.in_bytes = first;
+  run.out_block = allocate_block(first);
+  run.out_bytes = first;
   run.out_used = 0;
   return run.in_block != nullptr && run.out_block != nullptr;
+}
+
+void size_input(dump_run& run, std::size_t text_bytes) {
+  const std::size_t want = std::min(text_bytes, run.block_bytes);
+  if (want <= run.in_bytes) return;
+  // Whole steps of the first size, so a run of messages of growing size regrows seldom.
+  const std::size_t bytes =
+      std::min((want + first_block_bytes - 1) / first_block_bytes * first_block_bytes,
+               run.block_bytes);
+  if (grow_block(run.in_block, 0, message_header_bytes + bytes)) run.in_bytes = bytes;
 }
 
 void finish_dump(dump_run& run) {
@@ -59,21 +87,25 @@ void flush_output(dump_run& run) {
 }
 
 static void put_bytes(dump_run& run, const unsigned char* bytes, std::size_t count) {
-  const std::size_t room = run.block_bytes - run.out_used;
   if (count >= run.block_bytes / 2 && count > 0) {
     // A large run of text goes out from where it was read, without a copy.
     flush_output(run);
     write_out(run, bytes, count);
-  } else if (count <= room) {
-    std::memcpy(run.out_block + run.out_used, bytes, count);
-    run.out_used += count;
-  } else {
-    // Top the block up and write it whole; the rest fits the emptied block.
+    return;
+  }
+  if (count > run.out_bytes - run.out_used && run.out_bytes < run.block_bytes) {
+    const std::size_t bytes_wanted =
+        std::min(std::max(2 * run.out_bytes, run.out_used + count), run.block_bytes);
+    if (grow_block(run.out_block, run.out_used, bytes_wanted)) run.out_bytes = bytes_wanted;
+  }
+  // A full block is written whole when more follows.
+  while (count > 0) {
+    if (run.out_used == run.out_bytes) flush_output(run);
+    const std::size_t room = std::min(count, run.out_bytes - run.out_used);
     std::memcpy(run.out_block + run.out_used, bytes, room);
-    run.out_used = run.block_bytes;
-    flush_output(run);
-    std::memcpy(run.out_block, bytes + room, count - room);
-    run.out_used = count - room;
+    run.out_used += room;
+    bytes += room;
+    count -= room;
   }
 }
 

@@ -33,24 +33,32 @@ struct dump_options {
   bool strip_kludges = false;  // text lines beginning with byte 1 or "SEEN-BY:" left out
 };
 
-// Working storage of one run, reused for every message. The two blocks are allocated
-// once by start_dump and released by finish_dump, so memory is the same for any message.
+// Working storage of one run, reused for every message. The two blocks start small and
+// grow, the input block with the largest message read and the output block as output
+// waits, each up to block_bytes; finish_dump releases them.
 struct dump_run {
   unsigned char header[message_header_bytes];
   std::FILE* out;     // the export text
   std::FILE* errors;  // "None found" and "Bad message" under --strict
   dump_options options;
-  std::size_t block_bytes;   // read size, and the size of the output block
+  std::size_t block_bytes;   // the largest read, and the largest output block
   unsigned char* in_block;   // a header and one block of text
+  std::size_t in_bytes;      // the text it holds after the header
   unsigned char* out_block;  // output waiting to be written
+  std::size_t out_bytes;     // its size
   std::size_t out_used;
   bool out_failed;         // a write to out failed; nothing more is tried
   bool faulted;            // a "None found" or "Bad message" was reported
-  folder_listing listing;  // for names that exist only in another case
+  folder_cache folders;    // the folder open for names, and what was read of each
 };
 
-// Allocates the blocks (block_bytes each, page-aligned); false when memory is short.
+// Allocates the blocks, page-aligned, for reads and output blocks of up to block_bytes;
+// false when memory is short.
 bool start_dump(dump_run& run, std::size_t block_bytes = default_block_bytes);
+
+// Grows the input block towards text_bytes of text after the header, up to block_bytes.
+// A block that cannot grow stays as it is, and the text is read in more pieces.
+void size_input(dump_run& run, std::size_t text_bytes);
 
 // Writes what is still waiting and releases the blocks.
 void finish_dump(dump_run& run);

@@ -8,6 +8,7 @@
 
 #include "dump/cli.h"
 #include "dump/msg_export.h"
+#include "io/terminal_text.h"
 
 int main(int argc, char** argv) {
   // A closed standard stream would lend its number to the first message opened; park
@@ -17,17 +18,21 @@ int main(int argc, char** argv) {
   }
   if (const auto status = dump_info_option(argc, argv, stdout)) return *status;
   auto run = std::make_unique<dump_run>();
-  run->out = stdout;
+  // The export carries the messages' own bytes; on a terminal their control bytes are shown.
+  run->out = terminal_stream(stdout);
   run->errors = stderr;
   struct stat out_stat;
   const bool to_file = fstat(STDOUT_FILENO, &out_stat) == 0 && S_ISREG(out_stat.st_mode);
-  if (!start_dump(*run, to_file ? file_block_bytes : default_block_bytes)) {
+  if (run->out == nullptr || !start_dump(*run, to_file ? file_block_bytes : default_block_bytes)) {
     std::fputs("zqkdump: not enough memory\n", stderr);
     return 1;
   }
-  const int first = parse_dump_options(*run, argc, argv);
-  const int status = dump_names(*run, argc - first, argv + first);
+  const dump_names_given names = parse_dump_options(*run, argc, argv);
+  int status = dump_names(*run, names.count, argv + 1);
   finish_dump(*run);
-  note_unknown_option(argc, argv, first, stderr);
+  if (run->out != nullptr && !end_terminal_stream(run->out, stdout) && run->options.strict) {
+    status = 1;
+  }
+  note_unknown_options(argv + 1, names.before_dashes, stderr);
   return status;
 }

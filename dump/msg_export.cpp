@@ -5,14 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "dump/text_copy.h"
+#include "io/terminal_text.h"
 
 static_assert(at_field + 6 <= message_header_bytes && type_byte < message_header_bytes);
 
@@ -20,26 +21,12 @@ static void put_string(dump_run& run, const char* text) {
   put_text(run, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
 }
 
-// Read by a person, often from cron's mail: a name's control bytes are shown, not sent.
-static std::string shown_name(const std::string& name) {
-  std::string shown;
-  for (const unsigned char c : name) {
-    if ((c < 32 && c != '\t') || c == 127) {
-      shown += '^';
-      shown += static_cast<char>(c == 127 ? '?' : c + 64);
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
-}
-
 // "None found" and "Bad message": into the import text, or under --strict to the
 // error stream, where a script sees them apart from the messages.
 static void report_fault(dump_run& run, const char* line, const char* name) {
   run.faulted = true;
   if (run.options.strict) {
-    std::fprintf(run.errors, "%s%s\n", line, shown_name(name).c_str());
+    std::fprintf(run.errors, "%s%s\n", line, terminal_text(name).c_str());
     return;
   }
   put_string(run, line);
@@ -51,7 +38,7 @@ static void report_fault(dump_run& run, const char* line, const char* name) {
 // "None found" cannot tell it from an empty folder.
 static void report_folder_error(dump_run& run, const std::string& folder, int error) {
   std::fprintf(run.errors, "zqkdump: cannot list %s: %s\n",
-               folder.empty() ? "." : shown_name(folder).c_str(), std::strerror(error));
+               folder.empty() ? "." : terminal_text(folder).c_str(), std::strerror(error));
 }
 
 void print_usage(dump_run& run) {
@@ -62,22 +49,26 @@ void print_usage(dump_run& run) {
              "Note MUST be in same directory as messages\n");
 }
 
-int parse_dump_options(dump_run& run, int argc, const char* const* argv) {
-  int i = 1;
-  for (; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strcmp(arg, "--") == 0) return i + 1;
-    if (std::strcmp(arg, "--crlf") == 0) {
+dump_names_given parse_dump_options(dump_run& run, int argc, char** argv) {
+  dump_names_given given{0, -1};
+  for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
+    if (given.before_dashes >= 0) {
+      argv[++given.count] = arg;
+    } else if (std::strcmp(arg, "--") == 0) {
+      given.before_dashes = given.count;
+    } else if (std::strcmp(arg, "--crlf") == 0) {
       run.options.crlf = true;
     } else if (std::strcmp(arg, "--strict") == 0) {
       run.options.strict = true;
     } else if (std::strcmp(arg, "--strip-kludges") == 0) {
       run.options.strip_kludges = true;
     } else {
-      break;  // a name, so what follows is names too
+      argv[++given.count] = arg;
     }
   }
-  return i;
+  if (given.before_dashes < 0) given.before_dashes = given.count;
+  return given;
 }
 
 // Signed-byte compare: a field is present when its first byte is 33 to 127; a space,
@@ -102,9 +93,10 @@ static const char* field(const dump_run& run, std::size_t offset) {
 struct message_source {
   int fd;
   std::FILE* stream;
-  bool ended;             // the end of the file or a read error: nothing more is read
-  std::uint64_t size;     // the file's size when opened
-  std::uint64_t got_all;  // bytes read so far
+  bool ended;              // the end of the file or a read error: nothing more is read
+  std::uint64_t size;      // the file's size when opened
+  std::uint64_t got_all;   // bytes read or passed so far, where the next read starts
+  std::uint64_t data_end;  // past got_all: where the data there ends, at a hole or the end
 };
 
 // Fills up to count bytes; fewer only at the end of the file or after a read error,
@@ -118,8 +110,10 @@ static std::size_t read_block(message_source& src, unsigned char* into, std::siz
   std::size_t got = 0;
   // The message is what the file held when it was opened: one that grows while it is
   // read is not read for ever, and reaching that size is its end without another call.
-  while (got < count && src.got_all < src.size) {
-    const std::uint64_t left = src.size - src.got_all;
+  // A read stops at a hole, which pass_hole goes past.
+  const std::uint64_t end = src.got_all < src.data_end ? src.data_end : src.size;
+  while (got < count && src.got_all < end) {
+    const std::uint64_t left = end - src.got_all;
     const std::size_t want = left < count - got ? static_cast<std::size_t>(left) : count - got;
     const ssize_t n = read(src.fd, into + got, want);
     if (n < 0 && errno == EINTR) continue;
@@ -134,9 +128,39 @@ static std::size_t read_block(message_source& src, unsigned char* into, std::siz
   return got;
 }
 
+// Goes past the hole at the read position, where the file system keeps one, and returns
+// its size: bytes that read as zeros, and need not be read to be printed as zeros print.
+// Where the file system tells nothing of holes, there are none and the file is read whole.
+static std::uint64_t pass_hole(message_source& src) {
+  if (src.fd < 0 || src.ended || src.got_all < src.data_end) return 0;
+  src.data_end = src.size;
+  const off_t data = lseek(src.fd, static_cast<off_t>(src.got_all), SEEK_DATA);
+  if (data < 0 && errno != ENXIO) return 0;
+  // ENXIO: nothing but a hole to the end of the file.
+  const std::uint64_t start =
+      data < 0 ? src.size : std::min(static_cast<std::uint64_t>(data), src.size);
+  // Where the data ends; the look moves the file's offset, which goes back to the data.
+  const off_t hole = data < 0 ? -1 : lseek(src.fd, data, SEEK_HOLE);
+  if (hole > data) src.data_end = std::min(static_cast<std::uint64_t>(hole), src.size);
+  if (data >= 0 && lseek(src.fd, data, SEEK_SET) != data) {
+    src.ended = true;  // the next read would not be where the text goes on
+    return 0;
+  }
+  const std::uint64_t passed = start - src.got_all;
+  src.got_all = start;
+  if (src.got_all >= src.size) src.ended = true;
+  return passed;
+}
+
 static void convert_from(dump_run& run, message_source& src, const char* name) {
   // The header and the first block of text in one read: a small message is one call.
-  std::size_t got = read_block(src, run.in_block, message_header_bytes + run.block_bytes);
+  if (src.stream == nullptr) {
+    size_input(run, static_cast<std::size_t>(
+                        std::min<std::uint64_t>(src.size, run.block_bytes + message_header_bytes)));
+  } else {
+    size_input(run, run.block_bytes);
+  }
+  std::size_t got = read_block(src, run.in_block, message_header_bytes + run.in_bytes);
   if (got < message_header_bytes) {
     report_fault(run, "Bad message ", name);
     return;
@@ -177,7 +201,8 @@ static void convert_from(dump_run& run, message_source& src, const char* name) {
   text_copy copy{};
   copy_text(run, copy, run.in_block + message_header_bytes, got - message_header_bytes);
   while (!src.ended) {
-    got = read_block(src, run.in_block, run.block_bytes);
+    skip_zeros(copy, pass_hole(src));
+    got = read_block(src, run.in_block, run.in_bytes);
     copy_text(run, copy, run.in_block, got);
   }
   finish_text(run, copy);
@@ -185,7 +210,7 @@ static void convert_from(dump_run& run, message_source& src, const char* name) {
 }
 
 void convert_message(dump_run& run, std::FILE* in, const char* name) {
-  message_source src{-1, in, false, 0, 0};
+  message_source src{-1, in, false, 0, 0, 0};
   convert_from(run, src, name);
 }
 
@@ -239,7 +264,7 @@ static open_result open_message(int folder_fd, const char* name, int& fd,
 }
 
 static void convert_open_file(dump_run& run, int fd, std::uint64_t size, const char* name) {
-  message_source src{fd, nullptr, false, size, 0};
+  message_source src{fd, nullptr, false, size, 0, 0};
   convert_from(run, src, name);
   close(fd);
 }
@@ -274,19 +299,19 @@ static bool has_wild_cards(const char* name) { return std::strpbrk(name, "*?") !
 
 // A name without wild cards: that file, or when it does not exist as written, the
 // names of its folder that differ from it in case alone, as DOS users expect.
-static void dump_literal(dump_run& run, const char* name, std::vector<std::string>& found) {
-  const char* slash = std::strrchr(name, '/');
-  const std::string folder = slash != nullptr ? std::string(name, slash + 1) : std::string();
+static void dump_literal(dump_run& run, const char* name, name_list& found) {
+  const char* part = last_part(name);
   // One folder for the name and for the names that differ from it in case.
-  const int folder_fd = folder.empty() ? AT_FDCWD : open_folder(folder);
-  const int folder_errno = errno;
+  const int folder_fd = enter_folder(run.folders, name, static_cast<std::size_t>(part - name));
+  const std::string& folder = run.folders.folder;
+  const int folder_errno = run.folders.error;
   int fd = -1;
   std::uint64_t size = 0;
   open_result result = open_result::missing;
-  if (*last_part(name) == '\0') {
+  if (*part == '\0') {
     result = open_result::bad;  // a folder, named with its closing '/'
   } else if (folder_fd != -1) {
-    result = open_message(folder_fd, last_part(name), fd, size);
+    result = open_message(folder_fd, part, fd, size);
   } else if (folder_errno != ENOENT && folder_errno != ENOTDIR) {
     result = open_result::bad;
   }
@@ -295,23 +320,19 @@ static void dump_literal(dump_run& run, const char* name, std::vector<std::strin
   } else if (result == open_result::bad) {
     report_fault(run, "Bad message ", name);
   } else {
-    if (folder_fd != -1) {
-      find_any_case(run.listing, folder_fd, folder, last_part(name), found);
-      if (run.listing.error != 0) report_folder_error(run, folder, run.listing.error);
-    } else {
-      report_folder_error(run, folder, folder_errno);
-    }
+    int error = folder_errno;
+    if (folder_fd != -1) find_any_case(run.folders, part, found, error);
+    if (error != 0) report_folder_error(run, folder, error);
     if (folder_fd == -1 || found.empty()) {
       report_fault(run, "None found", "");
     } else {
       std::string path;
-      for (const std::string& other : found) {
-        path.assign(folder).append(other);
-        export_in_folder(run, folder_fd, other.c_str(), path.c_str());
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        path.assign(folder).append(found[i]);
+        export_in_folder(run, folder_fd, found[i], path.c_str());
       }
     }
   }
-  if (folder_fd >= 0) close(folder_fd);
 }
 
 int dump_names(dump_run& run, int name_count, const char* const* names) {
@@ -319,14 +340,14 @@ int dump_names(dump_run& run, int name_count, const char* const* names) {
     print_usage(run);
   } else {
     dir_search search;
-    std::vector<std::string> found;
+    name_list found;
     std::string path;
     for (int i = 0; i < name_count; ++i) {
       if (!has_wild_cards(names[i])) {
         dump_literal(run, names[i], found);
         continue;
       }
-      const char* name = find_first(search, names[i]);
+      const char* name = find_first(search, run.folders, names[i]);
       if (search.error != 0) report_folder_error(run, search.folder, search.error);
       if (name == nullptr) report_fault(run, "None found", "");
       for (; name != nullptr; name = find_next(search)) {
@@ -335,7 +356,6 @@ int dump_names(dump_run& run, int name_count, const char* const* names) {
         export_in_folder(run, search.folder_fd, name, path.c_str());
       }
     }
-    end_search(search);
   }
   flush_output(run);
   if (std::fflush(run.out) != 0 || std::ferror(run.out)) run.out_failed = true;

@@ -6,9 +6,17 @@
 
 #include "dump/dump_run.h"
 
-// Takes the options before the first name: --crlf, --strict, --strip-kludges, and "--"
-// ending them. Returns the index of the first name. Any other argument is a name.
-int parse_dump_options(dump_run& run, int argc, const char* const* argv);
+// The names of a command line once its options are taken out: argv[1] to argv[count], in
+// the order given; the first before_dashes of them came before "--".
+struct dump_names_given {
+  int count;
+  int before_dashes;
+};
+
+// Takes the options --crlf, --strict and --strip-kludges from anywhere before "--", as
+// GNU programs do, and moves the names, in their order, to argv[1] on. Every other
+// argument, and every one after "--", is a name.
+dump_names_given parse_dump_options(dump_run& run, int argc, char** argv);
 
 // Prints the four usage lines.
 void print_usage(dump_run& run);

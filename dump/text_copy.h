@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "dump/dump_run.h"
 
@@ -19,6 +20,10 @@ struct text_copy {
 
 // Copies one block of the text, which may end anywhere, even inside a piece.
 void copy_text(dump_run& run, text_copy& copy, const unsigned char* bytes, std::size_t count);
+
+// Goes past count zero bytes, a hole of a sparse file, as copy_text would: it prints none
+// of them, and the text after them is hidden to the end of the piece they end in.
+void skip_zeros(text_copy& copy, std::uint64_t count);
 
 // Ends the text: prints what the kludge filter still holds back.
 void finish_text(dump_run& run, text_copy& copy);

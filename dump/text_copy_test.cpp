@@ -137,4 +137,47 @@ TEST(DumpTextCopy, PieceEdges) {
   }
 }
 
+// The text around zeros, the zeros read through copy_text or passed by skip_zeros.
+std::string copied_around_zeros(const std::string& before, std::size_t zeros,
+                                const std::string& after, bool skipped) {
+  auto run = std::make_unique<dump_run>();
+  run->out = capture_file();
+  EXPECT_TRUE(start_dump(*run));
+  text_copy copy{};
+  const auto put = [&](const std::string& text) {
+    copy_text(*run, copy, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  };
+  put(before);
+  if (skipped) {
+    skip_zeros(copy, zeros);
+  } else {
+    put(std::string(zeros, '\0'));
+  }
+  put(after);
+  finish_text(*run, copy);
+  finish_dump(*run);
+  const std::string printed = read_stream(run->out);
+  std::fclose(run->out);
+  return printed;
+}
+
+// A hole passed by skip_zeros prints what reading its zeros prints, and leaves the text
+// after it hidden or shown just the same.
+TEST(DumpTextCopy, SkippedZerosPrintAsReadZerosDo) {
+  using namespace std::string_literals;
+  const std::string befores[] = {"", "ab", "ab\0c"s, std::string(253, 'a'), std::string(254, 'a'),
+                                 "x\n", "line\nlong " + std::string(600, 'b')};
+  const std::size_t holes[] = {1, 5, 100, 253, 254, 255, 508, 4096, 70000};
+  const std::string after = "tail\nmore\n" + std::string(300, 'q') + "\nend";
+  for (const std::string& before : befores) {
+    for (const std::size_t zeros : holes) {
+      SCOPED_TRACE(std::to_string(before.size()) + " bytes, then " + std::to_string(zeros) +
+                   " zeros");
+      const std::string read = copied_around_zeros(before, zeros, after, false);
+      EXPECT_EQ(copied_around_zeros(before, zeros, after, true), read);
+      EXPECT_EQ(read, dump_reference::piece_rule(before + std::string(zeros, '\0') + after));
+    }
+  }
+}
+
 }  // namespace

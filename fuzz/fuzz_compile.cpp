@@ -16,11 +16,12 @@
 #include <string>
 
 #include "fuzz/same_file.h"
+#include "compile/compile_source.h"
 #include "setup/driver.h"
 #include "setup/output_file.h"
 #include "setup/setup_run.h"
 #include "show/config_check.h"
-#include "show/source_writer.h"
+#include "show/decompiler.h"
 #include "source/string_area.h"
 
 static constexpr char file_mark[] = "\n#file\n";

@@ -13,13 +13,14 @@
 #include <memory>
 
 #include "fuzz/same_file.h"
+#include "compile/compile_source.h"
 #include "setup/driver.h"
 #include "setup/setup_run.h"
 #include "show/area_budget.h"
 #include "show/config_check.h"
 #include "show/config_items.h"
 #include "show/listing.h"
-#include "show/source_writer.h"
+#include "show/decompiler.h"
 
 static char* scratch_folder() {
   static char folder[] = "/tmp/zqk-fuzz-show-XXXXXX";

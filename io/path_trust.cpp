@@ -462,7 +462,8 @@ static std::string parent_text(const std::string& shown) {
   return slash == 0 ? "/" : shown.substr(0, slash);
 }
 
-bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const user_ids* judged) {
+bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const user_ids* judged,
+               bool follow_last) {
   walk.close_all();
   walk.exists = false;
   walk.content = {};
@@ -534,7 +535,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
       close(fd);
       return fail(walk, EIO, why);
     }
-    if (S_ISLNK(st.st_mode)) {
+    if (S_ISLNK(st.st_mode) && (follow_last || !parts.empty())) {
       // A link of /proc names an open file, not a path: nothing to walk.
       char text[4096];
       const ssize_t got = is_proc(fd) ? -1 : readlinkat(fd, "", text, sizeof text - 1);

@@ -87,7 +87,9 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged);
 // Walks path, relative names from cwd (its controllers included). A missing last name is
 // no failure: exists is false. judged, when given, is the user whose search rights are
 // checked along the way (reachable). False with error and why set otherwise.
-bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const user_ids* judged);
+// With follow_last false a link as the last name is where the walk ends: st says S_IFLNK.
+bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const user_ids* judged,
+               bool follow_last = true);
 
 // What user may do with the file open as path_fd (O_PATH), by its mode and ACL: want is a
 // mix of 4 (read), 2 (write), 1 (search). False on a failed look at the ACL, too.

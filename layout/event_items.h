@@ -13,15 +13,16 @@ inline constexpr std::uint8_t text_argument_action = 64;
 // case beside them. Each is read as a byte and tested on its stored value.
 struct event_field {
   const char* name;
-  std::uint8_t high;    // a value above it is refused, when refusal is set
+  int low;              // a value outside low to high is refused, when refusal is set
+  int high;
   const char* refusal;  // nullptr for a value never refused
   std::uint8_t time_event_record::*at;
 };
 inline constexpr event_field event_byte_fields[] = {
-    {"day", 9, "day code wrong range", &time_event_record::event_day},
-    {"hour", 24, "Hour wrong range", &time_event_record::event_hour},
-    {"minute", 59, "Minute wrong range", &time_event_record::event_minute},
-    {"action", 255, nullptr, &time_event_record::event_action},
+    {"day", 0, 9, "day code wrong range", &time_event_record::event_day},
+    {"hour", 0, 24, "Hour wrong range", &time_event_record::event_hour},
+    {"minute", 0, 59, "Minute wrong range", &time_event_record::event_minute},
+    {"action", 0, 255, nullptr, &time_event_record::event_action},
 };
 inline constexpr std::size_t event_range_fields = 3;  // the action is never refused
 inline constexpr std::uint8_t event_fields = 5;        // with the argument

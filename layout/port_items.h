@@ -31,23 +31,27 @@ enum class port_token : std::uint8_t {
 struct port_line_field {
   const char* name;
   number_width width;   // a number token, as the field stores it; any for a letter or code
-  const char* refusal;  // the compiler's message; nullptr for a value never refused
+  int low;              // a value outside low to high is refused, when refusal is set: a
+  int high;             // number as stored, the letter by its code; baud and parity are
+  const char* refusal;  // refused by their own tables (0 to 0); nullptr: never refused
   std::size_t at;       // the record offset it lands in
   const char* list_before;  // the listing prints these around the value
   const char* list_after;
 };
 inline constexpr port_line_field port_line_fields[] = {
-    {"comm port", number_width::i16, "max comm port 26", port_field::comms_port, "", ""},
-    {"stop bits", number_width::i16, "Invalid number of stop bits", port_field::line_setting,
+    {"comm port", number_width::i16, -32768, max_comms_port, "max comm port 26",
+     port_field::comms_port, "", ""},
+    {"stop bits", number_width::i16, 1, 2, "Invalid number of stop bits", port_field::line_setting,
      ", ", " stop bit"},
-    {"baud", number_width::any, "Bad baud rate", port_field::line_setting, ", ", " baud"},
-    {"parity", number_width::any, "Parity not N, E, or O", port_field::line_setting,
+    {"baud", number_width::any, 0, 0, "Bad baud rate", port_field::line_setting, ", ", " baud"},
+    {"parity", number_width::any, 0, 0, "Parity not N, E, or O", port_field::line_setting,
      ", parity ", ""},
-    {"type", number_width::u8, "Bad type in init", port_field::port_type, ", type ", ""},
-    {"letter", number_width::any, "Bad reference letter for port", port_field::reference_letter,
-     ", letter ", ""},
-    {"seventh value", number_width::u8, nullptr, port_field::seventh_value, ", seventh value ",
-     ""},
+    {"type", number_width::u8, 0, port_type_count - 1, "Bad type in init", port_field::port_type,
+     ", type ", ""},
+    {"letter", number_width::any, first_port_letter, last_port_letter,
+     "Bad reference letter for port", port_field::reference_letter, ", letter ", ""},
+    {"seventh value", number_width::u8, 0, 255, nullptr, port_field::seventh_value,
+     ", seventh value ", ""},
 };
 inline constexpr std::size_t port_line_field_count =
     sizeof port_line_fields / sizeof port_line_fields[0];

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "compile/compile_run.h"
+#include "sections/compile_run.h"
 #include "layout/device_items.h"
-#include "source/diagnostics.h"
+#include "source/source_run.h"
 #include "source/field_readers.h"
 #include "source/line_reader.h"
 #include "source/tokenizer.h"
@@ -24,7 +24,7 @@ static void read_responses(compile_run& run, device_type_record& device) {
   std::int16_t number = 0;
   std::uint16_t offset = 0;
   while (read_numbered_text(run, number, offset)) {
-    if (responses == max_input_responses) fatal_error(run, too_many_responses);
+    if (responses == max_input_responses) refuse_list_full(run, too_many_responses);
     input_response& response = device.input_responses[responses++];
     response.response_text = offset;
     response.response_number = static_cast<std::uint8_t>(static_cast<std::uint16_t>(number) & 0xFF);
@@ -51,17 +51,17 @@ static void read_device_type(compile_run& run, device_type_record& device) {
 
 void parse_device_types(compile_run& run) {
   std::size_t count = 0;
-  begin_section(run, section_id::device_types);
+  report_section(run, section_id::device_types);
   // At the end of the input every turn reads an empty device type, so the count
   // check below ends the run there rather than looping.
   while (next_section_line(run) != line_found::end_mark) {
     tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-    diag_fields_read(run, 2);
-    diag_device_flag(run);
+    report_fields_read(run, 2);
+    report_device_flag(run);
     device_type_record device{};
     read_device_type(run, device);
     // Refused only now, so the report names the end mark of its response lines.
-    if (count == max_device_types) fatal_error(run, too_many_device_types);
+    if (count == max_device_types) refuse_list_full(run, too_many_device_types);
     run.header.device_types[count++] = device;
   }
 }

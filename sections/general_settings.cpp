@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "compile/compile_run.h"
-#include "source/diagnostics.h"
+#include "sections/compile_run.h"
+#include "source/source_run.h"
 #include "source/field_readers.h"
 #include "source/tokenizer.h"
 
@@ -36,7 +36,7 @@ static void read_number_item(compile_run& run, const general_item& item) {
 static void read_token_item(compile_run& run, const general_item& item) {
   next_line(run);
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-  diag_fields_read(run, 1);
+  report_fields_read(run, 1);
   const char* replacement = run.token_list.token[0];
   const std::size_t length = std::strlen(replacement);
   if (length > at_bulletin_bytes) fatal_error(run, item.refusal);
@@ -47,7 +47,7 @@ static void read_token_item(compile_run& run, const general_item& item) {
 
 void parse_general_settings(compile_run& run) {
   config_header& h = run.header;
-  begin_section(run, section_id::general_settings);
+  report_section(run, section_id::general_settings);
   for (const general_item& item : general_items) {
     switch (item.reader) {
       case item_reader::word:
@@ -73,7 +73,7 @@ void parse_general_settings(compile_run& run) {
   h.master_flags = 0;
   for (int i = 0; i < max_master_flags; ++i) {
     const line_found found = next_section_line(run);
-    diag_flag(run);
+    report_flag(run);
     if (found == line_found::end_mark) break;
     if (run.line_buffer[0] == 'Y') h.master_flags |= std::uint32_t{1} << i;
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sections/ports.h"
-#include "compile/compile_run.h"
+#include "sections/compile_run.h"
 #include "source/string_area.h"
 #include "tests/compile_support.h"
 

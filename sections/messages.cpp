@@ -3,16 +3,16 @@
 
 #include <cstdint>
 
-#include "compile/compile_run.h"
+#include "sections/compile_run.h"
 #include "layout/message_items.h"
-#include "source/diagnostics.h"
+#include "source/source_run.h"
 #include "source/field_readers.h"
 #include "source/line_reader.h"
 
 void parse_messages(compile_run& run) {
   std::int16_t number = 0;
   std::uint16_t offset = 0;
-  begin_section(run, section_id::messages);
+  report_section(run, section_id::messages);
   // Ends at the end mark or at the end of the input; nothing after the end mark is read.
   while (read_numbered_text(run, number, offset)) {
     if (number < first_message_number || number >= static_cast<std::int16_t>(message_slots)) {

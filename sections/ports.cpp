@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "compile/compile_run.h"
-#include "source/diagnostics.h"
+#include "sections/compile_run.h"
+#include "source/source_run.h"
 #include "source/field_readers.h"
 #include "source/string_area.h"
 #include "source/tokenizer.h"
@@ -38,24 +38,34 @@ void read_modem_block(compile_run& run) {
   }
 }
 
-// Refuses a letter or comm port that a port compiled before this one already has.
-static void check_earlier_ports(compile_run& run, std::size_t count, const port_values& port) {
-  for (std::size_t j = 0; j < count; ++j) {
-    const port_values earlier = decode_port_record(area_at(run, run.header.port_record_offsets[j]));
-    if (earlier.letter == port.letter) fatal_error(run, letter_used);
-    if (earlier.comms_port != no_comms_port && earlier.comms_port == port.comms_port) {
-      fatal_error(run, comms_port_used);
-    }
-  }
-}
-
 static std::int16_t port_number(compile_run& run, port_token field) {
   const auto at = static_cast<std::size_t>(field);
   return token_number(run, run.token_list.token[at], port_line_field_of(field).width);
 }
 
+[[noreturn]] static void refuse(compile_run& run, port_token field, const char* message) {
+  refuse_token(run, static_cast<unsigned>(field), message);
+}
+
 [[noreturn]] static void refuse(compile_run& run, port_token field) {
-  fatal_error(run, port_line_field_of(field).refusal);
+  refuse(run, field, port_line_field_of(field).refusal);
+}
+
+// Whether the field's row refuses value.
+static bool refused(port_token field, int value) {
+  const port_line_field& row = port_line_field_of(field);
+  return row.refusal != nullptr && (value < row.low || value > row.high);
+}
+
+// Refuses a letter or comm port that a port compiled before this one already has.
+static void check_earlier_ports(compile_run& run, std::size_t count, const port_values& port) {
+  for (std::size_t j = 0; j < count; ++j) {
+    const port_values earlier = decode_port_record(area_at(run, run.header.port_record_offsets[j]));
+    if (earlier.letter == port.letter) refuse(run, port_token::letter, letter_used);
+    if (earlier.comms_port != no_comms_port && earlier.comms_port == port.comms_port) {
+      refuse(run, port_token::comm_port, comms_port_used);
+    }
+  }
 }
 
 // The fields of the port line tokenized last, each tested in token order; the type is
@@ -64,14 +74,15 @@ static port_values read_port_line(compile_run& run, std::size_t count, std::int1
   const char* const* token = run.token_list.token;
   port_values port{};
   n = port_number(run, port_token::comm_port);
-  if (n > max_comms_port) refuse(run, port_token::comm_port);
+  if (refused(port_token::comm_port, n)) refuse(run, port_token::comm_port);
   port.comms_port = n >= 1 ? static_cast<std::uint8_t>(n - 1) : no_comms_port;
 
-  const int s = port_number(run, port_token::stop_bits) - 1;
-  if (s != 0 && s != 1) refuse(run, port_token::stop_bits);
+  const int stop_bits = port_number(run, port_token::stop_bits);
+  if (refused(port_token::stop_bits, stop_bits)) refuse(run, port_token::stop_bits);
+  const int s = stop_bits - 1;
   const int b = baud_code(token[static_cast<std::size_t>(port_token::baud)]);
   if (b == -1) refuse(run, port_token::baud);
-  diag_baud(run, token[static_cast<std::size_t>(port_token::baud)],
+  report_baud(run, token[static_cast<std::size_t>(port_token::baud)],
             baud_rows[static_cast<std::size_t>(b)].rate);
   const int p = parity_code(token[static_cast<std::size_t>(port_token::parity)][0]);
   if (p == -1) refuse(run, port_token::parity);
@@ -84,9 +95,9 @@ static port_values read_port_line(compile_run& run, std::size_t count, std::int1
   for (std::size_t k = 0; k < plain_field_count; ++k) {
     const auto field = static_cast<port_token>(first_plain_field + k);
     port.plain[k] = static_cast<std::uint8_t>(port_number(run, field));
+    if (refused(field, port.plain[k])) refuse(run, field);
   }
-  if (port.letter < first_port_letter || port.letter > last_port_letter)
-    refuse(run, port_token::letter);
+  if (refused(port_token::letter, port.letter)) refuse(run, port_token::letter);
   check_earlier_ports(run, count, port);
   return port;
 }
@@ -95,8 +106,8 @@ static port_values read_port_line(compile_run& run, std::size_t count, std::int1
 static void compile_port(compile_run& run, std::size_t i) {
   config_header& h = run.header;
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-  diag_fields_read(run, port_line_field_count);
-  values_from_this_line(run);
+  report_fields_read(run, port_line_field_count);
+  report_values_from_this_line(run);
 
   const std::uint16_t record = area_reserve(run, port_record_bytes);
   h.port_record_offsets[i] = record;
@@ -113,14 +124,14 @@ static void compile_port(compile_run& run, std::size_t i) {
                static_cast<unsigned>(static_cast<std::uint16_t>(n)),
                static_cast<unsigned>(port.line_setting));
   // Tested after the print, so a bad type leaves the report line unfinished.
-  if (port.port_type >= port_type_count) refuse(run, port_token::type);
+  if (refused(port_token::type, port.port_type)) refuse(run, port_token::type);
   encode_port_record(port, area_at(run, record));
   if (port.port_type == hayes_port_type) read_modem_block(run);
   std::fputs(port_types[port.port_type].name, run.out);
 
   std::fprintf(run.out, " describe..%s\n",
                reinterpret_cast<const char*>(area_at(run, description)));
-  values_checked(run);
+  report_values_checked(run);
 }
 
 // The line after the end mark names the default port by its letter.
@@ -128,23 +139,23 @@ static void read_default_port(compile_run& run, std::size_t count) {
   config_header& h = run.header;
   next_line(run);
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-  diag_fields_read(run, 1);
+  report_fields_read(run, 1);
   h.default_port_letter = run.token_list.first_token_char;
   for (std::size_t j = 0; j < count; ++j) {
     if (decode_port_record(area_at(run, h.port_record_offsets[j])).letter == h.default_port_letter)
       return;
   }
-  fatal_error(run, default_port_missing);
+  refuse_token(run, 0, default_port_missing);
 }
 
 void parse_ports(compile_run& run) {
   config_header& h = run.header;
   std::size_t i = 0;
-  begin_section(run, section_id::ports);
+  report_section(run, section_id::ports);
   for (;;) {
-    begin_record(run);
+    report_record(run);
     if (next_section_line(run) == line_found::end_mark) break;
-    if (i == max_ports) fatal_error(run, too_many_ports);
+    if (i == max_ports) refuse_list_full(run, too_many_ports);
     compile_port(run, i);
     ++i;
   }

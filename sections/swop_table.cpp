@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "compile/compile_run.h"
-#include "source/diagnostics.h"
+#include "sections/compile_run.h"
+#include "source/source_run.h"
 #include "source/line_reader.h"
 #include "source/string_area.h"
 #include "source/tokenizer.h"
@@ -38,7 +38,7 @@ static void compile_swop_line(compile_run& run) {
   }
   flags = settle_swop_flags(flags, field_count);
   if (field_count == 0) {
-    diag_swop_without_field(run);
+    report_swop_without_field(run);
     fields[0] = list.token[0];  // a line of marks takes its first mark as the field
   }
 
@@ -49,7 +49,7 @@ static void compile_swop_line(compile_run& run) {
 }
 
 void parse_swop_table(compile_run& run) {
-  begin_section(run, section_id::swop_table);
+  report_section(run, section_id::swop_table);
   line_found found = next_section_line(run);
   run.header.swop_table_offset = run.area_used;
   while (found != line_found::end_mark) {

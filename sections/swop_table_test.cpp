@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "compile/compile_run.h"
+#include "sections/compile_run.h"
 #include "source/string_area.h"
 #include "tests/compile_support.h"
 

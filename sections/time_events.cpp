@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "compile/compile_run.h"
-#include "source/diagnostics.h"
+#include "sections/compile_run.h"
+#include "source/source_run.h"
 #include "source/field_readers.h"
 #include "source/line_reader.h"
 #include "source/tokenizer.h"
@@ -18,17 +18,21 @@ static std::uint8_t low_byte_of(compile_run& run, const char* token) {
 static void read_byte_field(compile_run& run, time_event_record& event, std::size_t k) {
   const event_field& field = event_byte_fields[k];
   event.*field.at = low_byte_of(run, run.token_list.token[k]);
-  if (field.refusal != nullptr && event.*field.at > field.high) fatal_error(run, field.refusal);
+  const int value = event.*field.at;
+  if (field.refusal != nullptr && (value < field.low || value > field.high)) {
+    refuse_token(run, static_cast<unsigned>(k), field.refusal);
+  }
 }
 
 // One event line, tokenized; count events are already stored.
 static time_event_record read_event(compile_run& run, std::uint8_t count) {
   const auto& tokens = run.token_list.token;
-  if (run.token_list.token_count != event_fields) fatal_error(run, time_fields_bad);
+  // The caret goes under the first token past the five, if there is one.
+  if (run.token_list.token_count != event_fields) refuse_token(run, event_fields, time_fields_bad);
   time_event_record event{};
   for (std::size_t k = 0; k < event_range_fields; ++k) read_byte_field(run, event, k);
   // Tested before the argument is stored, so a refused line leaves nothing in the area.
-  if (count == max_time_events) fatal_error(run, too_many_time_events);
+  if (count == max_time_events) refuse_list_full(run, too_many_time_events);
   for (std::size_t k = event_range_fields; k < std::size(event_byte_fields); ++k) {
     read_byte_field(run, event, k);
   }
@@ -44,11 +48,11 @@ static time_event_record read_event(compile_run& run, std::uint8_t count) {
 
 void parse_time_events(compile_run& run) {
   std::uint8_t count = 0;
-  begin_section(run, section_id::time_events);
+  report_section(run, section_id::time_events);
   // At the end of the input the empty line has no token, so "Time Fields bad" ends the loop.
   while (next_section_line(run) != line_found::end_mark) {
     tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-    diag_unclosed_quote(run);
+    report_unclosed_quote(run);
     run.header.time_events[count] = read_event(run, count);
     ++count;
   }

@@ -35,3 +35,7 @@ std::string folder_prefix(const setup_options& options);
 // After a failed run: a source name that begins with '-' and names no file was most
 // likely an option; says so on err, with the nearest option.
 void note_unknown_option(const setup_options& options, std::FILE* err);
+
+// Options go before the names: an option that zqksetup knows, found after the first name,
+// was taken as a file name; says so on err. Nothing after "--".
+void note_misplaced_options(const setup_options& options, std::FILE* err);

@@ -10,18 +10,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "compile/compile_source.h"
+#include "diagnostics/diagnostics.h"
 #include "datafiles/data_files.h"
 #include "io/dos_handles.h"
 #include "io/path_trust.h"
-#include "sections/device_types.h"
-#include "sections/general_settings.h"
-#include "sections/messages.h"
-#include "sections/ports.h"
-#include "sections/swop_table.h"
-#include "sections/time_events.h"
-#include "layout/area_records.h"
 #include "setup/check.h"
-#include "source/diagnostics.h"
 #include "setup/output_file.h"
 #include "setup/setup_run.h"
 #include "source/dos_text.h"
@@ -98,43 +92,6 @@ static void check_old_output(setup_run& run) {
   }
 }
 
-void compile_source(setup_run& run, char* source_name) {
-  open_source(run, source_name);
-  run.input_exhausted = false;
-  // The comment character is the main file's first byte, consumed before line 1 is read.
-  run.comment_char = static_cast<unsigned char>(dos_text_getc(run.include_stack[0].file));
-
-  parse_ports(run);
-  parse_general_settings(run);
-  parse_time_events(run);
-  parse_swop_table(run);
-  parse_device_types(run);
-  parse_messages(run);
-  diag_sections_read(run);
-
-  reserve_working_tables(run);
-  run.header.preset_long = 128;
-}
-
-void reserve_working_tables(setup_run& run) {
-  config_header& h = run.header;
-  std::size_t all_tables = 0;
-  for (const working_table& table : working_tables) all_tables += working_table_bytes(h, table);
-  area_need_last(run, all_tables);
-  for (const working_table& table : working_tables) {
-    h.*table.offset = area_reserve(run, working_table_bytes(h, table));
-  }
-}
-
-void complete_header(setup_run& run) {
-  config_header& h = run.header;
-  h.format_version = format_version_value;
-  h.preset_byte = 1;
-  h.preset_word = 1;
-  h.header_size = static_cast<std::uint16_t>(config_header_bytes);
-  h.area_size = run.area_used;
-}
-
 static void print_closing_lines(setup_run& run) {
   std::fputs("\nFile successfully converted to be used with ZQKNET BBS\n", run.out);
   std::fputs("Remember this project will only succeed with your support/comments\n", run.out);
@@ -158,6 +115,19 @@ static void take_source_name(setup_run& run, const char* given) {
   run.source_name[length] = '\0';
 }
 
+// An error from here on names this file, having no line of the source.
+static void blame_file(setup_run& run, const char* name) {
+  if (diagnostics* d = diag_of(run)) d->file_at_fault = name;
+}
+
+// The data-file step, told first on standard error what it will meet: a folder that is
+// not there, a file that will not open, a name in another case than the file beside it.
+static void make_data_files_told(setup_run& run) {
+  check_data_files(run);
+  if (diagnostics* d = diag_of(run)) d->file_being_made = run.data_files.created_name;
+  make_data_files(run);
+}
+
 int run_zqksetup(setup_run& run, int argc, char** argv) {
   int status = 0;
   try {
@@ -170,14 +140,14 @@ int run_zqksetup(setup_run& run, int argc, char** argv) {
 
     refuse_source_as_output(run);
     // A check replaces nothing, so the unconverted mail of the old file does not stop it.
+    blame_file(run, run.output_name);
     if (!run.check_only) check_old_output(run);
+    blame_file(run, "");
     compile_source(run, run.source_name);
     complete_header(run);
     flush_report(run);
-    if (run.check_only) {
-      check_data_files(run);
-      stop_run(0);
-    }
+    if (run.check_only) stop_run(check_data_files(run) ? 0 : 1);
+    blame_file(run, run.output_name);
     // A run that acts as the output folder's user becomes it here, before the first write.
     if (run.trust != nullptr && run.output_to == output_kind::walked && run.output_place != nullptr &&
         run.output_place->folder >= 0 &&
@@ -186,7 +156,7 @@ int run_zqksetup(setup_run& run, int argc, char** argv) {
     }
     write_config_file(run);
     flush_report(run);
-    make_data_files(run);
+    make_data_files_told(run);
     print_closing_lines(run);
   } catch (const fatal_stop& stop) {
     status = stop.status;

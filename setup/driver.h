@@ -17,13 +17,3 @@ void allocate_run_buffers(setup_run& run);
 
 // Closes what is still open and releases the buffers; safe to call twice.
 void finish_run(setup_run& run);
-
-// Opens the source, runs every section and reserves the working tables.
-// Never returns unless the whole source compiled: a refusal throws fatal_stop.
-void compile_source(setup_run& run, char* source_name);
-
-// Appends the five zero-filled working tables and records their offsets.
-void reserve_working_tables(setup_run& run);
-
-// Sets the fixed header values and the area size once the source has compiled.
-void complete_header(setup_run& run);

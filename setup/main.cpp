@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "diagnostics/diagnostics.h"
+#include "io/run_signals.h"
+#include "io/terminal_text.h"
 #include "setup/board_owner.h"
 #include "setup/check.h"
 #include "setup/cli.h"
 #include "setup/driver.h"
-#include "io/run_signals.h"
 #include "setup/setup_run.h"
 
 // A closed standard stream would lend its number to the next file opened, and the
@@ -41,7 +43,13 @@ int main(int argc, char** argv) {
   // One run per process, in static storage: zero from the start, and the pages its
   // include buffers and names never use are never touched.
   static setup_run run;
-  run.out = stdout;
+  // The report carries the board's texts; on a terminal their control bytes are shown.
+  std::FILE* const out = terminal_stream(stdout);
+  if (out == nullptr) {
+    std::fputs("zqksetup: not enough memory\n", stderr);
+    return 1;
+  }
+  run.out = out;
   // Before anything is read: whom the run acts as is decided by what it reads and writes.
   static setup_trust decided;
   const bool writes = !options.check && !options.explain;
@@ -54,20 +62,22 @@ int main(int argc, char** argv) {
   }
   install_cleanup_handlers(&run.temp_folder_fd, run.temp_output_name, &run.data_files.folder_fd,
                            run.data_files.created_name);
-  if (options.check || options.explain) {
-    if (!start_checking(run, options.explain)) return 1;
-    run.diag->folder = folder_prefix(options);
-  }
+  // A plain run tells its diagnostics too, on standard error as gcc does; its report on
+  // standard output stays what it always was.
+  if (!start_checking(run, options.check || options.explain, options.explain)) return 1;
+  diag_of(run)->folder = folder_prefix(options);
   // The driver takes the names as argv[1] and argv[2], as the plain command line has them.
   std::vector<char*> names{argv[0]};
   names.insert(names.end(), options.names.begin(), options.names.end());
   names.push_back(nullptr);
   int status = run_zqksetup(run, static_cast<int>(names.size() - 1), names.data());
   if (status != 0) note_unknown_option(options, stderr);
-  if (options.check) {
+  note_misplaced_options(options, stderr);
+  if (!options.explain) {
     status = finish_check(run, options.names.empty() ? run.source_name : options.names[0], status,
-                          options.strict);
+                          options.check, options.strict);
   }
   stop_checking(run);
+  if (!end_terminal_stream(out, stdout)) status = 1;
   return status;
 }

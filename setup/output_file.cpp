@@ -17,8 +17,8 @@
 #include "io/dos_handles.h"
 #include "io/path_trust.h"
 #include "io/run_signals.h"
+#include "io/terminal_text.h"
 #include "setup/setup_run.h"
-#include "source/terminal_text.h"
 
 // Short, so an output whose name is as long as the file system allows still has room
 // for its temporary beside it.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "compile/compile_run.h"
+#include "sections/compile_run.h"
 #include "datafiles/data_files.h"
 
 struct path_walk;

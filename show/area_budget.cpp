@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "io/terminal_text.h"
 #include "show/config_items.h"
 #include "source/string_area.h"
-#include "source/terminal_text.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "io/terminal_text.h"
 #include "layout/file_table.h"
 #include "show/config_file.h"
 #include "show/config_items.h"
-#include "source/terminal_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // config_file.cpp - reads a compiled configuration into memory and checks its structure.
 #include "show/config_file.h"
 
-#include "source/terminal_text.h"
+#include "io/terminal_text.h"
 bool load_config_file(const char* name, loaded_config& loaded, std::FILE* out, std::FILE* errors) {
   std::FILE* in = std::fopen(name, "rb");
   if (in == nullptr) {

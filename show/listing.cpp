@@ -5,9 +5,9 @@
 #include "layout/port_items.h"
 #include "layout/swop_items.h"
 
+#include "io/terminal_text.h"
 #include "show/item_text.h"
-#include "show/source_writer.h"
-#include "source/terminal_text.h"
+#include "show/decompiler.h"
 
 static void print_text(const show_run& run, std::uint16_t offset) {
   std::fputs(text_value(run, offset).c_str(), run.out);

@@ -4,14 +4,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
-#include "setup/option_hint.h"
+#include "io/option_hint.h"
+#include "io/terminal_text.h"
 #include "show/area_budget.h"
 #include "show/config_diff.h"
 #include "show/config_file.h"
 #include "show/listing.h"
-#include "show/source_writer.h"
+#include "show/decompiler.h"
 
 static void usage(std::FILE* out) {
   std::fputs(
@@ -64,12 +66,18 @@ static int help_or_version(const char* arg, std::FILE* out) {
   return finish(out, 0, 1);
 }
 
+// The options zqkshow knows, for the notes on standard error: those that go before the
+// names, and all of them with the two that go alone.
+static const std::initializer_list<const char*> placed_options = {"--source", "--budget",
+                                                                  "--diff"};
+static const std::initializer_list<const char*> known_options = {
+    "--source", "--budget", "--diff", "--help", "--version"};
+
 static int refuse_option(const char* arg, mode chosen, std::FILE* errors) {
   std::fprintf(errors, "zqkshow: unexpected argument %s\n", arg);
   // An option mistyped, rather than a name that wanted "--" before it.
   struct stat st {};
-  const std::string hint =
-      option_hint(arg, {"--source", "--budget", "--diff", "--help", "--version"});
+  const std::string hint = option_hint(arg, known_options);
   if (!hint.empty() && lstat(arg, &st) != 0 && errno == ENOENT) {
     std::fprintf(errors, "zqkshow: %s\n", hint.c_str());
   }
@@ -107,6 +115,14 @@ static request read_options(int argc, char** argv, std::FILE* errors) {
   return asked_for;
 }
 
+// An option after the first name was taken as a name; says so, unless "--" came first.
+static void note_misplaced_options(const request& asked, int argc, char** argv,
+                                   std::FILE* errors) {
+  if (asked.first_name > 1 && std::strcmp(argv[asked.first_name - 1], "--") == 0) return;
+  note_options_after_names("zqkshow", argv + asked.first_name, argc - asked.first_name,
+                           placed_options, errors);
+}
+
 // One name, or two for --diff; the status of a refusal, or -1 when the count is right.
 static int refuse_names(const request& asked, int argc, char** argv, std::FILE* errors) {
   const int names = argc - asked.first_name;
@@ -114,6 +130,7 @@ static int refuse_names(const request& asked, int argc, char** argv, std::FILE* 
   if (names <= wanted && (asked.chosen != mode::diff || names == 2)) return -1;
   if (names > wanted) {
     std::fprintf(errors, "zqkshow: unexpected argument %s\n", argv[asked.first_name + wanted]);
+    note_misplaced_options(asked, argc, argv, errors);
   } else {
     std::fputs("zqkshow: --diff needs two files, OLD and NEW\n", errors);
   }
@@ -145,9 +162,22 @@ static int run_zqkshow(int argc, char** argv, std::FILE* out, std::FILE* errors)
   if (refused >= 0) return refused;
   char** names = argv + asked.first_name;
   if (asked.chosen == mode::diff) {
-    return finish(out, diff_config_files(names[0], names[1], out, errors), diff_trouble);
+    const int status = finish(out, diff_config_files(names[0], names[1], out, errors), diff_trouble);
+    note_misplaced_options(asked, argc, argv, errors);
+    return status;
   }
   return show_file(asked.chosen, asked.first_name < argc ? names[0] : "ZQKCNF.BIN", out, errors);
 }
 
-int main(int argc, char** argv) { return run_zqkshow(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+  // Listings and sources carry the board's texts; on a terminal their control bytes are shown.
+  std::FILE* const out = terminal_stream(stdout);
+  if (out == nullptr) {
+    std::fputs("zqkshow: not enough memory\n", stderr);
+    return 1;
+  }
+  const int status = run_zqkshow(argc, argv, out, stderr);
+  if (end_terminal_stream(out, stdout)) return status;
+  std::fputs("zqkshow: cannot write standard output\n", stderr);
+  return status == 0 ? 1 : status;
+}

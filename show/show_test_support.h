@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "layout/config_header.h"
+#include "compile/compile_source.h"
 #include "setup/driver.h"
 #include "show/config_check.h"
 #include "show/listing.h"
-#include "show/source_writer.h"
+#include "show/decompiler.h"
 #include "tests/compile_support.h"
 
 // Named source files; the first is the main file.

@@ -3,9 +3,8 @@
 
 #include <cstring>
 
-#include "source/diagnostics.h"
-#include "source/number_prefix.h"
 #include "source/source_run.h"
+#include "source/number_prefix.h"
 #include "source/string_area.h"
 #include "source/tokenizer.h"
 
@@ -24,7 +23,7 @@ std::uint16_t read_text(source_run& run) {
 
 std::uint16_t read_line_text(source_run& run) {
   if (!take_value_line(run)) return 0;
-  diag_line_text(run, run.line_buffer);
+  report_line_text(run, run.line_buffer);
   cut_line_text(run.line_buffer);
   bar_to_cr(run.line_buffer);  // after the cut, so the CRs made from bars stay
   return area_append(run, run.line_buffer);
@@ -32,7 +31,7 @@ std::uint16_t read_line_text(source_run& run) {
 
 std::uint16_t read_word(source_run& run) {
   if (!take_value_line(run)) return 0;
-  diag_word(run, run.line_buffer);
+  report_word(run, run.line_buffer);
   cut_word(run.line_buffer);
   return area_append(run, run.line_buffer);
 }
@@ -49,19 +48,19 @@ std::int16_t decimal_value(const char* text) {
 std::int16_t read_number(source_run& run) {
   next_line(run);
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-  diag_number(run, run.token_list.token[0]);
-  diag_fields_read(run, 1);
+  report_number(run, run.token_list.token[0]);
+  report_fields_read(run, 1);
   return decimal_value(run.token_list.token[0]);
 }
 
 std::int16_t token_number(source_run& run, const char* token, number_width width) {
-  diag_token_number(run, token, width);
+  report_token_number(run, token, width);
   return decimal_value(token);
 }
 
 bool read_flag(source_run& run) {
   next_line(run);
-  diag_flag(run);
+  report_flag(run);
   return run.line_buffer[0] == 'Y';
 }
 
@@ -74,7 +73,7 @@ bool read_numbered_text(source_run& run, std::int16_t& number, std::uint16_t& of
     *space = '\0';
     text = space + 1;
   }
-  diag_number(run, line);
+  report_number(run, line);
   number = decimal_value(line);
   // The text is copied as written: no bar conversion, its closing LF left out.
   const std::size_t length = std::strcspn(text, "\n");

@@ -11,9 +11,8 @@
 #include <string>
 
 #include "io/path_trust.h"
-#include "source/terminal_text.h"
+#include "io/terminal_text.h"
 
-#include "source/diagnostics.h"
 #include "source/source_run.h"
 
 static constexpr std::size_t include_directive_length = sizeof include_directive - 1;
@@ -77,9 +76,9 @@ void open_source(source_run& run, char* name) {
   while (!signed_at_most(*end, ' ')) ++end;  // bytes 128-255 end a name too
   *end = '\0';
 
-  diag_file_name(run, name);
+  report_file_name(run, name);
   if (run.depth >= max_include_depth) {
-    diag_reader_error(run);
+    report_reader_error(run);
     fatal_error(run, "Nesting too deep");
   }
 
@@ -96,7 +95,7 @@ void open_source(source_run& run, char* name) {
                    terminal_text(why).c_str());
     }
     std::fprintf(run.out, open_error_format, name);
-    diag_open_failed(run, name, error);
+    report_open_failed(run, name, error);
     fatal_error(run, cannot_open_message);
   }
   // Compiling into a file that is being read would lose it. The open file is asked, so
@@ -120,7 +119,7 @@ static bool read_piece(source_run& run) {
       return true;
     }
     if (run.depth == 1) run.main_last_line = entry.line_number;
-    if (run.depth > 1) diag_include_ended(run);
+    if (run.depth > 1) report_include_ended(run);
     dos_text_close(entry.file);
     --run.depth;
   }
@@ -129,7 +128,7 @@ static bool read_piece(source_run& run) {
 
 bool next_line(source_run& run) {
   if (run.input_exhausted) {
-    diag_line(run, line_kind::end_of_input);
+    report_line(run, line_kind::end_of_input);
     return false;
   }
   run.section_end = false;
@@ -138,23 +137,23 @@ bool next_line(source_run& run) {
     if (!read_piece(run)) {
       run.input_exhausted = true;
       run.line_buffer[0] = '\0';
-      diag_line(run, line_kind::end_of_input);
+      report_line(run, line_kind::end_of_input);
       return false;
     }
-    diag_piece(run);
+    report_piece(run);
     switch (classify_piece(run.line_buffer, run.comment_char)) {
       case piece_kind::directive:
-        diag_line(run, line_kind::directive);
+        report_line(run, line_kind::directive);
         open_source(run, run.line_buffer + include_directive_length);
         continue;
       case piece_kind::end_mark:
         run.section_end = true;
-        diag_line(run, line_kind::end_mark);
+        report_line(run, line_kind::end_mark);
         return false;
       case piece_kind::skipped:
         continue;
       case piece_kind::significant:
-        diag_line(run, line_kind::significant);
+        report_line(run, line_kind::significant);
         return true;
     }
   }
@@ -191,8 +190,18 @@ void fatal_error(source_run& run, const char* message) {
     name = innermost.name;
   }
   std::fprintf(run.out, major_error_format, line, name, message);
-  diag_error(run, name, line, message);
+  report_error(run, name, line, message);
   stop_run(1);
+}
+
+void refuse_token(source_run& run, unsigned token, const char* message) {
+  report_refused_token(run, token);
+  fatal_error(run, message);
+}
+
+void refuse_list_full(source_run& run, const char* message) {
+  report_list_full(run);
+  fatal_error(run, message);
 }
 
 void close_sources(source_run& run) {

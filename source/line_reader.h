@@ -68,5 +68,12 @@ inline constexpr char cannot_open_message[] = "Cannot open a file";
 // Prints the major_error_format line and throws fatal_stop with status 1.
 [[noreturn]] void fatal_error(source_run& run, const char* message);
 
+// fatal_error for a value: token is the one of the line tokenized last that message refuses
+// (the count of its tokens or more: one past its last).
+[[noreturn]] void refuse_token(source_run& run, unsigned token, const char* message);
+
+// fatal_error for a line that a full list has no room for.
+[[noreturn]] void refuse_list_full(source_run& run, const char* message);
+
 // Closes every source file still open; used when a run ends early.
 void close_sources(source_run& run);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "source/diagnostics.h"
 #include "source/source_run.h"
 
 // Refuses bytes more when they do not fit, saying by how much. Only the last step knows
@@ -16,7 +15,7 @@ static void need_room(source_run& run, std::size_t bytes, bool everything_known)
   std::snprintf(message, sizeof message,
                 "Configuration too big for the 50000 byte string area by %s%zu bytes",
                 everything_known ? "" : "at least ", bytes - left);
-  diag_reader_error(run);
+  report_reader_error(run);
   fatal_error(run, message);
 }
 

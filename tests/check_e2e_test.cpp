@@ -67,7 +67,7 @@ TEST(Check, PrintsWhatARunPrintsAndWritesNothing) {
       EXPECT_TRUE(check.errors.find(": error: ") != std::string::npos) << check.errors;
       EXPECT_TRUE(check.errors.ends_with("\nZQK.CNF: 1 error\n")) << check.errors;
     }
-    EXPECT_EQ(run.errors, "");  // a plain run says nothing on standard error
+    EXPECT_EQ(run.errors, plain_run_says(check.errors));  // a plain run tells the same
   }
 }
 
@@ -235,7 +235,7 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
     const program_result plain = run_program(zqksetup, {}, dir.path());
     EXPECT_EQ(plain.status, 1);
     EXPECT_EQ(plain.output, check.output);
-    EXPECT_EQ(plain.errors, "");
+    EXPECT_EQ(plain.errors, check.errors);
     // The error line names the file and line of the report on standard output, or, for a
     // port line, the note does.
     const std::size_t report_note = c.errors.find(": note: the report names the next line");
@@ -289,10 +289,23 @@ TEST(Options, FolderOptionRunsInTheBoardFolder) {
   }
   EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"board"});
 
-  const program_result missing = run_program(zqksetup, {"-C", "nowhere"}, home.path());
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.output, "");
-  EXPECT_TRUE(missing.errors.starts_with("zqksetup: cannot enter nowhere: ")) << missing.errors;
+  // A folder that cannot be entered, or none given, is a mistake in the command line.
+  const std::string try_help = "Try 'zqksetup --help' for more information.\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
+      {{"-C", "nowhere"}, "zqksetup: cannot enter nowhere: No such file or directory\n"},
+      {{"-C", "ZQK.CNF"}, "zqksetup: cannot enter ZQK.CNF: Not a directory\n"},
+      {{"--check", "-C"}, "zqksetup: -C needs a folder\n"},
+      {{"-C"}, "zqksetup: -C needs a folder\n"},
+  };
+  write_file(home / "ZQK.CNF", minimal_source());
+  for (const auto& [args, error] : usage) {
+    SCOPED_TRACE(args.back());
+    const program_result missing = run_program(zqksetup, args, home.path());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.output, "");
+    EXPECT_EQ(missing.errors, error + try_help);
+  }
+  EXPECT_EQ(list_dir(home.path()), (std::vector<std::string>{"ZQK.CNF", "board"}));
 }
 
 // The report says how much to trim: exactly, once only the working tables are left.

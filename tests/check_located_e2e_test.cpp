@@ -38,7 +38,7 @@ TEST(Check, PointsAtTheTokenAsGccDoes) {
       "before the port line is tested\n"
       "board/PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it "
       "puts every later line out of step\n"
-      "ZQK.CNF: 1 error\n";
+      "board/ZQK.CNF: 1 error\n";
   auto in_folder = [](std::string text, const std::string& folder) {
     for (std::size_t at = 0; (at = text.find("board/", at)) != std::string::npos;)
       text.replace(at, 6, folder);
@@ -134,7 +134,7 @@ TEST(Check, NotesWhyAnIncludeWouldNotOpen) {
         run.output.ends_with("Error opening file named " + name +
                              "\nMajor error in line 10.of file ZQK.CNF.Cannot open a file\n"))
         << run.output;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, check.errors);
   }
 }
 

@@ -32,10 +32,16 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
        "ZQK.CNF:28:1: warning: the number \"3O\" is read as 3, the characters after its digits "
        "ignored\n",
        0},
+      {"trailing letters quoted as written",
+       with_line(28, "3o"),
+       {},
+       "ZQK.CNF:28:1: warning: the number \"3o\" is read as 3, the characters after its digits "
+       "ignored\n",
+       0},
       {"no digits",
        with_line(34, "none"),
        {},
-       "ZQK.CNF:34:1: warning: no number in \"NONE\", so it is read as 0\n",
+       "ZQK.CNF:34:1: warning: no number in \"none\", so it is read as 0\n",
        0},
       {"16-bit wrap",
        with_line(31, "65836"),
@@ -134,7 +140,7 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
     }
     const program_result run = run_program(zqksetup, {}, dir.path());
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, check.errors);  // a plain run tells the same
   }
 }
 
@@ -247,7 +253,7 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
     const program_result run = run_program(zqksetup, {}, plain.path());
     const program_result expected = run_program(zqksetup, {}, as_read.path());
     EXPECT_EQ(run.status, expected.status);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, plain_run_says(check.errors));
     EXPECT_EQ(run.output, expected.output);
     EXPECT_TRUE(run.output.starts_with(check.output));
     std::map<std::string, std::string> files = snapshot(plain);

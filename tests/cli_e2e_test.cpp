@@ -29,6 +29,8 @@ TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
   const std::vector<row> rows = {
       {zqksetup, "--help",
        "Usage: zqksetup [-C DIR] [--check [--strict] | --explain] [SOURCE [OUTPUT]]\n", false},
+      {zqksetup, "-h",
+       "Usage: zqksetup [-C DIR] [--check [--strict] | --explain] [SOURCE [OUTPUT]]\n", false},
       {zqksetup, "--version", "zqksetup (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
       {zqkdump, "--help", "Usage: zqkdump PATTERN...\n", false},
       {zqkdump, "--version", "zqkdump (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
@@ -67,7 +69,6 @@ TEST(InfoOption, FailsWhenTheTextCannotBeWritten) {
 // one that begins with '-' gets a note on standard error with the nearest option.
 TEST(InfoOption, ZqksetupTakesAnythingElseAsTheSourceName) {
   const std::vector<std::pair<std::string, std::string>> rows = {
-      {"-h", "zqksetup: no option -h; did you mean --help?\n"},
       {"-V", "zqksetup: no option -V; did you mean --version?\n"},
       {"--HELP", "zqksetup: no option --HELP; did you mean --help?\n"},
       {"--help=1", "zqksetup: no option --help=1; did you mean --help?\n"},
@@ -88,7 +89,8 @@ TEST(InfoOption, ZqksetupTakesAnythingElseAsTheSourceName) {
     EXPECT_EQ(result.output, "Error opening file named " + arg +
                                  "\nMajor error in line 0.of file " + arg +
                                  ".Cannot open a file\n");
-    EXPECT_EQ(result.errors, note);
+    EXPECT_EQ(result.errors,
+              "zqksetup: error: " + arg + ": No such file or directory\n" + note + arg + ": 1 error\n");
     EXPECT_FALSE(file_exists(dir / "ZQKCNF.BIN"));
   }
 }
@@ -115,6 +117,8 @@ TEST(InfoOption, MistypedOptionNoteOnlyWhereNoFileIsMeant) {
        {"--crlf", "--strip"},
        "zqkdump: no option --strip; did you mean --strip-kludges?\n"},
       {zqkdump, {"--", "--stirct"}, ""},
+      {zqkdump, {"2.MSG", "--stirct"}, "zqkdump: no option --stirct; did you mean --strict?\n"},
+      {zqkdump, {"2.MSG", "--", "--stirct"}, ""},
       {zqkdump, {"--here.cnf"}, ""},
       {zqkdump, {"--crlf", "--crlf"}, ""},
       {zqkdump, {"-*.MSG"}, ""},
@@ -136,6 +140,64 @@ TEST(InfoOption, MistypedOptionNoteOnlyWhereNoFileIsMeant) {
       EXPECT_NE(result.errors.find(r.note), std::string::npos) << result.errors;
     }
   }
+}
+
+// zqksetup and zqkshow take options before the names only; one found after a name was taken
+// as a file name, and a note says so. The run itself is what it always was.
+TEST(InfoOption, OptionAfterANameIsNoted) {
+  const std::string note = ": options go before the names: ";
+  struct row {
+    std::string program;
+    std::vector<std::string> args;
+    std::string errors;  // the whole of standard error, or its start when ends with "Usage: "
+    int status;
+  };
+  const std::vector<row> rows = {
+      {zqksetup, {"ZQK.CNF", "--check"}, "zqksetup" + note + "--check was taken as a file name\n", 0},
+      {zqksetup,
+       {"ZQK.CNF", "OUT.BIN", "-C", "--explain"},
+       "zqksetup" + note + "-C was taken as a file name\nzqksetup" + note +
+           "--explain was taken as a file name\n",
+       0},
+      {zqksetup,
+       {"-C", ".", "ZQK.CNF", "--strict"},
+       "zqksetup" + note + "--strict was taken as a file name\n",
+       0},
+      {zqksetup, {"--", "ZQK.CNF", "--check"}, "", 0},
+      {zqksetup, {"ZQK.CNF", "--help"}, "", 0},  // --help goes alone, not first
+      {zqkshow,
+       {"ZQKCNF.BIN", "--source"},
+       "zqkshow: unexpected argument --source\nzqkshow" + note +
+           "--source was taken as a file name\nUsage: ",
+       1},
+      {zqkshow,
+       {"--diff", "ZQKCNF.BIN", "--budget"},
+       "zqkshow: cannot open --budget\nzqkshow" + note + "--budget was taken as a file name\n",
+       2},
+      {zqkshow, {"--diff", "--", "ZQKCNF.BIN", "--budget"}, "zqkshow: cannot open --budget\n", 2},
+      {zqkshow, {"ZQKCNF.BIN", "--help"}, "zqkshow: unexpected argument --help\nUsage: ", 1},
+  };
+  for (const row& r : rows) {
+    std::string trace = r.program;
+    for (const std::string& a : r.args) trace += " " + a;
+    SCOPED_TRACE(trace);
+    scratch_dir dir;
+    lay_down_example(dir);
+    ASSERT_EQ(run_program(zqksetup, {}, dir.path()).status, 0);
+    const program_result result = run_program(r.program, r.args, dir.path());
+    if (r.errors.ends_with("Usage: ")) {
+      EXPECT_TRUE(result.errors.starts_with(r.errors)) << result.errors;
+    } else {
+      EXPECT_EQ(result.errors, r.errors);
+    }
+    EXPECT_EQ(result.status, r.status) << result.output;
+  }
+  // The option was a name: zqksetup wrote its output under it.
+  scratch_dir dir;
+  lay_down_example(dir);
+  ASSERT_EQ(run_program(zqksetup, {"ZQK.CNF", "--check"}, dir.path()).status, 0);
+  EXPECT_TRUE(file_exists(dir / "--check"));
+  EXPECT_FALSE(file_exists(dir / "ZQKCNF.BIN"));
 }
 
 TEST(InfoOption, ZqksetupCompilesASourceNamedLikeAnOptionWhenAnOutputFollows) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "compile/compile_source.h"
 #include "setup/driver.h"
 #include "source/dos_text.h"
 #include "source/line_reader.h"

@@ -70,12 +70,14 @@ expect 'zqksetup -C ' board old.cnf sub
 expect 'zqksetup -C board ' MAIN.CNF
 expect 'zqksetup -C board --explain MAIN.CNF ' MAIN.CNF x.txt
 
-# zqkdump: each option once, then stored messages.
+# zqkdump: each option once, anywhere before "--", and stored messages.
 expect 'zqkdump --s' --strict --strip-kludges
 expect 'zqkdump --strict --' --crlf --strip-kludges --
 expect 'zqkdump ' 1.MSG 2.msg board old.cnf sub
 expect 'zqkdump 1.MSG ' 1.MSG 2.msg board old.cnf sub
-expect 'zqkdump 1.MSG --cr'
+expect 'zqkdump 1.MSG --cr' --crlf
+expect 'zqkdump --crlf 1.MSG --' --strict --strip-kludges --
+expect 'zqkdump -- 1.MSG --cr'
 
 # zqkshow: one mode, then compiled files; --diff takes two.
 expect 'zqkshow --b' --budget

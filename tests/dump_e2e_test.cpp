@@ -280,7 +280,18 @@ TEST_F(DumpE2e, Options) {
        "None found\n",
        1},
       {{"--", "--crlf"}, "None found\n", "", 0},
-      {{"1.MSG", "--crlf"}, plain, "", 0},  // after a name, an option is a name
+      // Options anywhere before "--"; after it every argument is a name.
+      {{"1.MSG", "--crlf", "2.MSG"}, crlf(plain), "", 0},
+      {{"1.MSG", "2.MSG", "--strict"}, head + text + "\n/EX\n", "None found\n", 1},
+      {{"1.MSG", "--", "--crlf"}, plain, "", 0},
+      {{"--", "1.MSG", "--strip-kludges"}, plain, "", 0},
+      {{"1.MSG", "--"}, head + text + "\n/EX\n", "", 0},
+      {{"--strict", "1.MSG", "--", "--"}, head + text + "\n/EX\n", "None found\n", 1},
+      // A name that begins with '-' and is no option is still a name, with a note.
+      {{"1.MSG", "--stirct"}, plain, "zqkdump: no option --stirct; did you mean --strict?\n", 0},
+      {{"-1.MSG", "1.MSG"}, "None found\n" + head + text + "\n/EX\n",
+       "zqkdump: no option -1.MSG\n", 0},
+      {{"--", "-1.MSG"}, "None found\n", "", 0},
       {{"--crlf"},
        crlf("Use to convert 1 or more OPUS/FIDO messages to text\n"
             "usage ZQKDUMP *.MSG >> outfile.txt\nor    ZQKDUMP *.MSG\n"

@@ -7,6 +7,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -194,8 +196,19 @@ TEST_F(OutputRule, DevicesAndFifosAreWrittenAsTheyStand) {
   // A FIFO with a reader gets the compiled file, and the old-file check does not wait on it.
   ASSERT_EQ(mkfifo((dir_ / "FIFO.BIN").c_str(), 0644), 0);
   std::string through_fifo;
-  std::thread reader([&] { through_fifo = read_file(dir_ / "FIFO.BIN"); });
+  std::atomic<bool> read_done{false};
+  std::thread reader([&] {
+    through_fifo = read_file(dir_ / "FIFO.BIN");
+    read_done = true;
+  });
   const program_result result = run_program(zqksetup, {"ZQK.CNF", "FIFO.BIN"}, dir_.path());
+  // A run that never opened the FIFO leaves the reader waiting in its open: a writer that
+  // opens and closes at once lets it see the end.
+  while (!read_done) {
+    const int writer = open((dir_ / "FIFO.BIN").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   reader.join();
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(is_compiled(through_fifo));

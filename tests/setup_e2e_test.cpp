@@ -15,7 +15,9 @@ const std::string zqksetup = ZQKSETUP_PATH;
 class SetupRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int k = 0; k < 11; ++k) write_file(dir_ / ("F" + std::to_string(k) + ".DAT"), "keep");
+    // The ident file of the size the source sets, so a good run has nothing to say.
+    for (int k = 0; k < 10; ++k) write_file(dir_ / ("F" + std::to_string(k) + ".DAT"), "keep");
+    write_file(dir_ / "F10.DAT", std::string(100000, '\0'));
   }
   program_result run(const std::vector<std::string>& args = {},
                      const std::function<void()>& before_exec = {}) {
@@ -36,7 +38,7 @@ TEST_F(SetupRun, WritesHeaderAndAreaWithTheFixedValues) {
   const program_result result = run();
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(result.output.ends_with(closing_lines)) << result.output;
-  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.errors, "");  // a plain run with nothing to tell says nothing
 
   const compiled_file file{read_file(dir_ / "ZQKCNF.BIN")};
   const unsigned area_size = file.u16(34);

@@ -1,5 +1,5 @@
-// source_lines.cpp - writes source lines and asks the compiler's reader what each gives.
-#include "show/source_lines.h"
+// decompile_lines.cpp - writes source lines and asks the compiler's reader what each gives.
+#include "show/decompile_lines.h"
 
 #include <cstdarg>
 #include <cstring>

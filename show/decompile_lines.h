@@ -1,4 +1,4 @@
-// source_lines.h - the lines of a recovered source, each checked against what the compiler reads.
+// decompile_lines.h - the lines of a recovered source, each checked against what the compiler reads.
 #pragma once
 
 #include <cstddef>

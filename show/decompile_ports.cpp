@@ -1,10 +1,10 @@
-// source_ports.cpp - the port section of a recovered source: port lines, descriptions, modem
+// decompile_ports.cpp - the port section of a recovered source: port lines, descriptions, modem
 // blocks and the default port.
 #include <string>
 
 #include "layout/port_items.h"
 #include "show/item_text.h"
-#include "show/source_sections.h"
+#include "show/decompile_sections.h"
 
 namespace {
 

@@ -1,42 +1,21 @@
 // diagnostics_look_back.cpp - an error's notes: the line read as, shifts, repeats, end marks.
-#include "source/diagnostics_internal.h"
-
-#include <strings.h>
+#include "diagnostics/diagnostics_internal.h"
 
 #include <cstring>
 
 #include "source/line_shape.h"
 #include "source/source_run.h"
+#include "io/terminal_text.h"
 
-// The token a refusal is about, for the caret; a refusal not named here is about its line.
-struct refused_field {
-  const char* message;
-  std::uint8_t token;
-};
-static constexpr refused_field refused_fields[] = {
-    {"max comm port 26", 0},
-    {"Comms port allready used", 0},
-    {"Invalid number of stop bits", 1},
-    {"Bad baud rate", 2},
-    {"Parity not N, E, or O", 3},
-    {"Bad type in init", 4},
-    {"Bad reference letter for port", 5},
-    {"Port reference letter allready used", 5},
-    {"Default connection PORT not in list", 0},
-    {"day code wrong range", 0},
-    {"Hour wrong range", 1},
-    {"Minute wrong range", 2},
-    {"Time Fields bad", 5},  // the first token past an event's five; none when too few
-};
-
-// place marked at the field message refuses, on a line tokenized with token_list.
-static source_place refused_at(const source_run& run, const char* message, source_place place,
-                               unsigned skip) {
-  for (const refused_field& field : refused_fields) {
-    if (std::strcmp(field.message, message) != 0) continue;
+// place marked at the token the error refuses, on a line tokenized with token_list; at the
+// line's first word when the refusal named no token.
+static source_place refused_at(const source_run& run, source_place place, unsigned skip) {
+  const int token = diag_of(run)->refused_token;
+  if (token >= 0) {
     const token_list& list = run.token_list;
-    if (field.token >= list.token_count) return place;
-    return marked(place, skip, list.token_start[field.token], std::strlen(list.token[field.token]));
+    const auto n = static_cast<std::size_t>(token);
+    if (n >= list.token_count) return place;
+    return marked(place, skip, list.token_start[n], std::strlen(list.token[n]));
   }
   const std::string& text = place.text;
   std::size_t offset = 0;
@@ -104,7 +83,7 @@ static std::string shift_words(const diagnostics& d, std::size_t i, bool repeate
 // A list line that looks like the next section's or record's, right after a line that fit:
 // the list's end mark most likely belongs just after that line, where the note points.
 static void end_mark_note(source_run& run, std::size_t i) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   if (i == 0) return;
   const line_read& line = d.lines_read[i];
   // A line that looks like the next record's first, read as this list's, came after the
@@ -136,7 +115,7 @@ static void end_mark_note(source_run& run, std::size_t i) {
 // An end mark that closed a list with no line in it, where a line up to the misfit at i
 // looks like that list's lines but was read as something else: most likely a doubled end mark.
 static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   for (std::size_t k = from > 0 ? from : 1; k < i; ++k) {
     const line_read& mark = d.lines_read[k];
     const line_read& before = d.lines_read[k - 1];
@@ -159,8 +138,9 @@ static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) 
 }
 
 void diag_sections_read(source_run& run) {
-  if (!run.diag) return;
-  const diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
+  d.sections_read = true;
   std::size_t found = 0;
   bool repeated = false;
   // A line warned about already has told the sysop where to look.
@@ -175,7 +155,7 @@ void diag_sections_read(source_run& run) {
 // An include that would not open, or one too deep: the caret goes under the name after
 // the directive.
 static void reader_error_report(source_run& run, const source_place& at, const std::string& text) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   source_place error_at = at;
   if (std::strncmp(d.piece.c_str(), include_directive, sizeof include_directive - 1) == 0) {
     const std::size_t from = sizeof include_directive - 1;
@@ -187,7 +167,7 @@ static void reader_error_report(source_run& run, const source_place& at, const s
 
 // What the line at fault was read as, or where the source ran out.
 static void read_as_notes(source_run& run, const source_place& at) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   if (d.values_earlier) {
     say(run, d.values_place, "note",
         "this line was read as " + describe_item(d.values_position, false).words + " (" +
@@ -210,7 +190,7 @@ static void read_as_notes(source_run& run, const source_place& at) {
 // The first line past an include's end read as an item of the include's section: the
 // include most likely lacks its last line.
 static void include_end_note(source_run& run, std::size_t i) {
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   if (i == 0 || i != d.include_end_index || i >= d.lines_read.size()) return;
   const line_read& line = d.lines_read[i];
   if (d.lines_read[i - 1].position.section != line.position.section) return;
@@ -221,8 +201,8 @@ static void include_end_note(source_run& run, std::size_t i) {
 }
 
 // Where the lines before the error most likely went out of step.
-static void shift_notes(source_run& run, const std::string& text) {
-  const diagnostics& d = *run.diag;
+static void shift_notes(source_run& run) {
+  const diagnostics& d = *diag_of(run);
   const source_place& error_line = d.values_earlier ? d.values_place : d.place;
   std::size_t found = 0;
   bool repeated = false;
@@ -232,7 +212,7 @@ static void shift_notes(source_run& run, const std::string& text) {
   }
   if (!repeated) include_end_note(run, found);
   const line_read& shifted = d.lines_read[found];
-  const bool too_many = strncasecmp(text.c_str(), "too many", 8) == 0;
+  const bool too_many = d.list_full;
   if (shifted.place.file != error_line.file || shifted.place.line != error_line.line) {
     say(run, shifted.place, "note",
         shift_words(d, found, repeated,
@@ -243,11 +223,68 @@ static void shift_notes(source_run& run, const std::string& text) {
   if (!repeated && !emptied_list_note(run, look_back_start(d), found)) end_mark_note(run, found);
 }
 
+// An error that no line of the source holds: "zqksetup: error: ZQKCNF.BIN: ...", as a
+// program names a file it could not use.
+static void file_error_report(source_run& run, const std::string& text) {
+  diagnostics& d = *diag_of(run);
+  std::string file = d.file_at_fault.empty() ? std::string(run.source_name) : d.file_at_fault;
+  if (d.file_being_made != nullptr && d.file_being_made[0] != '\0') file = d.file_being_made;
+  std::string words = text;
+  if (d.reader_error) {
+    file = run.source_name;
+    words = d.file_error;
+  }
+  std::fflush(run.out);
+  std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, file).c_str(),
+               terminal_text(words).c_str());
+  if (d.reader_error && !d.error_note.empty()) {
+    std::fprintf(d.err, "zqksetup: note: %s\n", terminal_text(d.error_note).c_str());
+  }
+}
+
+// The main file's first byte, in words, when it is one a sysop would not mean as the
+// comment character; empty for a punctuation mark, which is most likely meant.
+static std::string unlikely_comment_char(unsigned char c) {
+  if (c == ' ' || c == '\t') return "a blank";
+  if (c == '\n') return "a line end";
+  if (c == 0xEF) return "the first byte of a UTF-8 byte-order mark";
+  if (c == '#' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+    return std::string("\"") + static_cast<char>(c) + "\"";
+  }
+  return {};
+}
+
+// Once, after the first error: how the first byte was taken, where that most likely set
+// the lines off, with the fix.
+static void first_byte_note(source_run& run) {
+  diagnostics& d = *diag_of(run);
+  if (d.first_byte_told) return;
+  d.first_byte_told = true;
+  const std::string byte = unlikely_comment_char(run.comment_char);
+  if (byte.empty() && !d.first_line_read) return;
+  source_place first;
+  first.file = run.source_name;
+  first.line = 1;
+  const std::string shown_byte =
+      byte.empty() ? std::string("\"") + static_cast<char>(run.comment_char) + "\"" : byte;
+  say(run, first, "note",
+      "the file's first byte, " + shown_byte + ", became the comment character" +
+          (d.first_line_read ? ", and the rest of line 1 was read as a value" : "") +
+          "; start the file with \";;\" to make ';' the comment character");
+}
+
 void diag_error(source_run& run, const char* file, unsigned line, const char* message) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   std::string text = message;
   while (!text.empty() && text.back() == '\n') text.pop_back();
+  ++d.error_count;
+  tell_default_port(run, true);
+  const bool no_line = d.position.section == section_id::none || d.sections_read;
+  if (d.reader_error ? run.depth == 0 : no_line) {
+    file_error_report(run, text);
+    return;
+  }
   source_place at = current_place(run);
   at.file = file;
   at.line = line;
@@ -261,15 +298,16 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
   // A port line is tested once its description has been read: the report names the
   // description, the error the port line.
   if (d.values_earlier) {
-    error_at = refused_at(run, text.c_str(), d.values_place, d.values_skip);
+    error_at = refused_at(run, d.values_place, d.values_skip);
   } else if (on_a_line) {
-    error_at = refused_at(run, text.c_str(), at, d.piece_skip);
+    error_at = refused_at(run, at, d.piece_skip);
   }
   say(run, error_at, "error", text);
   if (d.position.section == section_id::none) return;
 
   read_as_notes(run, at);
-  shift_notes(run, text);
+  first_byte_note(run);
+  shift_notes(run);
   if (d.section_begun && !d.section_begun_at_end) {
     say(run, d.section_begin, "note",
         std::string(section_words(d.position.section)) +

@@ -1,20 +1,21 @@
 // diagnostics_lines.cpp - follows each line read: its item, the --explain map, and its form.
-#include "source/diagnostics_internal.h"
+#include "diagnostics/diagnostics_internal.h"
 
 #include <strings.h>
 
 #include <cstring>
 
+#include "io/terminal_text.h"
+#include "layout/general_items.h"
 #include "source/field_readers.h"
 #include "source/line_shape.h"
 #include "source/source_run.h"
-#include "source/terminal_text.h"
 
 static constexpr char utf8_mark[] = "\xEF\xBB\xBF";
 
 // Kept as read for the echo: classify_piece takes the leading spaces off a value line.
 static void keep_piece(source_run& run, std::size_t level) {
-  diagnostics& d = *run.diag;
+  diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
   d.piece = shown(piece);
   d.piece_skip = 0;
@@ -29,7 +30,7 @@ static void keep_piece(source_run& run, std::size_t level) {
 }
 
 static void check_byte_order_mark(source_run& run, const source_place& place, std::size_t level) {
-  diagnostics& d = *run.diag;
+  diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
   d.full_piece[level] = false;
   d.long_line_told[level] = false;
@@ -46,7 +47,7 @@ static void check_byte_order_mark(source_run& run, const source_place& place, st
 
 // Told once, on the line before the piece that continues it.
 static void check_long_line(source_run& run, const source_place& place, std::size_t level) {
-  diagnostics& d = *run.diag;
+  diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
   if (d.full_piece[level] && !d.long_line_told[level]) {
     source_place before = place;
@@ -83,7 +84,7 @@ static void check_include_lookalike(source_run& run, const source_place& place,
 }
 
 void diag_piece(source_run& run) {
-  if (!run.diag || run.depth == 0) return;
+  if (!diag_of(run) || run.depth == 0) return;
   const std::size_t level = run.depth - 1u;
   keep_piece(run, level);
   const source_place place = current_place(run);
@@ -100,14 +101,15 @@ static void check_end_mark(source_run& run, const source_place& place) {
   while (line[at] == ' ' || line[at] == '\t') ++at;
   const std::string rest = shown(line + at);
   if (rest.empty() || rest == "\r") return;
-  diag_warning(run, marked(place, run.diag->piece_skip, at, word_bytes(line + at)),
+  diag_warning(run, marked(place, diag_of(run)->piece_skip, at, word_bytes(line + at)),
                "the end mark is read by its dashes alone; \"" + rest + "\" after them is not read");
 }
 
 void diag_line(source_run& run, line_kind kind) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   if (d.explain != nullptr) end_explain_line(d);
+  tell_default_port(run, false);
   const source_place place = current_place(run);
   if (kind == line_kind::directive) {
     if (d.explain != nullptr) {
@@ -127,6 +129,7 @@ void diag_line(source_run& run, line_kind kind) {
   }
   d.place = place;
   d.at_end = kind == line_kind::end_of_input;
+  if (kind == line_kind::significant && run.depth == 1 && place.line == 1) d.first_line_read = true;
   if (!d.section_begun) {
     d.section_begun = true;
     d.section_begin = place;
@@ -145,6 +148,11 @@ void diag_line(source_run& run, line_kind kind) {
     if (words.closes_list && at.section == section_id::ports) at.after_list = true;
     if (words.closes_record) d.next_record = true;
   }
+  if (at.section == section_id::general_settings && at.item <= general_item_count &&
+      general_items[at.item - 1].entry >= 0 && kind == line_kind::significant) {
+    d.file_table_places[general_items[at.item - 1].entry] =
+        marked(place, d.piece_skip, 0, word_bytes(run.line_buffer));
+  }
   if (words.ident_size) {
     d.ident_size_known = true;
     d.ident_size_place = place;
@@ -161,12 +169,14 @@ void diag_line(source_run& run, line_kind kind) {
                  "a line of " + std::to_string(dashes) +
                      " dashes is no end mark, which takes six: it is read as " +
                      item_name(at, false));
+  } else {
+    check_silent_slips(run, place, at);
   }
 }
 
 void diag_include_ended(source_run& run) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   d.include_end = current_place(run);
   ++d.include_end.line;
   d.include_end.text.clear();

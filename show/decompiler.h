@@ -1,4 +1,4 @@
-// source_writer.h - the ZQK.CNF that compiles back to a compiled configuration.
+// decompiler.h - the ZQK.CNF that compiles back to a compiled configuration.
 #pragma once
 
 #include <cstdio>

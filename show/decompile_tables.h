@@ -1,8 +1,8 @@
-// source_tables.h - the device types and messages of a recovered source, and the checks that
+// decompile_tables.h - the device types and messages of a recovered source, and the checks that
 // close it.
 #pragma once
 
-#include "show/source_lines.h"
+#include "show/decompile_lines.h"
 
 void write_devices(source_state& st);
 void write_messages(source_state& st);

@@ -1,10 +1,10 @@
-// source_tables.cpp - the device types and messages of a source, and the checks that close it.
+// decompile_tables.cpp - the device types and messages of a source, and the checks that close it.
 #include <cstring>
 #include <string>
 
 #include "layout/device_items.h"
 
-#include "show/source_tables.h"
+#include "show/decompile_tables.h"
 #include "source/item_words.h"
 #include "source/string_area.h"
 

@@ -1,9 +1,9 @@
-// source_general.cpp - the general settings of a recovered source, row by row, and the
+// decompile_general.cpp - the general settings of a recovered source, row by row, and the
 // master flags after them.
 #include <cstring>
 
 #include "layout/general_items.h"
-#include "show/source_sections.h"
+#include "show/decompile_sections.h"
 
 static void number_line(source_state& st, long value, const char* what) {
   const std::string token = decimal(value);
@@ -32,7 +32,7 @@ static void general_comment(source_state& st, std::size_t row) {
 
 static void write_number_item(source_state& st, const general_item& item) {
   const long value = general_number(st.run->header, item);
-  if (value < item.low || value > item.high) {
+  if (item.refusal != nullptr && (value < item.low || value > item.high)) {
     problem(st, "%s %ld, outside %d to %d", item.name, value, item.low, item.high);
   }
   number_line(st, value, item.name);

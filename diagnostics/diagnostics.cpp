@@ -1,11 +1,11 @@
 // diagnostics.cpp - the located form: file names with -C, include chain, echo and caret.
-#include "source/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 
 #include <cstring>
 
-#include "source/diagnostics_internal.h"
+#include "diagnostics/diagnostics_internal.h"
+#include "io/terminal_text.h"
 #include "source/source_run.h"
-#include "source/terminal_text.h"
 
 std::string named(const diagnostics& d, const std::string& file) {
   if (file.empty() || file[0] == '/') return terminal_text(file);
@@ -18,7 +18,7 @@ static std::string include_chain(const source_run& run) {
   for (int k = static_cast<int>(run.depth) - 2; k >= 0; --k) {
     const include_entry& entry = run.include_stack[k];
     chain += chain.empty() ? "In file included from " : ",\n                 from ";
-    chain += named(*run.diag, entry.name) + ":" + std::to_string(entry.line_number);
+    chain += named(*diag_of(run), entry.name) + ":" + std::to_string(entry.line_number);
   }
   if (!chain.empty()) chain += ":\n";
   return chain;
@@ -34,7 +34,7 @@ source_place current_place(const source_run& run) {
   const include_entry& innermost = run.include_stack[run.depth - 1];
   place.file = innermost.name;
   place.line = innermost.line_number;
-  place.text = run.diag->piece;
+  place.text = diag_of(run)->piece;
   place.included_from = include_chain(run);
   return place;
 }
@@ -81,25 +81,16 @@ bool offset_in_line(const source_run& run, const char* text, std::size_t& offset
   return false;
 }
 
-// How many columns byte i of line takes on a terminal, as terminal_text shows it: two for a
-// control byte, none for the rest of a UTF-8 letter.
+// How many columns byte i of line takes on a terminal, as terminal_text shows it; none for
+// the bytes after the first of a character.
 static std::size_t byte_columns(const std::string& line, std::size_t i, std::size_t& letter_left) {
-  const unsigned char c = static_cast<unsigned char>(line[i]);
   if (letter_left > 0) {
     --letter_left;
     return 0;
   }
-  if (shown_in_caret_form(c)) return 2;
-  const std::size_t more = c >= 0xC2 && c <= 0xDF   ? 1
-                           : c >= 0xE0 && c <= 0xEF ? 2
-                           : c >= 0xF0 && c <= 0xF4 ? 3
-                                                    : 0;
-  bool letter = more > 0 && i + more < line.size();
-  for (std::size_t k = 1; letter && k <= more; ++k) {
-    letter = (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80;
-  }
-  if (letter) letter_left = more;
-  return 1;
+  const shown_char shown = shown_at(line, i);
+  letter_left = shown.bytes - 1;
+  return shown.columns;
 }
 
 // The line echoed as gcc does, with a caret and tildes under the marked bytes. A tab stays
@@ -137,7 +128,7 @@ void explain_read_as(diagnostics& d, const std::string& value) {
 }
 
 void say(source_run& run, const source_place& place, const char* kind, const std::string& text) {
-  diagnostics& d = *run.diag;
+  diagnostics& d = *diag_of(run);
   // The report, the map and the messages in the order they arose. Names and lines may
   // come from the board's own files, so their control bytes are shown, not sent.
   end_explain_line(d);
@@ -161,13 +152,13 @@ void say(source_run& run, const source_place& place, const char* kind, const std
 }
 
 void diag_finish(source_run& run) {
-  if (run.diag && run.diag->explain != nullptr) end_explain_line(*run.diag);
+  if (diag_of(run) && diag_of(run)->explain != nullptr) end_explain_line(*diag_of(run));
 }
 
 
 void diag_warning(source_run& run, const source_place& place, const std::string& text) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   ++d.warning_count;
   if (!d.lines_read.empty() && d.lines_read.back().place.line == place.line &&
       d.lines_read.back().place.file == place.file) {
@@ -176,9 +167,26 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
   say(run, place, "warning", text);
 }
 
+void diag_error_at(source_run& run, const source_place& place, const std::string& text) {
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
+  ++d.error_count;
+  if (place.file.empty()) {
+    std::fflush(run.out);
+    std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, run.source_name).c_str(),
+                 terminal_text(text).c_str());
+    return;
+  }
+  say(run, place, "error", text);
+}
+
+void diag_help(source_run& run, const std::string& text) {
+  if (diag_of(run)) std::fprintf(diag_of(run)->err, "      = help: %s\n", terminal_text(text).c_str());
+}
+
 void begin_section(source_run& run, section_id section) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   d.position = {section, 0, 0, false};
   d.next_record = section == section_id::ports || section == section_id::device_types;
   d.section_begun = false;
@@ -186,12 +194,12 @@ void begin_section(source_run& run, section_id section) {
 }
 
 void begin_record(source_run& run) {
-  if (run.diag) run.diag->next_record = true;
+  if (diag_of(run)) diag_of(run)->next_record = true;
 }
 
 void values_from_this_line(source_run& run) {
-  if (!run.diag) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
   d.values_earlier = true;
   d.values_position = d.position;
   d.values_place = d.place;
@@ -199,11 +207,11 @@ void values_from_this_line(source_run& run) {
 }
 
 void values_checked(source_run& run) {
-  if (run.diag) run.diag->values_earlier = false;
+  if (diag_of(run)) diag_of(run)->values_earlier = false;
 }
 
 void diag_reader_error(source_run& run, std::string note) {
-  if (!run.diag) return;
-  run.diag->reader_error = true;
-  run.diag->error_note = std::move(note);
+  if (!diag_of(run)) return;
+  diag_of(run)->reader_error = true;
+  diag_of(run)->error_note = std::move(note);
 }

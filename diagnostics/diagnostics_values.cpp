@@ -1,5 +1,5 @@
 // diagnostics_values.cpp - the readers' checks: numbers, words, file names, flags, fields, baud.
-#include "source/diagnostics_internal.h"
+#include "diagnostics/diagnostics_internal.h"
 
 #include <cctype>
 #include <cstring>
@@ -24,13 +24,25 @@ static void check_file_name(source_run& run, const source_place& place, const ch
 }
 
 void diag_file_name(source_run& run, const char* name) {
-  if (!run.diag) return;
+  if (!diag_of(run)) return;
   std::size_t offset = 0;
   source_place place = current_place(run);
   if (offset_in_line(run, name, offset)) {
-    place = marked(place, run.diag->piece_skip, offset, std::strlen(name));
+    place = marked(place, diag_of(run)->piece_skip, offset, std::strlen(name));
   }
   check_file_name(run, place, name);
+}
+
+// text as the line shows it: a token is upper-cased, the line under the mark is not.
+static std::string as_in_line(const source_place& place, const char* text) {
+  const std::string token = shown(text);
+  if (place.column == 0 || place.column - 1 + token.size() > place.text.size()) return token;
+  const std::string in_line = place.text.substr(place.column - 1, token.size());
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    if (upper(in_line[i]) != upper(token[i])) return token;
+  }
+  return in_line;
 }
 
 static void check_number(source_run& run, const source_place& place, const char* text,
@@ -38,7 +50,7 @@ static void check_number(source_run& run, const source_place& place, const char*
   const number_prefix number = read_number_prefix(text);
   const long long exact = number.exact;
   const int value = static_cast<std::int16_t>(number.value);
-  const std::string written = shown(text);
+  const std::string written = as_in_line(place, text);
   // The quoted text never comes first, nor a number after it before a colon: editors take
   // a line like '"10O" is read as 10: ...' for file 10O, line 10.
   if (!number.has_digits) {
@@ -79,8 +91,8 @@ static std::string stored_number(const char* text, number_width width) {
 
 
 void diag_number(source_run& run, const char* text) {
-  if (!run.diag || run.section_end || text[0] == '\0') return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run) || run.section_end || text[0] == '\0') return;
+  diagnostics& d = *diag_of(run);
   const number_width width = describe_item(d.position, false).width;
   const std::string value = stored_number(text, width);
   if (value != trimmed(run.line_buffer)) explain_read_as(d, value);
@@ -94,8 +106,8 @@ void diag_number(source_run& run, const char* text) {
 }
 
 void diag_token_number(source_run& run, const char* token, number_width width) {
-  if (!run.diag || token[0] == '\0') return;
-  const diagnostics& d = *run.diag;
+  if (!diag_of(run) || token[0] == '\0') return;
+  const diagnostics& d = *diag_of(run);
   source_place place = d.values_earlier ? d.values_place : current_place(run);
   std::size_t offset = 0;
   if (offset_in_line(run, token, offset)) {
@@ -115,21 +127,22 @@ static std::string cut_byte_words(unsigned char c) {
 }
 
 void diag_line_text(source_run& run, const char* line) {
-  if (!run.diag || run.section_end) return;
+  if (!diag_of(run) || run.section_end) return;
   char kept[line_buffer_bytes];
   std::snprintf(kept, sizeof kept, "%s", line);
   cut_line_text(kept);
+  check_comment_in_text(run, line, std::strlen(kept));
   const char* rest = line + std::strlen(kept);
   if (*rest == '\0' || (rest[0] == '\n' && rest[1] == '\0')) return;
-  explain_read_as(*run.diag, "\"" + std::string(kept) + "\"");
-  diag_warning(run, marked(current_place(run), run.diag->piece_skip, std::strlen(kept), 1),
+  explain_read_as(*diag_of(run), "\"" + std::string(kept) + "\"");
+  diag_warning(run, marked(current_place(run), diag_of(run)->piece_skip, std::strlen(kept), 1),
                "text cut short at " + cut_byte_words(static_cast<unsigned char>(*rest)) + ": \"" +
                    kept + "\" is kept, \"" + shown(rest) + "\" dropped");
 }
 
 void diag_word(source_run& run, const char* line) {
-  if (!run.diag || run.section_end) return;
-  diagnostics& d = *run.diag;
+  if (!diag_of(run) || run.section_end) return;
+  diagnostics& d = *diag_of(run);
   char kept[line_buffer_bytes];
   std::snprintf(kept, sizeof kept, "%s", line);
   cut_word(kept);
@@ -159,12 +172,12 @@ void diag_word(source_run& run, const char* line) {
 }
 
 void diag_flag(source_run& run) {
-  if (!run.diag || run.section_end || run.diag->at_end) return;
+  if (!diag_of(run) || run.section_end || diag_of(run)->at_end) return;
   const char* read = run.line_buffer[0] == 'Y' ? "Y" : "N";
-  if (trimmed(run.line_buffer) != read) explain_read_as(*run.diag, read);
+  if (trimmed(run.line_buffer) != read) explain_read_as(*diag_of(run), read);
   const char* line = run.line_buffer;
   const source_place place = current_place(run);
-  const unsigned skip = run.diag->piece_skip;
+  const unsigned skip = diag_of(run)->piece_skip;
   if (line[0] == 'y') {
     diag_warning(run, marked(place, skip, 0, 1),
                  "the flag line begins with a small 'y' and is taken as no; only a capital Y "
@@ -185,13 +198,13 @@ void diag_flag(source_run& run) {
 }
 
 void diag_fields_read(source_run& run, unsigned fields) {
-  if (!run.diag || run.section_end) return;
+  if (!diag_of(run) || run.section_end) return;
   const token_list& list = run.token_list;
   if (list.token_count <= fields) return;
   const char* extra = list.token[fields];
   const std::string rest = trimmed(run.line_buffer + list.token_start[fields]);
   diag_warning(run,
-               marked(current_place(run), run.diag->piece_skip, list.token_start[fields],
+               marked(current_place(run), diag_of(run)->piece_skip, list.token_start[fields],
                       std::strlen(extra)),
                (fields == 1 ? std::string("only the first token of the line is read; \"")
                             : "only the first " + std::to_string(fields) +
@@ -201,7 +214,7 @@ void diag_fields_read(source_run& run, unsigned fields) {
 }
 
 void diag_unclosed_quote(source_run& run) {
-  if (!run.diag) return;
+  if (!diag_of(run)) return;
   const char* line = run.line_buffer;
   const char* last = nullptr;
   unsigned quotes = 0;
@@ -213,26 +226,26 @@ void diag_unclosed_quote(source_run& run) {
   }
   if (quotes % 2 == 0) return;
   diag_warning(run,
-               marked(current_place(run), run.diag->piece_skip,
+               marked(current_place(run), diag_of(run)->piece_skip,
                       static_cast<std::size_t>(last - line), 1),
                "this quote is not closed, so its token runs to the end of the line");
 }
 
 void diag_swop_without_field(source_run& run) {
-  if (!run.diag) return;
+  if (!diag_of(run)) return;
   const token_list& list = run.token_list;
   diag_warning(run,
-               marked(current_place(run), run.diag->piece_skip, list.token_start[0],
+               marked(current_place(run), diag_of(run)->piece_skip, list.token_start[0],
                       std::strlen(list.token[0])),
                "the swop line has marks but no field: its first mark, \"" +
                    std::string(list.token[0]) + "\", is taken as the field");
 }
 
 void diag_baud(source_run& run, const char* token, unsigned rate) {
-  if (!run.diag) return;
+  if (!diag_of(run)) return;
   // A rate written out, or by the two characters that are read, is read as written.
   if (std::strlen(token) <= 2 || std::to_string(rate) == token) return;
-  const diagnostics& d = *run.diag;
+  const diagnostics& d = *diag_of(run);
   source_place place = d.values_earlier ? d.values_place : current_place(run);
   std::size_t offset = 0;
   if (offset_in_line(run, token, offset)) {
@@ -245,11 +258,11 @@ void diag_baud(source_run& run, const char* token, unsigned rate) {
 }
 
 void diag_device_flag(source_run& run) {
-  if (!run.diag || run.section_end || run.diag->at_end) return;
+  if (!diag_of(run) || run.section_end || diag_of(run)->at_end) return;
   const token_list& list = run.token_list;
   if (list.token_count == 0) return;
   const source_place place = current_place(run);
-  const unsigned skip = run.diag->piece_skip;
+  const unsigned skip = diag_of(run)->piece_skip;
   if (list.token_count == 1) {
     diag_warning(run, marked(place, skip, list.token_start[0], std::strlen(list.token[0])),
                  "the device type line has no Y or N after its number: its flag is taken as no");

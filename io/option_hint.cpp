@@ -1,16 +1,12 @@
-// option_hint.h - the nearest option to a mistyped one, for a note on standard error.
-#pragma once
+// option_hint.cpp - the nearest option to a mistyped one, and options found among the names.
+#include "io/option_hint.h"
 
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
-#include <string>
 #include <vector>
 
-namespace option_hint_detail {
-
 // An option as compared: without its leading dashes or a value after '=', small letters.
-inline std::string compared_form(const char* option) {
+static std::string compared_form(const char* option) {
   while (*option == '-') ++option;
   std::string form;
   for (; *option != '\0' && *option != '='; ++option) {
@@ -21,7 +17,7 @@ inline std::string compared_form(const char* option) {
 }
 
 // Edits from a to b: insertions, deletions, changes and swaps of two neighbours.
-inline std::size_t edits(const std::string& a, const std::string& b) {
+static std::size_t edits(const std::string& a, const std::string& b) {
   const std::size_t columns = b.size() + 1;
   const std::size_t rows = a.size() + 1;
   std::vector<std::size_t> d(rows * columns, 0);
@@ -43,13 +39,14 @@ inline std::size_t edits(const std::string& a, const std::string& b) {
   return d.back();
 }
 
-}  // namespace option_hint_detail
+static bool is_known(const char* given, std::initializer_list<const char*> known) {
+  for (const char* option : known) {
+    if (std::strcmp(option, given) == 0) return true;
+  }
+  return false;
+}
 
-// The known option nearest to given, or null when none is near: the same letters in
-// another case, a start of one option's name (--vers), or a slip of one edit in a name of
-// three letters or more (two in one of five or more). The first of equally near options wins.
-inline const char* nearest_option(const char* given, std::initializer_list<const char*> known) {
-  using namespace option_hint_detail;
+const char* nearest_option(const char* given, std::initializer_list<const char*> known) {
   const std::string typed = compared_form(given);
   if (typed.empty()) return nullptr;
   const char* nearest = nullptr;
@@ -74,15 +71,22 @@ inline const char* nearest_option(const char* given, std::initializer_list<const
   return nearest;
 }
 
-// "no option --chek; did you mean --check?", or without the question when none is near;
-// empty for a known option, which is in the wrong place rather than mistyped.
-inline std::string option_hint(const char* given, std::initializer_list<const char*> known) {
-  for (const char* option : known) {
-    if (std::strcmp(option, given) == 0) return {};
-  }
+std::string option_hint(const char* given, std::initializer_list<const char*> known) {
+  if (is_known(given, known)) return {};
   std::string hint = std::string("no option ") + given;
   if (const char* nearest = nearest_option(given, known)) {
     hint += std::string("; did you mean ") + nearest + "?";
   }
   return hint;
+}
+
+void note_options_after_names(const char* program, const char* const* names, int count,
+                              std::initializer_list<const char*> placed, std::FILE* err) {
+  // The first name is where the options ended, so it was in its place.
+  for (int i = 1; i < count; ++i) {
+    if (is_known(names[i], placed)) {
+      std::fprintf(err, "%s: options go before the names: %s was taken as a file name\n",
+                   program, names[i]);
+    }
+  }
 }

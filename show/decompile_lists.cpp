@@ -1,11 +1,11 @@
-// source_lists.cpp - the time events and the swop table of a recovered source.
+// decompile_lists.cpp - the time events and the swop table of a recovered source.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "layout/event_items.h"
 #include "layout/swop_items.h"
-#include "show/source_sections.h"
+#include "show/decompile_sections.h"
 #include "source/item_words.h"
 
 void write_events(source_state& st) {
@@ -23,8 +23,9 @@ void write_events(source_state& st) {
       continue;
     }
     bool in_range = true;
-    for (std::size_t k = 0; k < event_range_fields; ++k) {
-      in_range = in_range && event.*event_byte_fields[k].at <= event_byte_fields[k].high;
+    for (const event_field& field : event_byte_fields) {
+      const int value = event.*field.at;
+      in_range = in_range && (field.refusal == nullptr || (value >= field.low && value <= field.high));
     }
     if (!in_range) {
       problem(st, "%s: day %u, hour %u, minute %u", what, event.event_day, event.event_hour,

@@ -1,8 +1,8 @@
-// source_sections.h - the port, general settings, time event and swop sections of a recovered
+// decompile_sections.h - the port, general settings, time event and swop sections of a recovered
 // source, in the compiler's order.
 #pragma once
 
-#include "show/source_lines.h"
+#include "show/decompile_lines.h"
 
 void write_ports(source_state& st);
 void write_general(source_state& st);

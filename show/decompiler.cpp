@@ -1,12 +1,12 @@
-// source_writer.cpp - writes the ZQK.CNF that compiles back to a compiled configuration.
-#include "show/source_writer.h"
+// decompiler.cpp - writes the ZQK.CNF that compiles back to a compiled configuration.
+#include "show/decompiler.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "show/source_sections.h"
-#include "show/source_tables.h"
+#include "show/decompile_sections.h"
+#include "show/decompile_tables.h"
 
 static void walk(source_state& st) {
   st.problems = 0;

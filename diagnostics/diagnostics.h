@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "layout/config_header.h"
 #include "source/item_words.h"
 #include "source/line_reader.h"
-
-struct source_run;
+#include "source/source_run.h"
 
 struct source_place {
   std::string file;
@@ -28,9 +28,10 @@ struct line_read {
   bool warned;  // a warning named the line already
 };
 
-// Held by a run only with --check or --explain; a plain run has none, and nothing here
-// ever writes to the run's report stream or to a file.
-struct diagnostics {
+// Held by every run of zqksetup (the readers' unit tests run without), and nothing here
+// ever writes to the run's report stream or to a file. It listens to the readers: each
+// call is the diag_ function of its name below.
+struct diagnostics final : read_report {
   std::FILE* err;      // errors, notes and warnings
   std::FILE* explain;  // the --explain map, or null
   std::string folder;  // the -C folders, put before relative names so a caller's editor finds them
@@ -56,21 +57,70 @@ struct diagnostics {
   unsigned values_skip;
 
   bool reader_error;       // the error is the reader's own, not a section's
+  int refused_token = -1;  // the token of the line that the error refuses; -1 for its first word
+  bool list_full;          // the error is a full list's
   std::string error_note;  // said after a reader error
+  std::string file_error;  // the main file would not open: the system's reason
+
+  // An error with no line names a file of its own: the output, or the data file being made.
+  std::string file_at_fault;
+  const char* file_being_made = nullptr;  // the data-file step's, while it makes one
+  bool sections_read;                     // every section has been read
+  bool first_line_read;  // the rest of the main file's line 1 was read as a value
+  bool first_byte_told;
 
   bool full_piece[max_include_depth];  // the last piece filled 254 bytes with no LF
   bool long_line_told[max_include_depth];
   bool ident_size_known;
   source_place ident_size_place;
+  source_place file_table_places[file_table_entries];  // the line that named each file
+  std::vector<source_place> message_places;
+  source_place default_port_place;   // a default port written longer than its letter,
+  std::string default_port_written;  // told when the next line is read  // by message number, the line that gave it
   unsigned warning_count;  // for the summary that ends a check
+  unsigned error_count;
   std::vector<line_read> lines_read;  // every value line and end mark, in order
   // The line after the last include's end, and the lines_read index of the line read next.
   source_place include_end;
   std::size_t include_end_index = static_cast<std::size_t>(-1);
+
+  void on_section(source_run& run, section_id section) override;
+  void on_record(source_run& run) override;
+  void on_values_from_this_line(source_run& run) override;
+  void on_values_checked(source_run& run) override;
+  void on_sections_read(source_run& run) override;
+  void on_piece(source_run& run) override;
+  void on_line(source_run& run, line_kind kind) override;
+  void on_file_name(source_run& run, const char* name) override;
+  void on_include_ended(source_run& run) override;
+  void on_open_failed(source_run& run, const char* name, int error) override;
+  void on_reader_error(source_run& run, std::string note) override;
+  void on_error(source_run& run, const char* file, unsigned line, const char* message) override;
+  void on_refused_token(source_run& run, unsigned token) override;
+  void on_list_full(source_run& run) override;
+  void on_number(source_run& run, const char* text) override;
+  void on_token_number(source_run& run, const char* token, number_width width) override;
+  void on_word(source_run& run, const char* line) override;
+  void on_line_text(source_run& run, const char* line) override;
+  void on_flag(source_run& run) override;
+  void on_device_flag(source_run& run) override;
+  void on_fields_read(source_run& run, unsigned fields) override;
+  void on_baud(source_run& run, const char* token, unsigned rate) override;
+  void on_unclosed_quote(source_run& run) override;
+  void on_swop_without_field(source_run& run) override;
 };
 
-// What next_line has just read.
-enum class line_kind { significant, end_mark, directive, end_of_input };
+// A name as an editor started in the caller's folder finds it: under -C, after the folders.
+std::string named(const diagnostics& d, const std::string& file);
+
+// A name in the folder of name that differs from it only in case, as a copy from DOS leaves
+// them ("users.dat" beside "USERS.DAT"); empty when there is none.
+std::string other_case_name(const char* name);
+
+// The run's diagnostics; null where a unit test runs the readers alone. They are the only listener there is.
+inline diagnostics* diag_of(const source_run& run) {
+  return static_cast<diagnostics*>(run.report.get());
+}
 
 // Called by the sections.
 void begin_section(source_run& run, section_id section);
@@ -110,3 +160,7 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
 
 // FILE:LINE: warning: text.
 void diag_warning(source_run& run, const source_place& place, const std::string& text);
+// FILE:LINE: error: text, for a finding that is no refusal of the compiler's.
+void diag_error_at(source_run& run, const source_place& place, const std::string& text);
+// "      = help: text" under the diagnostic told last: what to do, where it is mechanical.
+void diag_help(source_run& run, const std::string& text);
