@@ -12,6 +12,7 @@
 struct data_file_state {
   int handle;                     // open handle of the file being filled, or -1
   char created_name[path_bytes];  // a file this run created and has not completed; empty if none
+  int folder_fd;                  // the folder created_name is in (AT_FDCWD: the current one)
 };
 
 // The source reading state is the base, so the readers and sections take the run as it is.

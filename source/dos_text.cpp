@@ -21,18 +21,29 @@ bool dos_text_open(dos_text_file& file, const char* name) {
     ::close(fd);
     return false;
   }
+  dos_text_attach(file, fd);
+  return true;
+}
+
+void dos_text_attach(dos_text_file& file, int fd) {
+  file.at = file.end = 0;
   file.fd = fd;
   file.open = true;
   file.ended = false;
-  return true;
+  file.left = dos_text_max_bytes;
 }
 
 // Takes the next block; false, with the file ended, at its end or on a read error.
 static bool refill(dos_text_file& file) {
-  if (file.ended) return false;
+  if (file.ended || file.left == 0) {
+    file.ended = true;
+    return false;
+  }
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<unsigned long long>(sizeof file.block, file.left));
   ssize_t got;
   do {
-    got = ::read(file.fd, file.block, sizeof file.block);
+    got = ::read(file.fd, file.block, want);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) {  // a read error ends the file like its end does
     file.ended = true;
@@ -40,6 +51,7 @@ static bool refill(dos_text_file& file) {
   }
   file.at = 0;
   file.end = static_cast<std::size_t>(got);
+  file.left -= static_cast<unsigned long long>(got);
   return true;
 }
 

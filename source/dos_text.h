@@ -10,14 +10,22 @@ inline constexpr std::size_t dos_text_block_bytes = 4096;
 struct dos_text_file {
   int fd;
   bool open;
+  unsigned long long left;  // bytes still to be read: a source is read up to a cap
   bool ended;  // Ctrl-Z, end of file or a read error: nothing more is read
   std::size_t at;   // next byte of block to take
   std::size_t end;  // bytes of block filled by the last read
   unsigned char block[dos_text_block_bytes];
 };
 
+// The most of one source file that is read: a file growing under the reader, or a sparse
+// one of terabytes, ends there.
+inline constexpr unsigned long long dos_text_max_bytes = 64ull << 20;
+
 // Opens name for reading; false when it cannot be opened or is a folder.
 bool dos_text_open(dos_text_file& file, const char* name);
+
+// Reads from fd, already open for reading; the file owns it from now on.
+void dos_text_attach(dos_text_file& file, int fd);
 
 // Next byte with every CR passed over; -1 once the file has ended.
 int dos_text_getc(dos_text_file& file);

@@ -7,7 +7,7 @@
 " ZQK.CNF beside it; else from the file's own first byte. After changing that
 " byte, :set syntax=zqkcnf reads it again.
 
-if exists('b:current_syntax')
+if exists('b:current_syntax') || exists('g:loaded_zqkcnf')
   finish
 endif
 
