@@ -109,14 +109,61 @@ static bool open_new_file(compile_run& run, const char* name, const char* failur
   return false;
 }
 
-// Closes the file being made; once closed whole, with its bytes and its name on the disk,
-// it is no longer taken back on failure.
-static bool close_new_file(compile_run& run) {
+bool note_new_name(compile_run& run, int folder_fd, const char* failure) {
+  data_file_state& state = run.data_files;
+  struct stat folder {};
+  if (fstatat(folder_fd, ".", &folder, 0) != 0) return false;
+  for (int i = 0; i < state.unsynced_count; ++i) {
+    struct stat other {};
+    if (fstat(state.unsynced_folder[i], &other) == 0 && other.st_dev == folder.st_dev &&
+        other.st_ino == folder.st_ino)
+      return true;
+  }
+  const int copy = state.unsynced_count < 4 ? fcntl(folder_fd, F_DUPFD_CLOEXEC, 3) : -1;
+  if (copy < 0) return dos_sync_folder_at(folder_fd);
+  state.unsynced_folder[state.unsynced_count] = copy;
+  state.unsynced_failure[state.unsynced_count++] = failure;
+  return true;
+}
+
+void sync_new_names(compile_run& run) {
+  data_file_state& state = run.data_files;
+  for (int i = 0; i < state.unsynced_count; ++i) {
+    if (!dos_sync_folder_at(state.unsynced_folder[i])) {
+      const char* failure = state.unsynced_failure[i];
+      forget_new_names(run);
+      fatal_error(run, failure);
+    }
+  }
+  forget_new_names(run);
+}
+
+void forget_new_names(compile_run& run) {
+  data_file_state& state = run.data_files;
+  for (int i = 0; i < state.unsynced_count; ++i) close(state.unsynced_folder[i]);
+  state.unsynced_count = 0;
+}
+
+// The folder that holds name, for a path descriptor; -1 when it cannot be opened.
+static int folder_of(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  const std::string folder =
+      slash == nullptr ? "." : std::string(name, slash == name ? 1 : static_cast<std::size_t>(slash - name));
+  return open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Closes the file being made; once closed whole, with its bytes on the disk, it is no
+// longer taken back on failure. Its name reaches the disk with its folder's one sync at the
+// end, which failure is the line of.
+static bool close_new_file(compile_run& run, const char* failure) {
   data_file_state& state = run.data_files;
   // Synced before signals are held, so an interrupt is not kept waiting on the disk.
-  const bool closed = dos_sync_close(state.handle) &&
-                      (state.folder_fd == AT_FDCWD ? dos_sync_folder(state.created_name)
-                                                   : dos_sync_folder_at(state.folder_fd));
+  bool closed = dos_sync_close(state.handle);
+  if (closed) {
+    const int folder = state.folder_fd == AT_FDCWD ? folder_of(state.created_name) : state.folder_fd;
+    closed = folder >= 0 && note_new_name(run, folder, failure);
+    if (folder >= 0 && folder != state.folder_fd) close(folder);
+  }
   const sigset_t saved = hold_signals();
   state.handle = -1;
   if (closed) {
@@ -137,7 +184,7 @@ static void make_temp_file(compile_run& run) {
   if (!open_new_file(run, name, "failed to open file %s\n")) return;
   std::fprintf(run.out, "Creating a NEW temp file..%s\n", name);
   flush_report(run);
-  if (!close_new_file(run)) fatal_error(run, "Cannot write temp file");
+  if (!close_new_file(run, "Cannot write temp file")) fatal_error(run, "Cannot write temp file");
 }
 
 static void make_ident_file(compile_run& run) {
@@ -147,9 +194,10 @@ static void make_ident_file(compile_run& run) {
   flush_report(run);
   // kilobytes x 8 records of 125 zero bytes, written at once.
   const std::uint64_t bytes = ident_file_bytes(run.header.ident_file_kilobytes);
-  if (!dos_write_zeros(run.data_files.handle, bytes) || !close_new_file(run)) {
+  static const char failure[] = "Sorry couldnt fill ident file";
+  if (!dos_write_zeros(run.data_files.handle, bytes) || !close_new_file(run, failure)) {
     // A short ident file would be kept by every later run; the stop takes it back.
-    fatal_error(run, "Sorry couldnt fill ident file");
+    fatal_error(run, failure);
   }
   // The parenthesis after the newline is what the board's users have always seen.
   std::fputs("..OK filled ident\n)", run.out);
@@ -167,7 +215,7 @@ static void make_user_file(compile_run& run) {
     make_user_record(run, user.call, user.level);
     whole = whole && write_user_record(run, run.user_record);
   }
-  if (!whole || !close_new_file(run)) {
+  if (!whole || !close_new_file(run, "Cannot write user file")) {
     // The board must never see a short user file; the stop takes it back.
     fatal_error(run, "Cannot write user file");
   }
@@ -199,4 +247,6 @@ void make_data_files(compile_run& run) {
   make_temp_file(run);
   make_ident_file(run);
   make_user_file(run);
+  // One sync of each folder for all its new names, the compiled file's among them.
+  sync_new_names(run);
 }

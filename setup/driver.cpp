@@ -34,14 +34,15 @@ void set_run_defaults(setup_run& run) {
   run.random_state = 1;
   run.data_files.handle = -1;
   run.data_files.folder_fd = AT_FDCWD;
+  run.data_files.unsynced_count = 0;
   run.output_fd = -1;
   run.temp_output_fd = -1;
 }
 
 void allocate_run_buffers(setup_run& run) {
-  run.config_file =
-      static_cast<unsigned char*>(std::calloc(config_header_bytes + string_area_bytes, 1));
-  if (run.config_file == nullptr) fatal_error(run, "Not enough memory");
+  if (run.config_storage_used) std::memset(run.config_storage, 0, sizeof run.config_storage);
+  run.config_storage_used = true;
+  run.config_file = run.config_storage;
   run.string_area = run.config_file + config_header_bytes;
   run.user_record = static_cast<unsigned char*>(std::calloc(user_record_bytes, 1));
   if (run.user_record == nullptr) fatal_error(run, "not enough mem");
@@ -57,7 +58,7 @@ void finish_run(setup_run& run) {
   if (run.output_fd >= 0) close(run.output_fd);
   run.output_fd = -1;
   drop_temp_output(run);
-  std::free(run.config_file);
+  forget_new_names(run);
   run.config_file = nullptr;
   run.string_area = nullptr;
   std::free(run.user_record);

@@ -145,15 +145,6 @@ static bool match_old_file(int fd, const struct stat* old, bool keep_owner) {
   return fchmod(fd, 0666 & ~mask) == 0;
 }
 
-// Syncs the folder open as folder (O_PATH), so a name just made or renamed in it stays.
-static bool sync_folder(int folder) {
-  const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // Some file systems cannot sync a folder at all; there is nothing more to do then.
-  const bool synced = fsync(fd) == 0 || errno == EINVAL;
-  return close(fd) == 0 && synced;
-}
-
 // Fills the temporary file, puts it on the disk and renames it over name in folder.
 // Never returns on failure: throws fatal_stop.
 static void commit_temp_output(setup_run& run, int folder, const char* name,
@@ -167,8 +158,9 @@ static void commit_temp_output(setup_run& run, int folder, const char* name,
   if (renamed) run.temp_output_name[0] = '\0';
   release_signals(saved);
   if (!renamed) fatal_error(run, "Cannot open write file");
-  // The new name reaches the disk too, so a power cut cannot bring the old file back.
-  if (!sync_folder(folder)) fatal_error(run, area_failure);
+  // The new name reaches the disk too, so a power cut cannot bring the old file back: by
+  // the one sync of its folder after the data files, which are made there too.
+  if (!note_new_name(run, folder, area_failure)) fatal_error(run, area_failure);
 }
 
 // Writes a complete new file beside the output and renames it over it. When old is given

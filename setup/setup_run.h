@@ -6,6 +6,7 @@
 
 #include "sections/compile_run.h"
 #include "datafiles/data_files.h"
+#include "source/string_area.h"
 
 struct path_walk;
 
@@ -23,6 +24,10 @@ struct setup_run : compile_run {
   // Room for the header right before the string area, so the file goes out as one block
   // without a copy of the area.
   unsigned char* config_file;  // config_header_bytes + string_area_bytes, zero-filled
+  // Where config_file points: part of the run, so the process's one run in static storage
+  // starts on zero pages that no clearing touches, and a value-initialised run is zero too.
+  unsigned char config_storage[config_header_bytes + string_area_bytes];
+  bool config_storage_used;  // a run started on it before: it must be cleared again
 
   // The output: its folder and name as walked when the run was decided (nullptr: walked
   // when written), and whether the sysop typed the name (then a FIFO or device may serve).

@@ -33,12 +33,12 @@ bool is_output_file(const source_run& run, const char* name) {
 
 // Opens a source by the run's rule: the main one through the walk that decided the run,
 // an include walked from the current folder and judged. Else by name, as a test's compile
-// does. False with errno set; why says more when the rule refused it.
+// does. False with errno set; why says more when the rule refused it. What the open file
+// is goes into st.
 static bool open_source_file(source_run& run, dos_text_file& file, const char* name,
-                             std::string& why) {
-  if (run.trust == nullptr) return dos_text_open(file, name);
+                             struct stat& st, std::string& why) {
+  if (run.trust == nullptr) return dos_text_open(file, name, st);
   int fd = -1;
-  struct stat st {};
   const bool typed = run.depth == 0 && run.main_source_typed;
   if (run.depth == 0 && run.main_source != nullptr && run.main_source->exists) {
     const path_walk& walk = *run.main_source;
@@ -88,7 +88,8 @@ void open_source(source_run& run, char* name) {
   if (fits) std::memcpy(entry.name, name, length + 1);
   // The entry is not counted yet, so the report names the file holding the directive.
   std::string why;
-  if (!fits || !open_source_file(run, entry.file, name, why)) {
+  struct stat opened {};
+  if (!fits || !open_source_file(run, entry.file, name, opened, why)) {
     const int error = fits ? errno : ENAMETOOLONG;
     if (!why.empty()) {
       std::fprintf(stderr, "zqksetup: not reading %s: %s\n", terminal_text(name).c_str(),
@@ -100,8 +101,7 @@ void open_source(source_run& run, char* name) {
   }
   // Compiling into a file that is being read would lose it. The open file is asked, so
   // no rename between the open and the look can hide it.
-  struct stat opened {};
-  if (fstat(entry.file.fd, &opened) == 0 && is_output(run, opened)) {
+  if (is_output(run, opened)) {
     dos_text_close(entry.file);
     fatal_error(run, "Cannot write over a source file");
   }

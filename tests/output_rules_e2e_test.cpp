@@ -311,7 +311,7 @@ TEST_F(OutputRule, ReportNamesTheSourceGiven) {
   const struct {
     const char* size;
     const char* message;
-  } rows[] = {{"51078", "Not enough memory"}, {"128", "not enough mem"}};  // header + area
+  } rows[] = {{"128", "not enough mem"}};  // the user record; the header and area are the run's own
   for (const auto& row : rows) {
     SCOPED_TRACE(row.message);
     const std::string size = row.size;
