@@ -20,6 +20,9 @@ struct file_identity {
   ino_t inode;
 };
 
+struct trust_run;
+struct path_walk;
+
 struct source_run {
   // The main file's name; cut in place when it is opened.
   char source_name[path_bytes];
@@ -38,6 +41,12 @@ struct source_run {
   std::uint16_t area_used;     // next free offset; byte 0 belongs to no item
 
   file_identity output_identity;  // the file the compile will write; never read as a source
+
+  // Whom the run acts as; with it every source is walked and judged before it is opened.
+  // Without it (a compile inside a test) names are opened as they stand.
+  trust_run* trust;
+  const path_walk* main_source;  // the main source, walked when the run was decided
+  bool main_source_typed;        // named on the command line: a FIFO or device may serve
 
   std::FILE* out;  // every report and error line goes here
 
