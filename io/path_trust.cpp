@@ -937,3 +937,33 @@ int open_for_reading(const trust_run& run, const char* name, bool typed, struct 
   }
   return fd;
 }
+
+bool choose_reader(trust_run& run, const path_walk& walk, controller_set::member& who,
+                   bool& someone) {
+  controller_set set = walk.controllers;
+  set.merge(walk.content);
+  someone = false;
+  if (!set.unsafe.empty()) return refuse_unsafe(run, set);
+  if (run.root) {
+    if (!set.remote.empty()) return refuse_remote(run, set);
+    if (set.users.size() > 1) return refuse_many(run, set);
+    if (set.users.empty()) return true;
+    who = set.users[0];
+  } else {
+    const controller_set others = others_of(set, run.self);
+    if (others.users.size() > 1) return refuse_many(run, set);
+    if (others.users.empty()) return true;
+    who = others.users[0];
+  }
+  someone = true;
+  return true;
+}
+
+bool act_as(trust_run& run, const controller_set::member& who) {
+  if (!take_user(run, who)) return false;
+  if (!run.root) {
+    run.limited = true;
+    return true;
+  }
+  return drop_now(run, who.place);
+}

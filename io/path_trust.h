@@ -145,3 +145,13 @@ bool may_read(const trust_run& run, const path_walk& walk, std::string& why);
 // current folder: walked, judged, regular unless typed, then opened. -1 with errno and why.
 int open_for_reading(const trust_run& run, const char* name, bool typed, struct stat& st,
                      std::string& why);
+
+// Whose rights a read of walk takes: none (root's, or the running user's own, someone
+// false) or the one user who controls it (who). False, after lines on err naming the
+// folders and the way out, when no one can be trusted with it.
+bool choose_reader(trust_run& run, const path_walk& walk, controller_set::member& who,
+                   bool& someone);
+
+// Becomes who for the rest of the process (a child's, when others follow), with the
+// "acting as" line on err. False, after a line on err, when it cannot.
+bool act_as(trust_run& run, const controller_set::member& who);

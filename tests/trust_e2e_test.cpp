@@ -369,3 +369,56 @@ TEST_F(Trust, ReportsForAPersonShowControlBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// zqkshow as root reads each file as the one user who controls it.
+TEST_F(TrustRows, ZqkshowReadsAsTheFilesUser) {
+  const std::string top = top_.path();
+  make_folder("etc", 0, 0, 0755);
+  put("etc/ZQK.CNF", minimal_source(), 0, 0, 0600);
+  ASSERT_EQ(run_program(top_ / "bin/zqksetup", {}, top_ / "etc").status, 0);
+  ASSERT_EQ(chmod((top_ / "etc/ZQKCNF.BIN").c_str(), 0600), 0);
+  ASSERT_EQ(rename((top_ / "etc/ZQKCNF.BIN").c_str(), (top_ / "secret/ZQKCNF.BIN").c_str()), 0);
+  ASSERT_EQ(run_program(top_ / "bin/zqksetup", {}, top_ / "board").status, 0);
+  const auto show = [&](const std::vector<std::string>& args, const std::string& cwd) {
+    return run_program(top_ / "bin/zqkshow", args, top_ / cwd, [] { wake_a_waiting_run(); });
+  };
+  // The board's link to root's compiled file, and to a secret that is no compiled file.
+  plant_link("../secret/ZQKCNF.BIN", "board/BACKUP.BIN");
+  plant_link("../secret/victim", "board/VICTIM.BIN");
+  for (const char* name : {"BACKUP.BIN", "VICTIM.BIN"}) {
+    SCOPED_TRACE(name);
+    const program_result result = show({name}, "board");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "zqkshow: acting as " + users.board + ", the owner of " + top +
+                                 "/board\nzqkshow: cannot open " + name + "\n");
+  }
+  // The default file a FIFO: refused, not waited on.
+  ASSERT_EQ(mkfifo((top_ / "board/FIFO").c_str(), 0666), 0);
+  ASSERT_EQ(rename((top_ / "board/FIFO").c_str(), (top_ / "board/ZQKCNF.BIN").c_str()), 0);
+  program_result result = show({}, "board");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("zqkshow: not reading ZQKCNF.BIN: it is not a regular file\n"),
+            std::string::npos)
+      << result.errors;
+  // Root's own file: read as root, as it always was.
+  ASSERT_EQ(rename((top_ / "secret/ZQKCNF.BIN").c_str(), (top_ / "X.BIN").c_str()), 0);
+  result = show({top + "/X.BIN"}, "");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+  EXPECT_NE(result.output.find("Console"), std::string::npos) << result.output;
+  // --diff across owners: each read by its own user, compared by the run.
+  lay_out();
+  ASSERT_EQ(run_program(top_ / "bin/zqksetup", {}, top_ / "board").status, 0);
+  make_folder("etc", 0, 0, 0755);
+  put("etc/ZQK.CNF", minimal_source(), 0, 0, 0600);
+  ASSERT_EQ(run_program(top_ / "bin/zqksetup", {}, top_ / "etc").status, 0);
+  ASSERT_EQ(chmod((top_ / "etc/ZQKCNF.BIN").c_str(), 0600), 0);
+  result = show({"--diff", "board/ZQKCNF.BIN", "etc/ZQKCNF.BIN"}, "");
+  EXPECT_EQ(result.status, 0) << result.output << result.errors;
+  EXPECT_EQ(result.errors, "zqkshow: acting as " + users.board + ", the owner of board\n");
+}
+
+}  // namespace
