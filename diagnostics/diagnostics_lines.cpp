@@ -178,6 +178,8 @@ void diag_line(source_run& run, line_kind kind) {
   if (!d.out_of_step && (!read.cause.empty() || !shape_fits(read.read_as, read.look))) {
     d.out_of_step = true;
     d.out_of_step_place = place;
+    // Past this line every error may be the shift's echo: the first one is the news.
+    run.read_past_values = false;
   }
   if (kind == line_kind::end_mark) {
     if (words.closes_list && at.section == section_id::ports) at.after_list = true;

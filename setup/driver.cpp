@@ -54,6 +54,11 @@ void start_run(setup_run& run) {
 }
 
 void finish_run(setup_run& run) {
+  if (run.report_kept != nullptr) {
+    std::fclose(run.out);
+    run.out = run.report_kept;
+    run.report_kept = nullptr;
+  }
   close_sources(run);
   if (run.output_fd >= 0) close(run.output_fd);
   run.output_fd = -1;
@@ -150,6 +155,7 @@ int run_zqksetup(setup_run& run, int argc, char** argv) {
     if (!run.check_only) check_old_output(run);
     blame_file(run, "");
     compile_source(run, run.source_name);
+    end_refused_values(run);
     complete_header(run);
     flush_report(run);
     if (run.check_only) stop_run(check_data_files(run) ? 0 : 1);

@@ -199,6 +199,39 @@ void refuse_token(source_run& run, unsigned token, const char* message) {
   fatal_error(run, message);
 }
 
+void refuse_value(source_run& run, unsigned token, const char* message) {
+  if (!run.read_past_values || run.values_refused + 1 >= max_errors_told) {
+    refuse_token(run, token, message);
+  }
+  report_refused_token(run, token);
+  unsigned line = run.main_last_line;
+  const char* name = run.source_name;
+  if (run.depth > 0) {
+    line = run.include_stack[run.depth - 1].line_number;
+    name = run.include_stack[run.depth - 1].name;
+  }
+  if (run.values_refused == 0) {
+    // The report a plain run gives, then nothing more of it.
+    std::FILE* nowhere = std::fopen("/dev/null", "w");
+    if (nowhere == nullptr) refuse_token(run, token, message);
+    std::fprintf(run.out, major_error_format, line, name, message);
+    if (std::fflush(run.out) != 0) stop_run(1);
+    run.report_kept = run.out;
+    run.out = nowhere;
+  }
+  ++run.values_refused;
+  report_error(run, name, line, message);
+}
+
+void end_refused_values(source_run& run) {
+  if (run.report_kept != nullptr) {
+    std::fclose(run.out);
+    run.out = run.report_kept;
+    run.report_kept = nullptr;
+  }
+  if (run.values_refused > 0) stop_run(1);
+}
+
 void refuse_list_full(source_run& run, const char* message) {
   report_list_full(run);
   fatal_error(run, message);

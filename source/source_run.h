@@ -50,6 +50,12 @@ struct source_run {
 
   std::FILE* out;  // every report and error line goes here
 
+  // --check reads on past a refused value to tell the next: the report then goes nowhere,
+  // so standard output stays the first error's, as a plain run prints it.
+  bool read_past_values;
+  unsigned values_refused;
+  std::FILE* report_kept;  // out, while it is replaced by the null stream
+
   std::unique_ptr<read_report> report;  // null only where a unit test runs a reader alone
 };
 
