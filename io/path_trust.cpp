@@ -648,6 +648,13 @@ bool become_user(const user_ids& user, std::string& why) {
     return false;
   }
   prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+  // A user who was not root kept whatever capabilities it had through setuid: none stay.
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[2]{};
+  if (syscall(SYS_capset, &header, none) != 0) {
+    why = "cannot give up its capabilities";
+    return false;
+  }
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
     why = "cannot set no_new_privs";
     return false;
@@ -884,9 +891,10 @@ bool may_read(const trust_run& run, const path_walk& walk, std::string& why) {
   const controller_set others = others_of(set, run.self);
   if (!run.limited) {
     if (others.users.empty()) return true;
+    // What the run read before this was not theirs: it cannot start reading for them now.
     why = user_name(others.users[0].uid) + ", " + others.users[0].place +
-          ", and the run's other files are not theirs";
-    return others.users.size() == 1 && run.decided && false;
+          ", and the run reads as " + user_name(run.self);
+    return false;
   }
   if (!others.only(run.user.uid)) {
     why = "more than one user may steer it";
