@@ -114,8 +114,8 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "ZQK.CNF:55: note: ident file kilobytes 30 is under the least, 100\n"
        "ZQK.CNF:55: note: this line was read as ident file kilobytes (the ident file's size in "
        "thousands of bytes) (general settings, item 21)\n"
-       "ZQK.CNF:36: note: this line looks like a file name but was read as general text 6; a "
-       "line may be missing before it\n"
+       "ZQK.CNF:36: note: this line looks like a file name but was read as general text 6; 5 "
+       "texts where 6 are read: one line is missing\n"
        "ZQK.CNF: 1 error\n"},
       {"missing end mark in an include",
        {{"ZQK.CNF", main}, {"PORTS.CNF", without_line(ports, "------")}},
