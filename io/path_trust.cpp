@@ -641,9 +641,12 @@ bool running_as_root() {
 }
 
 bool become_user(const user_ids& user, std::string& why) {
+  // A user who counts as root by capabilities alone, and is the one to act as, keeps its
+  // ids and gives up the capabilities.
+  const bool already = getuid() != 0 && getuid() == user.uid && geteuid() == user.uid;
   // Groups first, then the group, then the user: each needs the rights the next gives up.
-  if (initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 ||
-      setuid(user.uid) != 0) {
+  if (!already && (initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 ||
+                   setuid(user.uid) != 0)) {
     why = std::strerror(errno);
     return false;
   }
@@ -663,7 +666,8 @@ bool become_user(const user_ids& user, std::string& why) {
   gid_t gr = 0, ge = 0, gs = 0;
   capability_sets sets;
   if (getresuid(&r, &e, &s) != 0 || r != user.uid || e != user.uid || s != user.uid ||
-      getresgid(&gr, &ge, &gs) != 0 || gr != user.gid || ge != user.gid || gs != user.gid) {
+      getresgid(&gr, &ge, &gs) != 0 ||
+      (!already && (gr != user.gid || ge != user.gid || gs != user.gid))) {
     why = "the ids did not change";
     return false;
   }
