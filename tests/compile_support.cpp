@@ -12,8 +12,9 @@
 #include "tests/language_source.h"
 
 std::string minimal_source(const std::string& messages) {
-  return source_text({.ports = "1 1 9600 N 0 A 0\nConsole\n", .ends_after = "devices"}) +
-         "------\n" + messages;
+  language_source s = minimal_parts();
+  s.ends_after = "devices";
+  return source_text(s) + "------\n" + messages;
 }
 
 run_holder::run_holder() : run(std::make_unique<setup_run>()) {

@@ -79,8 +79,8 @@ TEST_F(DataFilesRun, FailedIdentFillLeavesNoIdentAndTheNextRunMakesItWhole) {
   EXPECT_EQ(limited.status, 1);
   EXPECT_TRUE(limited.output.ends_with(
       temp_line +
-      "Creating a NEW ident file. (AND FILLING PLEASE WAIT).IDENT.DAT\n"
-      "Major error in line 41.of file ZQK.CNF.Sorry couldnt fill ident file\n"))
+      "Creating a NEW ident file. (AND FILLING PLEASE WAIT).IDENT.DAT\n" +
+      error_at_end(source(), "Sorry couldnt fill ident file")))
       << limited.output;
   EXPECT_FALSE(file_exists(dir_ / "IDENT.DAT"));
   EXPECT_FALSE(file_exists(dir_ / "USERS.DAT"));

@@ -79,6 +79,32 @@ inline std::string source_text(const language_source& s) {
   return text + end + s.messages + end;
 }
 
+// The parts of the smallest source that compiles (minimal_source), for a test to change.
+inline language_source minimal_parts() { return {.ports = "1 1 9600 N 0 A 0\nConsole\n"}; }
+
+// The minimal source with the parts change(s) sets.
+template <class Change>
+std::string minimal_with(Change change) {
+  language_source s = minimal_parts();
+  change(s);
+  return source_text(s);
+}
+
+// How many lines source has, a last one without its LF counted.
+inline int line_count(const std::string& source) {
+  int lines = 0;
+  for (char c : source) lines += c == '\n' ? 1 : 0;
+  return lines + (!source.empty() && source.back() != '\n' ? 1 : 0);
+}
+
+// The report line of a fatal error the compiler finds once the whole source is read: it
+// names the main file's last line.
+inline std::string error_at_end(const std::string& source, const std::string& message,
+                                const std::string& file = "ZQK.CNF") {
+  return "Major error in line " + std::to_string(line_count(source)) + ".of file " + file + "." +
+         message + "\n";
+}
+
 // The number (from 1) of the first line of source that reads line, LF aside; 0 for none.
 inline int line_of(const std::string& source, const std::string& line) {
   int number = 1;

@@ -9,6 +9,7 @@
 
 #include "tests/child_run.h"
 #include "tests/compile_support.h"
+#include "tests/language_source.h"
 #include "tests/trust_support.h"
 
 namespace {
@@ -37,9 +38,9 @@ TEST_F(Trust, ZqksetupCannotBeTurnedAgainstRootOrTheSysop) {
     std::string errors;
   } rows[] = {
       {"root: a link to a root file", true, "../secret/victim", source, 1,
-       "Major error in line 41.of file ZQK.CNF.Cannot open write file\n", acting},
+       error_at_end(source, "Cannot open write file"), acting},
       {"root: a dangling link into a root folder", true, "../secret/NEW.BIN", source, 1,
-       "Major error in line 41.of file ZQK.CNF.Cannot open write file\n", acting},
+       error_at_end(source, "Cannot open write file"), acting},
       {"root: an include of a root-only file", true, "",
        with("text 1\n", "#include ../secret/victim\n"), 1,
        "Error opening file named ../secret/victim\n"
@@ -49,9 +50,9 @@ TEST_F(Trust, ZqksetupCannotBeTurnedAgainstRootOrTheSysop) {
        outside, 1,
        "failed to open file " + nologin + "\n", acting},
       {"sysop: a link to the sysop's own file", false, "../home/.bashrc", source, 1,
-       "Major error in line 41.of file ZQK.CNF.Cannot open write file\n", refused_link},
+       error_at_end(source, "Cannot open write file"), refused_link},
       {"sysop: a dangling link into the sysop's home", false, "../home/.profile", source, 1,
-       "Major error in line 41.of file ZQK.CNF.Cannot open write file\n", refused_link},
+       error_at_end(source, "Cannot open write file"), refused_link},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
