@@ -28,6 +28,20 @@ __attribute__((format(printf, 2, 3))) void comment(source_state& st, const char*
   va_end(args);
 }
 
+void wrapped_comment(source_state& st, const std::string& text) {
+  constexpr std::size_t room = 80 - 2;  // after the comment character and its blank
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.size();
+    if (end - from > room) {
+      end = text.rfind(' ', from + room);
+      if (end == std::string::npos || end <= from) end = from + room;
+    }
+    comment(st, "%s", text.substr(from, end - from).c_str());
+    from = end < text.size() && text[end] == ' ' ? end + 1 : end;
+  }
+}
+
 // A stored value that no source line can give: named in a comment where it belongs.
 __attribute__((format(printf, 2, 3))) void problem(source_state& st, const char* format, ...) {
   ++st.problems;

@@ -46,7 +46,7 @@ static void list_modem_block(show_run& run, std::uint16_t modem) {
                get_u8(block + modem_number_item.at));
   for (std::size_t k = first_modem_item; k < port_item_count; ++k) {
     const port_item& row = port_items[k];
-    if (row.width == number_width::u8) continue;
+    if (row.place == port_place::modem_number) continue;
     std::fputs(row.list_label, run.out);
     print_text(run, get_u16(block + row.at));
     std::fputc('\n', run.out);
