@@ -13,6 +13,7 @@ inline constexpr int max_kill_days = 90;
 inline constexpr int max_private_keep_days = 20;
 inline constexpr int min_table_entries = 300;  // prime1, prime2 and the mail mat
 inline constexpr int max_master_flags = 32;
+inline constexpr char master_flag_name[] = "master flag";  // "master flag 4", from bit 0
 inline constexpr int i16_low = -32768;
 inline constexpr int i16_high = 32767;
 

@@ -1,9 +1,25 @@
 // item_table.h - what a row of a section's item table says about one source line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "layout/config_header.h"
+
+// The sections of the source in order, which is also the order the string area is filled
+// in: none before them (the area's first byte, a line outside every section), the working
+// tables after them.
+enum class section_id : std::uint8_t {
+  none,
+  ports,
+  general_settings,
+  time_events,
+  swop_table,
+  device_types,
+  messages,
+  tables,  // the working tables
+};
+inline constexpr std::size_t section_count = 8;
 
 // How a number line's value is stored, for its range test and the wrap and cut warnings.
 enum class number_width : std::uint8_t { any, i16, u8 };

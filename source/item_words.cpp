@@ -77,8 +77,8 @@ item_words general_item_words(const item_position& at, bool end_mark) {
             general_shape(g)};
   }
   if (end_mark) return end_mark_words("the end mark that closes the master flags");
-  return value_words("master flag " +
-                         std::to_string(at.item - static_cast<unsigned>(general_item_count) - 1) +
+  return value_words(numbered(master_flag_name,
+                              at.item - static_cast<unsigned>(general_item_count) - 1) +
                          " (Y sets it)",
                      number_width::any, line_shape::flag);
 }
@@ -114,6 +114,7 @@ item_words describe_item(const item_position& at, bool end_mark) {
   item_words found{};
   switch (at.section) {
     case section_id::none:
+    case section_id::tables:  // no line is read there
       return value_words("a line outside every section");
     case section_id::ports:
       found = port_words(at, end_mark);
@@ -161,6 +162,7 @@ std::string position_words(const item_position& at) {
 const char* section_words(section_id section) {
   switch (section) {
     case section_id::none:
+    case section_id::tables:
       break;
     case section_id::ports:
       return "the ports";
