@@ -46,5 +46,20 @@ constexpr header_ref ref_of(std::uint8_t (&field)[at_bulletin_bytes]) {
   return {nullptr, nullptr, nullptr, field};
 }
 
-// The one accessor a row names its field by.
+// The same field in a header that is only read.
+struct header_view {
+  const std::uint8_t* u8;
+  const std::int16_t* i16;
+  const std::uint16_t* u16;
+  const std::uint8_t* bytes;
+};
+constexpr header_view view_of(const std::uint8_t& field) { return {&field, nullptr, nullptr, nullptr}; }
+constexpr header_view view_of(const std::int16_t& field) { return {nullptr, &field, nullptr, nullptr}; }
+constexpr header_view view_of(const std::uint16_t& field) { return {nullptr, nullptr, &field, nullptr}; }
+constexpr header_view view_of(const std::uint8_t (&field)[at_bulletin_bytes]) {
+  return {nullptr, nullptr, nullptr, field};
+}
+
+// The accessors a row names its field by: to fill it, and to read it.
 using header_field = header_ref (*)(config_header&);
+using header_reader = header_view (*)(const config_header&);

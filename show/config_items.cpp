@@ -86,7 +86,7 @@ void general_walk(item_list& list) {
         list.number(item.name, general_number(h, item));
         break;
       case item_reader::token:
-        list.value(item.name, field_value(h.at_bulletin_replacement, at_bulletin_bytes));
+        list.value(item.name, field_value(general_bytes(h, item), at_bulletin_bytes));
         break;
     }
   }

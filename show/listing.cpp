@@ -100,7 +100,7 @@ static void list_general(show_run& run) {
         std::fprintf(run.out, "%ld", general_number(h, item));
         break;
       case item_reader::token:
-        print_field(run.out, h.at_bulletin_replacement, at_bulletin_bytes);
+        print_field(run.out, general_bytes(h, item), at_bulletin_bytes);
         break;
     }
     std::fputs(item.list_after, run.out);
