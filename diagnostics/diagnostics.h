@@ -26,6 +26,9 @@ struct line_read {
   line_shape read_as;
   line_shape look;
   bool warned;  // a warning named the line already
+  std::string cause;  // why the line is read as a value at all, where a slip shows: a tab
+                      // before a comment, the rest of a long line; empty for the rest
+  bool continues;     // the rest of a long line
 };
 
 // Held by every run of zqksetup (the readers' unit tests run without), and nothing here
@@ -68,6 +71,7 @@ struct diagnostics final : read_report {
   bool sections_read;                     // every section has been read
   bool first_line_read;  // the rest of the main file's line 1 was read as a value
   bool first_byte_told;
+  bool comment_mark_told;
 
   bool full_piece[max_include_depth];  // the last piece filled 254 bytes with no LF
   bool long_line_told[max_include_depth];
@@ -75,6 +79,12 @@ struct diagnostics final : read_report {
   source_place ident_size_place;
   source_place file_table_places[file_table_entries];  // the line that named each file
   std::vector<source_place> message_places;
+  std::string piece_cause;  // the cause of the piece read last, for its line_read
+  // The first line read out of step: warnings after it are most likely its echoes.
+  bool out_of_step;
+  source_place out_of_step_place;
+  bool out_of_step_told;
+  bool full_piece_before;  // the piece read last continues a long line, told of already  // its warning is out: nothing after it is told
   source_place default_port_place;   // a default port written longer than its letter,
   std::string default_port_written;  // told when the next line is read  // by message number, the line that gave it
   unsigned warning_count;  // for the summary that ends a check

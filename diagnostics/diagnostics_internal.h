@@ -34,3 +34,11 @@ void check_comment_in_text(source_run& run, const char* line, std::size_t length
 // Tells the default port's warning, held until the next line shows that no refusal of it
 // came; refused drops it.
 void tell_default_port(source_run& run, bool refused);
+// After a refusal: the value against its row's limits, and the fix where it is mechanical.
+void limits_notes(source_run& run, const source_place& at, const std::string& text);
+// Once, at the first diagnostic that it may explain: how the main file's first byte was
+// taken, with the fix. True when line 1 was read as a value, which then leads every note.
+bool first_byte_note(source_run& run);
+// After a warning on a line that begins as a comment does elsewhere ("#", "//"): a help
+// line, once, that this file's comments begin otherwise.
+void comment_mark_help(source_run& run, const source_place& place);

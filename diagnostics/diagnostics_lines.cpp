@@ -60,6 +60,11 @@ static void check_long_line(source_run& run, const source_place& place, std::siz
   } else if (!d.full_piece[level]) {
     d.long_line_told[level] = false;
   }
+  d.full_piece_before = d.full_piece[level];
+  if (d.full_piece[level]) {
+    d.piece_cause = "the line before it is longer than 254 bytes, and its rest is read as a line "
+                    "of its own, one too many";
+  }
   const std::size_t length = std::strlen(piece);
   d.full_piece[level] =
       length == static_cast<std::size_t>(max_line_piece) && piece[length - 1] != '\n';
@@ -83,10 +88,34 @@ static void check_include_lookalike(source_run& run, const source_place& place,
   }
 }
 
+// A byte before the line's first mark that the reader does not pass over as it does spaces.
+static bool unskipped_blank(unsigned char c) { return c == '\t' || c == '\v' || c == '\f' || c >= 128; }
+
+// A comment or an end mark with a tab (or another blank than a space) before it: the
+// reader passes over spaces alone, so the line is a value.
+static void check_blank_before_mark(source_run& run) {
+  diagnostics& d = *diag_of(run);
+  const char* p = run.line_buffer;
+  while (*p == ' ') ++p;
+  if (!unskipped_blank(static_cast<unsigned char>(*p))) return;
+  const char* blank = p;
+  while (*p == ' ' || unskipped_blank(static_cast<unsigned char>(*p))) ++p;
+  const std::string what = *blank == '\t' ? "a tab" : "a blank that is not a space";
+  if (static_cast<unsigned char>(*p) == run.comment_char) {
+    d.piece_cause = what + " before the comment character makes this line a value: only "
+                           "spaces may stand before a comment, so the line is one too many";
+  } else if (std::strncmp(p, end_mark_text, sizeof end_mark_text - 1) == 0) {
+    d.piece_cause = what + " before the dashes makes this line a value, not an end mark: only "
+                           "spaces may stand before an end mark, so the list it should end goes on";
+  }
+}
+
 void diag_piece(source_run& run) {
   if (!diag_of(run) || run.depth == 0) return;
   const std::size_t level = run.depth - 1u;
+  diag_of(run)->piece_cause.clear();
   keep_piece(run, level);
+  check_blank_before_mark(run);
   const source_place place = current_place(run);
   if (place.line == 1) check_byte_order_mark(run, place, level);
   check_long_line(run, place, level);
@@ -110,6 +139,7 @@ void diag_line(source_run& run, line_kind kind) {
   diagnostics& d = *diag_of(run);
   if (d.explain != nullptr) end_explain_line(d);
   tell_default_port(run, false);
+  d.refused_token = -1;
   const source_place place = current_place(run);
   if (kind == line_kind::directive) {
     if (d.explain != nullptr) {
@@ -135,7 +165,10 @@ void diag_line(source_run& run, line_kind kind) {
     d.section_begin = place;
     d.section_begun_at_end = kind == line_kind::end_of_input;
   }
-  if (d.at_end) return;
+  if (d.at_end) {
+    run.read_past_values = false;  // every line from here is the same empty one
+    return;
+  }
 
   const item_words words = describe_item(at, kind == line_kind::end_mark);
   source_place kept = place;
@@ -143,7 +176,14 @@ void diag_line(source_run& run, line_kind kind) {
   d.lines_read.push_back({kept, at, words.shape,
                           kind == line_kind::end_mark ? line_shape::end_mark
                                                       : shape_of_line(run.line_buffer),
-                          false});
+                          false, d.piece_cause, d.full_piece_before});
+  const line_read& read = d.lines_read.back();
+  if (!d.out_of_step && (!read.cause.empty() || !shape_fits(read.read_as, read.look))) {
+    d.out_of_step = true;
+    d.out_of_step_place = place;
+    // Past this line every error may be the shift's echo: the first one is the news.
+    run.read_past_values = false;
+  }
   if (kind == line_kind::end_mark) {
     if (words.closes_list && at.section == section_id::ports) at.after_list = true;
     if (words.closes_record) d.next_record = true;
@@ -162,7 +202,12 @@ void diag_line(source_run& run, line_kind kind) {
     d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " + words.words +
                      ": " + terminal_text(shown(run.line_buffer));
   }
-  if (kind == line_kind::end_mark) {
+  if (!read.cause.empty() && !d.full_piece_before) {
+    // Told at once, as the line's one warning: what follows is the shift it starts.
+    diag_warning(run, marked(place, d.piece_skip, 0, 1),
+                 "this line is read as " + item_name(at, false) + ": " + read.cause);
+    d.out_of_step_told = true;
+  } else if (kind == line_kind::end_mark) {
     check_end_mark(run, place);
   } else if (const unsigned dashes = dash_count(run.line_buffer); dashes >= 3) {
     diag_warning(run, marked(place, d.piece_skip, 0, dashes),

@@ -1,8 +1,15 @@
 // diagnostics_look_back.cpp - an error's notes: the line read as, shifts, repeats, end marks.
 #include "diagnostics/diagnostics_internal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 
+#include "io/dos_handles.h"
+#include "source/dos_text.h"
 #include "source/line_shape.h"
 #include "source/source_run.h"
 #include "io/terminal_text.h"
@@ -67,6 +74,68 @@ static bool shift_start(const diagnostics& d, std::size_t from, std::size_t& fou
   return false;
 }
 
+// "file names" for "a file name"; empty for a shape that is no single thing to count.
+static std::string counted_shape(line_shape shape, unsigned count) {
+  std::string words = shape_words(shape);
+  if (words.find(" and ") != std::string::npos) return {};
+  words.erase(0, words.find(' ') + 1);
+  return std::to_string(count) + " " + words + (count == 1 ? "" : "s");
+}
+
+static bool same_list(const line_read& a, const line_read& b) {
+  return a.position.section == b.position.section && a.position.record == b.position.record;
+}
+
+// "file table", "port 2 modem text": an item's name without its number in the list.
+static std::string list_name(const line_read& line) {
+  std::string name = item_name(line.position, false);
+  while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.pop_back();
+  return name;
+}
+
+// Whether the misfit at i is a line too many (it looks like the item before it) or one
+// too few (it looks like the item after its own), with the list counted where it can be.
+static std::string step_words(const diagnostics& d, std::size_t i) {
+  const line_read& line = d.lines_read[i];
+  if (i == 0) return "a line may be missing before it";
+  const line_read& before = d.lines_read[i - 1];
+  const line_shape list = before.read_as;
+  unsigned read = 0;  // lines of the list as read, up to this one
+  unsigned look = 0;  // of those, and from here on, the lines that look like its items
+  const std::string name = list_name(before);
+  std::size_t first = i;
+  while (first > 0 && same_list(d.lines_read[first - 1], line) &&
+         d.lines_read[first - 1].read_as == list && list_name(d.lines_read[first - 1]) == name) {
+    --first;
+    ++read;
+  }
+  for (std::size_t k = first; k < i; ++k) look += shape_fits(list, d.lines_read[k].look) ? 1 : 0;
+  // A count only where every line of the list before this one looks like its items.
+  const bool countable = look == read && read >= 2;
+  if (shape_fits(list, line.look) && line.look != line_shape::end_mark && same_list(before, line)) {
+    for (std::size_t k = i; k < d.lines_read.size() && shape_fits(list, d.lines_read[k].look) &&
+                            list_name(d.lines_read[k]) != name;
+         ++k) {
+      ++look;
+    }
+    const std::string counted = counted_shape(list, look);
+    const unsigned extra = look - read;
+    if (counted.empty() || extra == 0 || !countable) return "a line before it may be extra";
+    return counted + " where " + std::to_string(read) + " are read: " +
+           (extra == 1 ? std::string("one line is extra") : std::to_string(extra) + " are extra");
+  }
+  item_position next = line.position;
+  ++next.item;
+  if (line.look == describe_item(next, false).shape) {
+    const std::string counted = counted_shape(list, look);
+    if (counted.empty() || !countable || !same_list(before, line)) {
+      return "a line may be missing before it";
+    }
+    return counted + " where " + std::to_string(read + 1) + " are read: one line is missing";
+  }
+  return "a line may be missing before it";
+}
+
 static std::string shift_words(const diagnostics& d, std::size_t i, bool repeated,
                                const char* cause) {
   const line_read& line = d.lines_read[i];
@@ -76,9 +145,60 @@ static std::string shift_words(const diagnostics& d, std::size_t i, bool repeate
            "); " + cause;
   }
   return std::string("this line looks like ") + shape_words(line.look) + " but was read as " +
-         item_name(line.position, false) +
-         "; " + cause;
+         item_name(line.position, false) + "; " +
+         (d.list_full ? "a line before it may be doubled or extra" : step_words(d, i));
 }
+
+// The first line from from that a slip of its own made a value (a tab before a comment,
+// the rest of a long line): the best lead there is.
+static bool caused_line(const diagnostics& d, std::size_t from, std::size_t& found) {
+  for (std::size_t i = from; i < d.lines_read.size(); ++i) {
+    if (!d.lines_read[i].cause.empty()) {
+      found = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+static std::string cause_words(const diagnostics& d, std::size_t i) {
+  const line_read& line = d.lines_read[i];
+  return "this line was read as " + item_name(line.position, false) + ": " + line.cause;
+}
+
+// A Ctrl-Z ends a file as DOS reads it; one with more lines after it cuts the file short
+// without a word. Found in the files read, by reading them again; false when there is none.
+static bool ctrl_z_place(const diagnostics& d, source_place& found) {
+  std::vector<std::string> files;
+  for (const line_read& line : d.lines_read) {
+    if (std::find(files.begin(), files.end(), line.place.file) == files.end()) {
+      files.push_back(line.place.file);
+    }
+  }
+  for (const std::string& file : files) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    std::string bytes;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 24)) {
+      bytes.resize(static_cast<std::size_t>(st.st_size));
+      bytes.resize(dos_read(fd, bytes.data(), bytes.size()));
+    }
+    close(fd);
+    const std::size_t at = bytes.find(static_cast<char>(ctrl_z));
+    if (at == std::string::npos ||
+        bytes.find_first_not_of(" \t\r\n\x1a", at) == std::string::npos) {
+      continue;
+    }
+    found.file = file;
+    found.line = static_cast<unsigned>(std::count(bytes.begin(), bytes.begin() + at, '\n')) + 1;
+    return true;
+  }
+  return false;
+}
+
+static const char ctrl_z_words[] =
+    "a Ctrl-Z here ends the file, as DOS reads it: nothing after it is read; take it out";
 
 // A list line that looks like the next section's or record's, right after a line that fit:
 // the list's end mark most likely belongs just after that line, where the note points.
@@ -143,12 +263,19 @@ void diag_sections_read(source_run& run) {
   d.sections_read = true;
   std::size_t found = 0;
   bool repeated = false;
+  source_place cut;
+  if (ctrl_z_place(d, cut)) diag_warning(run, cut, ctrl_z_words);
+  if (caused_line(d, 0, found)) {
+    // A long line's rest has its warning already, on the line before.
+    if (!d.lines_read[found].warned && !d.lines_read[found].continues) {
+      diag_warning(run, d.lines_read[found].place, cause_words(d, found));
+    }
+    return;
+  }
   // A line warned about already has told the sysop where to look.
   if (!shift_start(d, 0, found, repeated) || d.lines_read[found].warned) return;
   const line_read& line = d.lines_read[found];
-  diag_warning(run, line.place,
-               shift_words(d, found, repeated,
-                           repeated ? "a line may be doubled" : "a line may be missing before it"));
+  diag_warning(run, line.place, shift_words(d, found, repeated, "a line may be doubled"));
   if (!repeated) end_mark_note(run, found);
 }
 
@@ -200,27 +327,41 @@ static void include_end_note(source_run& run, std::size_t i) {
           item_name(line.position, line.read_as == line_shape::end_mark));
 }
 
-// Where the lines before the error most likely went out of step.
-static void shift_notes(source_run& run) {
+// Where the lines before the error most likely went out of step; false when no line
+// before it gives a lead.
+static bool shift_notes(source_run& run) {
   const diagnostics& d = *diag_of(run);
   const source_place& error_line = d.values_earlier ? d.values_place : d.place;
   std::size_t found = 0;
   bool repeated = false;
+  source_place cut;
+  if (ctrl_z_place(d, cut)) {
+    say(run, cut, "note", ctrl_z_words);
+    return true;
+  }
+  if (caused_line(d, 0, found)) {
+    const source_place& place = d.lines_read[found].place;
+    // The line at fault has said it in its warning already.
+    if (place.file != error_line.file || place.line != error_line.line) {
+      say(run, place, "note", cause_words(d, found));
+    }
+    return true;
+  }
   if (!shift_start(d, look_back_start(d), found, repeated)) {
     if (!d.at_end && !d.lines_read.empty()) include_end_note(run, d.lines_read.size() - 1);
-    return;
+    return false;
   }
   if (!repeated) include_end_note(run, found);
   const line_read& shifted = d.lines_read[found];
-  const bool too_many = d.list_full;
-  if (shifted.place.file != error_line.file || shifted.place.line != error_line.line) {
-    say(run, shifted.place, "note",
-        shift_words(d, found, repeated,
-                    repeated   ? "a doubled line puts every later line out of step"
-                    : too_many ? "a line before it may be doubled or extra"
-                               : "a line may be missing before it"));
-  }
+  // Said of the line at fault too: what it looks like tells whether a line is extra or missing.
+  const bool at_fault = shifted.place.file == error_line.file && shifted.place.line == error_line.line;
+  const std::string words =
+      shift_words(d, found, repeated, "a doubled line puts every later line out of step");
+  // Of the line at fault only a count or a side is news; its own note said what it is.
+  const bool told = !at_fault || (!repeated && words.find("; a line may ") == std::string::npos);
+  if (told) say(run, shifted.place, "note", words);
   if (!repeated && !emptied_list_note(run, look_back_start(d), found)) end_mark_note(run, found);
+  return told;
 }
 
 // An error that no line of the source holds: "zqksetup: error: ZQKCNF.BIN: ...", as a
@@ -254,14 +395,12 @@ static std::string unlikely_comment_char(unsigned char c) {
   return {};
 }
 
-// Once, after the first error: how the first byte was taken, where that most likely set
-// the lines off, with the fix.
-static void first_byte_note(source_run& run) {
+bool first_byte_note(source_run& run) {
   diagnostics& d = *diag_of(run);
-  if (d.first_byte_told) return;
+  if (d.first_byte_told) return d.first_line_read;
   d.first_byte_told = true;
   const std::string byte = unlikely_comment_char(run.comment_char);
-  if (byte.empty() && !d.first_line_read) return;
+  if (byte.empty() && !d.first_line_read) return false;
   source_place first;
   first.file = run.source_name;
   first.line = 1;
@@ -271,6 +410,7 @@ static void first_byte_note(source_run& run) {
       "the file's first byte, " + shown_byte + ", became the comment character" +
           (d.first_line_read ? ", and the rest of line 1 was read as a value" : "") +
           "; start the file with \";;\" to make ';' the comment character");
+  return d.first_line_read;
 }
 
 void diag_error(source_run& run, const char* file, unsigned line, const char* message) {
@@ -305,10 +445,18 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
   say(run, error_at, "error", text);
   if (d.position.section == section_id::none) return;
 
+  limits_notes(run, at, text);
   read_as_notes(run, at);
-  first_byte_note(run);
-  shift_notes(run);
-  if (d.section_begun && !d.section_begun_at_end) {
+  // Line 1 read as a value sets every line after it off by one: that is the lead.
+  if (first_byte_note(run)) return;
+  const bool lead = shift_notes(run);
+  // The section's start is the lead only where nothing nearer is: the line at fault does
+  // not fit what it was read as, and no line before it gave a better one.
+  const bool line_fits = d.values_earlier || d.at_end || d.lines_read.empty() ||
+                         shape_fits(d.lines_read.back().read_as, d.lines_read.back().look);
+  const bool at_section_start =
+      d.section_begin.file == d.place.file && d.section_begin.line == d.place.line;
+  if (!lead && !line_fits && !at_section_start && d.section_begun && !d.section_begun_at_end) {
     say(run, d.section_begin, "note",
         std::string(section_words(d.position.section)) +
             " began here; a line or an end mark missing after it puts every later line out "

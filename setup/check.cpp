@@ -19,6 +19,8 @@
 
 bool start_checking(setup_run& run, bool check_only, bool explain) {
   run.check_only = check_only;
+  // A check tells every error it can reach, as gcc does; a plain run stops at the first.
+  run.read_past_values = check_only && !explain;
   run.report = std::make_unique<diagnostics>();
   diag_of(run)->err = stderr;
   if (explain) {

@@ -359,6 +359,13 @@ TEST(WriteConfigSource, NamesEachValueNoSourceLineCanGive) {
          return "a nonzero byte at area offset " + std::to_string(area_size_of(b) - 1) +
                 " in the working tables";
        }},
+      {"nonzero working table bytes, the first one named",
+       [](std::string& b) {
+         const std::size_t at = u16_at(b, header_offset::prime2_table_offset) + 1500;
+         b[in_area(at)] = 7;
+         b[in_area(at + 3)] = 8;
+         return "a nonzero byte at area offset " + std::to_string(at) + " in the working tables";
+       }},
       {"prime1 below 300",
        [](std::string& b) {
          set_u16(b, header_offset::prime1, 299);

@@ -119,6 +119,7 @@ TEST(InfoOption, MistypedOptionNoteOnlyWhereNoFileIsMeant) {
       {zqkdump, {"--", "--stirct"}, ""},
       {zqkdump, {"2.MSG", "--stirct"}, "zqkdump: no option --stirct; did you mean --strict?\n"},
       {zqkdump, {"2.MSG", "--", "--stirct"}, ""},
+      {zqkdump, {"--st\x1brict"}, "zqkdump: no option --st^[rict; did you mean --strict?\n"},
       {zqkdump, {"--here.cnf"}, ""},
       {zqkdump, {"--crlf", "--crlf"}, ""},
       {zqkdump, {"-*.MSG"}, ""},

@@ -130,7 +130,8 @@ TEST_F(DataFilesRun, DataFileThatCannotBeOpened) {
       write_file(path, "old users");
       chmod(path.c_str(), 0444);
     }
-    chmod(dir.path().c_str(), 0777);  // the unprivileged run must reach its folder
+    // The unprivileged run must reach its folder; sticky, as a folder all may write must be.
+    chmod(dir.path().c_str(), 01777);
     const std::string program = place_program(dir.path(), zqksetup);
     const program_result result = run_program(program, {}, dir.path(), [] {
       if (!drop_privileges()) _exit(cannot_drop);

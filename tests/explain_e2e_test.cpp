@@ -83,10 +83,9 @@ TEST(Explain, StopsAtTheErrorWithItsDiagnostic) {
             "ZQK.CNF:30:1: error: Out of range Range on Private keep days (Max 20)\n"
             "   30 | 21\n"
             "      | ^~\n"
+            "ZQK.CNF:30: note: private keep days 21 is out of range 0 to 20\n"
             "ZQK.CNF:30: note: this line was read as private keep days (the days a private message "
-            "is kept) (general settings, item 25)\n"
-            "ZQK.CNF:6: note: the general settings began here; a line or an end mark missing "
-            "after it puts every later line out of step\n");
+            "is kept) (general settings, item 25)\n");
   EXPECT_FALSE(file_exists(dir / "ZQKCNF.BIN"));
 }
 

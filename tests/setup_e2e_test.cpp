@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
+#include "setup/driver.h"
 #include "tests/compile_support.h"
 
 namespace {
@@ -178,6 +180,24 @@ TEST_F(SetupRun, ClosedStandardOutputFailsBeforeAnyFileIsWritten) {
   const program_result result = run({}, [] { close(1); });
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(list_dir(dir_.path()), before);  // no ZQKCNF.BIN, no data file
+}
+
+// The header and area are the run's own storage: a run started again on it, as the
+// fuzzers and in-process tests do, starts from zero as a fresh one does.
+TEST(SetupRunStorage, ARunStartedAgainIsZeroAsAFreshOne) {
+  const scratch_dir dir;
+  write_file(dir / "MESSAGES.CNF", minimal_source("1 a message that fills part of the area\n------\n"));
+  write_file(dir / "NONE.CNF", minimal_source());
+  run_holder reused, fresh;
+  ASSERT_EQ(reused.compile((dir / "MESSAGES.CNF").c_str()), 0);
+  finish_run(*reused.run);
+  start_run(*reused.run);
+  ASSERT_EQ(reused.compile((dir / "NONE.CNF").c_str()), 0);
+  ASSERT_EQ(fresh.compile((dir / "NONE.CNF").c_str()), 0);
+  EXPECT_EQ(std::memcmp(reused.run->config_file, fresh.run->config_file,
+                        config_header_bytes + string_area_bytes),
+            0);
+  EXPECT_EQ(reused.run->area_used, fresh.run->area_used);
 }
 
 }  // namespace
