@@ -2,6 +2,8 @@
 #include "source/line_shape.h"
 
 #include <cstddef>
+#include <strings.h>
+
 #include <cstring>
 
 #include "layout/port_items.h"
@@ -151,7 +153,11 @@ line_shape shape_of_line(const char* line) {
   if (looks_like_port_line(looked)) return line_shape::port_line;
   if (n == 5 && is_number(t[0]) && is_number(t[1]) && is_number(t[2]) && is_number(t[3]))
     return line_shape::time_event;
-  if (n == 2 && is_number(t[0]) && is_flag(t[1])) return line_shape::number_and_flag;
+  // A device type's flag may be spelt out: it is read by its first letter, as meant.
+  if (n == 2 && is_number(t[0]) &&
+      (is_flag(t[1]) || strcasecmp(t[1], "YES") == 0 || strcasecmp(t[1], "NO") == 0)) {
+    return line_shape::number_and_flag;
+  }
   if (n >= 2 && is_number(t[0])) return line_shape::numbered_text;
   if (n == 1 && is_number(t[0])) return line_shape::number;
   if (n == 1 && is_flag(t[0])) return line_shape::flag;

@@ -186,6 +186,7 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "ZQK.CNF:15:1: error: Default connection PORT not in list\n"
        "   15 | GB7ZQK\n"
        "      | ^~~~~~\n"
+       "ZQK.CNF:15: note: the ports' letters are A, B and C\n"
        "ZQK.CNF:15: note: this line was read as default port (the default connection port's "
        "reference letter) (ports, after the port list)\n"
        "In file included from ZQK.CNF:10:\n"
