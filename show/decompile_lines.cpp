@@ -70,7 +70,7 @@ void emit_line(source_state& st, const std::string& line) {
 
 void emit_end_mark(source_state& st) { emit_line(st, end_mark_text); }
 
-void append(source_state& st, const void* bytes, std::size_t length) {
+void append_expected(source_state& st, const void* bytes, std::size_t length) {
   if (st.cursor + length > max_area_bytes) {
     st.cursor = max_area_bytes;  // the table check reports a file this far out
     return;
@@ -80,7 +80,7 @@ void append(source_state& st, const void* bytes, std::size_t length) {
 }
 
 void append_text(source_state& st, const std::string& text) {
-  append(st, text.c_str(), text.size() + 1);
+  append_expected(st, text.c_str(), text.size() + 1);
 }
 
 // An item the source appends now must lie where the compiler would put it. After a

@@ -49,7 +49,7 @@ void emit_line(source_state& st, const std::string& line);
 void emit_end_mark(source_state& st);
 
 // What the written source appends to the area, in order, for the final byte check.
-void append(source_state& st, const void* bytes, std::size_t length);
+void append_expected(source_state& st, const void* bytes, std::size_t length);
 void append_text(source_state& st, const std::string& text);
 
 // An item the source appends now must lie at offset; a mismatch is a problem.

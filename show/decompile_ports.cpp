@@ -80,7 +80,7 @@ void write_modem_block(source_state& st, unsigned i, std::uint16_t modem) {
   unsigned char fresh[modem_block_bytes] = {};
   const std::uint8_t modem_number = get_u8(block + modem_field::modem_number);
   put_u8(fresh + modem_field::modem_number, modem_number);
-  append(st, fresh, sizeof fresh);
+  append_expected(st, fresh, sizeof fresh);
   for (std::size_t k = first_modem_item; k < port_item_count; ++k) {
     const port_item& row = port_items[k];
     const std::string what = row_name(i, row);
@@ -122,7 +122,7 @@ void write_port(source_state& st, unsigned i, ports_seen& seen) {
                                                  parity << line_parity_shift | line_data_bits);
   const std::size_t record_at = st.cursor;
   const unsigned char placeholder[port_record_bytes] = {};
-  append(st, placeholder, sizeof placeholder);
+  append_expected(st, placeholder, sizeof placeholder);
   value_text(st, reader::line_text, h.port_description_offsets[i],
              row_name(i, port_items[1]).c_str());
   expect_at(st, stored.modem_block_offset, (what + " modem block").c_str());
