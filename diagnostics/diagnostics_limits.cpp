@@ -6,9 +6,11 @@
 #include "layout/area_records.h"
 #include "layout/event_items.h"
 #include "layout/general_items.h"
+#include "layout/message_items.h"
 #include "layout/port_items.h"
 #include "source/field_readers.h"
 #include "source/source_run.h"
+#include "source/tokenizer.h"
 
 namespace {
 
@@ -81,6 +83,23 @@ bool time_with_colon(const source_run& run) {
   return false;
 }
 
+// The letters of the ports read so far, "A, B and C", from their port lines.
+std::string port_letters(const diagnostics& d) {
+  std::vector<std::string> letters;
+  for (const line_read& line : d.lines_read) {
+    if (line.position.section != section_id::ports || line.read_as != line_shape::port_line) continue;
+    token_list list{};
+    tokenize_line(list, 0, line.place.text.c_str());
+    const auto at = static_cast<std::size_t>(port_token::letter);
+    if (list.token_count > at) letters.emplace_back(1, list.token[at][0]);
+  }
+  std::string words;
+  for (std::size_t k = 0; k < letters.size(); ++k) {
+    words += (k == 0 ? "" : k + 1 == letters.size() ? " and " : ", ") + letters[k];
+  }
+  return words;
+}
+
 }  // namespace
 
 void limits_notes(source_run& run, const source_place& at, const std::string& text) {
@@ -93,8 +112,18 @@ void limits_notes(source_run& run, const source_place& at, const std::string& te
       words = general_limits(run, position, text.c_str());
       break;
     case section_id::ports:
-      if (d.refused_token >= 0 && !position.after_list) {
+      if (text == default_port_missing) {
+        const std::string letters = port_letters(d);
+        if (!letters.empty()) words = "the ports' letters are " + letters;
+      } else if (d.refused_token >= 0 && !position.after_list) {
         words = port_limits(run, static_cast<unsigned>(d.refused_token));
+      }
+      break;
+    case section_id::messages:
+      if (text == message_refusal && !d.at_end) {
+        words = "message numbers are " + std::to_string(first_message_number) + " to " +
+                std::to_string(message_slots - 1) + "; this line gives " +
+                std::to_string(decimal_value(run.line_buffer));
       }
       break;
     case section_id::time_events:

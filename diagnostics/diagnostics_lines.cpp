@@ -165,7 +165,10 @@ void diag_line(source_run& run, line_kind kind) {
     d.section_begin = place;
     d.section_begun_at_end = kind == line_kind::end_of_input;
   }
-  if (d.at_end) return;
+  if (d.at_end) {
+    run.read_past_values = false;  // every line from here is the same empty one
+    return;
+  }
 
   const item_words words = describe_item(at, kind == line_kind::end_mark);
   source_place kept = place;

@@ -86,6 +86,13 @@ static bool same_list(const line_read& a, const line_read& b) {
   return a.position.section == b.position.section && a.position.record == b.position.record;
 }
 
+// "file table", "port 2 modem text": an item's name without its number in the list.
+static std::string list_name(const line_read& line) {
+  std::string name = item_name(line.position, false);
+  while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.pop_back();
+  return name;
+}
+
 // Whether the misfit at i is a line too many (it looks like the item before it) or one
 // too few (it looks like the item after its own), with the list counted where it can be.
 static std::string step_words(const diagnostics& d, std::size_t i) {
@@ -95,18 +102,19 @@ static std::string step_words(const diagnostics& d, std::size_t i) {
   const line_shape list = before.read_as;
   unsigned read = 0;  // lines of the list as read, up to this one
   unsigned look = 0;  // of those, and from here on, the lines that look like its items
+  const std::string name = list_name(before);
   std::size_t first = i;
   while (first > 0 && same_list(d.lines_read[first - 1], line) &&
-         d.lines_read[first - 1].read_as == list) {
+         d.lines_read[first - 1].read_as == list && list_name(d.lines_read[first - 1]) == name) {
     --first;
     ++read;
   }
-  for (std::size_t k = first; k < i; ++k) look += d.lines_read[k].look == list ? 1 : 0;
+  for (std::size_t k = first; k < i; ++k) look += shape_fits(list, d.lines_read[k].look) ? 1 : 0;
   // A count only where every line of the list before this one looks like its items.
-  const bool countable = look == read;
-  if (line.look == list && same_list(before, line)) {
-    for (std::size_t k = i; k < d.lines_read.size() && d.lines_read[k].look == list &&
-                            d.lines_read[k].read_as != list;
+  const bool countable = look == read && read >= 2;
+  if (shape_fits(list, line.look) && line.look != line_shape::end_mark && same_list(before, line)) {
+    for (std::size_t k = i; k < d.lines_read.size() && shape_fits(list, d.lines_read[k].look) &&
+                            list_name(d.lines_read[k]) != name;
          ++k) {
       ++look;
     }

@@ -85,7 +85,12 @@ static void check_old_output(setup_run& run) {
   const int path_fd = look_at_output(run, st);
   if (path_fd < 0) return;
   const uid_t writer = run.trust != nullptr && run.trust->have_user ? run.trust->user.uid : geteuid();
-  const bool readable = S_ISREG(st.st_mode) && (st.st_nlink == 1 || st.st_uid == writer);
+  bool readable = S_ISREG(st.st_mode) && (st.st_nlink == 1 || st.st_uid == writer);
+  // Still root, about to write as a user: only what that user could read, or its one byte
+  // would tell of a file of root's that a link led to.
+  if (readable && run.trust != nullptr && run.trust->have_user && !run.trust->dropped) {
+    readable = user_may(run.trust->user, path_fd, st, 4);
+  }
   const int fd = readable ? open_judged(path_fd, st, O_RDONLY | O_NONBLOCK) : -1;
   close(path_fd);
   if (fd < 0) return;

@@ -266,12 +266,15 @@ static void refuse_output(setup_run& run, const char* why) {
 // the file under the name while this one looked at it.
 static bool write_output_once(setup_run& run, const output_bytes& out) {
   if (run.output_to == output_kind::standard_output) {
-    // Opened anew, as the kernel's link /dev/stdout opens it: a plain file there is
-    // written from its start, whatever the report's own position.
+    // Through the descriptor the run was given, which a user it has become could not open
+    // anew. A plain file there is written from its start, as the kernel's link /dev/stdout
+    // opened it, whatever the report's own position.
     struct stat st {};
-    const int fd = fstat(STDOUT_FILENO, &st) == 0 ? open_judged(STDOUT_FILENO, st, O_WRONLY) : -1;
-    if (fd < 0) fatal_error(run, "Cannot open write file");
-    write_as_it_stands(run, fd, true, out);
+    const bool plain = fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+                       (fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) == 0;
+    const std::size_t done = plain ? dos_write_at(STDOUT_FILENO, out.bytes, out.size, 0)
+                                   : dos_write(STDOUT_FILENO, out.bytes, out.size);
+    if (done != out.size) fatal_error(run, failure_after(done));
     return true;
   }
   if (run.output_to == output_kind::null_device) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/compile_support.h"
+#include "tests/language_source.h"
 #include "tests/e2e_folders.h"
 #include "tests/test_support.h"
 
@@ -114,8 +115,8 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "ZQK.CNF:55: note: ident file kilobytes 30 is under the least, 100\n"
        "ZQK.CNF:55: note: this line was read as ident file kilobytes (the ident file's size in "
        "thousands of bytes) (general settings, item 21)\n"
-       "ZQK.CNF:36: note: this line looks like a file name but was read as general text 6; a "
-       "line may be missing before it\n"
+       "ZQK.CNF:36: note: this line looks like a file name but was read as general text 6; 5 "
+       "texts where 6 are read: one line is missing\n"
        "ZQK.CNF: 1 error\n"},
       {"missing end mark in an include",
        {{"ZQK.CNF", main}, {"PORTS.CNF", without_line(ports, "------")}},
@@ -185,6 +186,7 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "ZQK.CNF:15:1: error: Default connection PORT not in list\n"
        "   15 | GB7ZQK\n"
        "      | ^~~~~~\n"
+       "ZQK.CNF:15: note: the ports' letters are A, B and C\n"
        "ZQK.CNF:15: note: this line was read as default port (the default connection port's "
        "reference letter) (ports, after the port list)\n"
        "In file included from ZQK.CNF:10:\n"
@@ -300,10 +302,9 @@ TEST(Overflow, ReportSaysByHowManyBytes) {
   write_file(dir / "ZQK.CNF", with_line(31, "6000"));
   const program_result result = run_program(zqksetup, {"--check"}, dir.path());
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.output.ends_with(
-      "Major error in line 41.of file ZQK.CNF.Configuration too big for the 50000 byte string "
-      "area by " +
-      std::to_string(over) + " bytes\n"))
+  EXPECT_TRUE(result.output.ends_with(error_at_end(
+      minimal_source(), "Configuration too big for the 50000 byte string area by " +
+                            std::to_string(over) + " bytes")))
       << result.output;
 }
 

@@ -111,6 +111,21 @@ TEST_F(TrustRows, BrokenSetupsAreRefusedOrRunAsTheBoardsUser) {
       {"sysop: an include of the sysop's file", false,
        [&] { board_writes("board/ZQK.CNF", board_source("text 1\n", "#include ../home/.bashrc\n")); },
        {}, "board", 1, "zqksetup: not reading ../home/.bashrc: "},
+      {"sysop: --check with an include of the sysop's file", false,
+       [&] { board_writes("board/ZQK.CNF", board_source("text 1\n", "#include ../home/.bashrc\n")); },
+       {"--check"}, "board", 1, "zqksetup: not reading ../home/.bashrc: "},
+      {"sysop: the output through the board's link to root's folder", false,
+       [&] { plant_link("../secret", "board/conf"); }, {"ZQK.CNF", "conf/ZQKCNF.BIN"}, "board", 1,
+       "zqksetup: error: conf/ZQKCNF.BIN: Cannot open write file\n"},
+      {"sysop: a FIFO as ZQK.CNF", false,
+       [&] {
+         unlink((top_ / "board/ZQK.CNF").c_str());
+         ASSERT_EQ(mkfifo((top_ / "board/ZQK.CNF").c_str(), 0666), 0);
+       },
+       {}, "board", 1, "zqksetup: not reading ZQK.CNF: it is not a regular file\n"},
+      {"sysop: a FIFO as the default output", false,
+       [&] { ASSERT_EQ(mkfifo((top_ / "board/ZQKCNF.BIN").c_str(), 0666), 0); }, {}, "board", 1,
+       "zqksetup: not writing ZQKCNF.BIN: it is not a regular file\n"},
       {"sysop: data files outside the board folder", false,
        [&] {
          board_writes("board/ZQK.CNF",
@@ -203,6 +218,19 @@ TEST_F(TrustRows, AHardLinkToTheSysopsFileIsNotRewritten) {
   EXPECT_EQ(read_file(top_ / "home/key"), "the sysop's key\n");
 }
 
+// The old file's unconverted-mail byte is read only where the board's user could read it:
+// through the board's link to root's file it would tell of that file.
+TEST_F(TrustRows, TheOldFilesMarkIsReadOnlyAsTheBoardCould) {
+  make_folder("vault", 0, 0, 0711);
+  put("vault/OLD.BIN", std::string(2000, 'o'), 0, 0, 0600);
+  plant_link("../vault/OLD.BIN", "board/ZQKCNF.BIN");
+  const program_result result = run_program(top_ / "bin/zqksetup", {}, top_ / "board");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output.find("unconverted mail"), std::string::npos) << result.output;
+  EXPECT_TRUE(result.output.ends_with("Cannot open write file\n")) << result.output;
+  EXPECT_EQ(read_file(top_ / "vault/OLD.BIN"), std::string(2000, 'o'));
+}
+
 // The setups that must keep working, and what they make.
 TEST_F(TrustRows, LegitimateSetupsKeepWorking) {
   const std::string top = top_.path();
@@ -261,6 +289,15 @@ TEST_F(TrustRows, LegitimateSetupsKeepWorking) {
   for (const char* name : {"board/ZQKCNF.BIN", "board/F0.DAT", "board/F5.DAT", "board/F10.DAT"})
     board_owns(name);
 
+  // A folder given to the board's user with its group left root's: the board's own group.
+  lay_out();
+  ASSERT_EQ(chown((top_ / "board").c_str(), users.board_uid, 0), 0);
+  ASSERT_EQ(chmod((top_ / "board").c_str(), 0755), 0);
+  result = run_program(top_ / "bin/zqksetup", {}, top_ / "board");
+  EXPECT_EQ(result.status, 0) << result.output << result.errors;
+  for (const char* name : {"board/ZQKCNF.BIN", "board/F0.DAT", "board/F5.DAT", "board/F10.DAT"})
+    board_owns(name);
+
   // sudo zqksetup -C /srv/bbs > /tmp/report: the report lands in root's file.
   lay_out();
   const int report = open((top_ / "report").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -270,6 +307,24 @@ TEST_F(TrustRows, LegitimateSetupsKeepWorking) {
   EXPECT_TRUE(read_file(top_ / "report").ends_with(closing_lines));
   EXPECT_EQ(look_at(top_ / "report").uid, 0u);
   board_owns("board/ZQKCNF.BIN");
+
+  // sudo zqksetup ZQK.CNF /dev/stdout | xxd, in the board's folder: the pipe is root's, and
+  // the run that has become the board's user still writes the file into it.
+  lay_out();
+  int piped[2];
+  ASSERT_EQ(pipe(piped), 0);
+  const pid_t child = start_program(top_ / "bin/zqksetup", {"ZQK.CNF", "/dev/stdout"},
+                                    top_ / "board", piped[1]);
+  close(piped[1]);
+  std::string through;
+  char buffer[4096];
+  for (ssize_t got; (got = read(piped[0], buffer, sizeof buffer)) > 0;)
+    through.append(buffer, static_cast<std::size_t>(got));
+  close(piped[0]);
+  EXPECT_EQ(wait_program(child), 0);
+  EXPECT_NE(through.find("$00000000\n\x05"), std::string::npos);
+  EXPECT_TRUE(through.ends_with(closing_lines));
+  board_owns("board/F0.DAT");
 
   // A root-only board: root's run, with no note, and root's files.
   lay_out();

@@ -24,10 +24,13 @@ void make_users(test_users& users) {
   const std::string id = std::to_string(getpid());
   users.board = "zqkb" + id;
   users.sysop = "zqks" + id;
+  users.shared = "zqku" + id;
   if (!shell("groupadd " + users.board) || !shell("groupadd " + users.sysop) ||
-      !shell("useradd -M -N -s /usr/sbin/nologin -g " + users.board + " " + users.board) ||
-      !shell("useradd -M -N -s /usr/sbin/nologin -g " + users.sysop + " -G " + users.board + " " +
-             users.sysop)) {
+      !shell("groupadd " + users.shared) ||
+      !shell("useradd -M -N -s /usr/sbin/nologin -g " + users.board + " -G " + users.shared + " " +
+             users.board) ||
+      !shell("useradd -M -N -s /usr/sbin/nologin -g " + users.sysop + " -G " + users.board + "," +
+             users.shared + " " + users.sysop)) {
     users.why = "cannot make users with useradd and groupadd";
     return;
   }
@@ -41,6 +44,12 @@ void make_users(test_users& users) {
     (board ? users.board_uid : users.sysop_uid) = pw->pw_uid;
     (board ? users.board_gid : users.sysop_gid) = pw->pw_gid;
   }
+  const group* gr = getgrnam(users.shared.c_str());
+  if (gr == nullptr) {
+    users.why = "the group made cannot be looked up";
+    return;
+  }
+  users.shared_gid = gr->gr_gid;
   users.made = true;
 }
 
@@ -48,7 +57,7 @@ void remove_users(const test_users& users) {
   // Users first, so that no group is still some user's own when it goes.
   for (const std::string& name : {users.sysop, users.board})
     if (!name.empty()) shell("userdel " + name);
-  for (const std::string& name : {users.sysop, users.board})
+  for (const std::string& name : {users.sysop, users.board, users.shared})
     if (!name.empty()) shell("groupdel " + name);
 }
 
@@ -108,7 +117,8 @@ void Trust::SetUp() {
 
 void Trust::lay_out() {
   for (const std::string& name : list_dir(top_.path())) {
-    if (name != "bin") ASSERT_TRUE(shell("rm -rf '" + top_ / name + "'"));
+    if (name == "bin") continue;
+    ASSERT_TRUE(shell("rm -rf '" + top_ / name + "'"));
   }
   make_folder("board", users.board_uid, users.board_gid, 0775);
   make_folder("secret", 0, 0, 0700);

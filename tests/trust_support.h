@@ -18,6 +18,8 @@ struct test_users {
   std::string board, sysop;
   uid_t board_uid = 0, sysop_uid = 0;
   gid_t board_gid = 0, sysop_gid = 0;
+  std::string shared;   // a group both are members of, no one's own
+  gid_t shared_gid = 0;
 };
 
 // Runs a command through the shell, its output dropped; true when it succeeded.

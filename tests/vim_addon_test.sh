@@ -178,4 +178,13 @@ printf '#\n# a comment\nGB7ZQK\n#include SUB.INC\n' >ZQK.CNF
 printf '# a comment\n; a value\n' >SUB.INC
 run_vim -c 'edit SUB.INC' -c "$(printf "$syntax_at" '1, 2')"
 [ "$(cat result)" = "zqkcnf zqkComment " ] || fail "SUB.INC: $(cat result)"
+# A line end or a byte-order mark first, as the compiler takes it: then nothing is a comment.
+printf '\n; no comment\n#include SUB.INC\n' >ZQK.CNF
+run_vim -c 'edit ZQK.CNF' -c "$(printf "$syntax_at" '2')"
+[ "$(cat result)" = "zqkcnf " ] || fail "ZQK.CNF after a line end: $(cat result)"
+run_vim -c 'edit SUB.INC' -c "$(printf "$syntax_at" '1, 2')"
+[ "$(cat result)" = "zqkcnf  " ] || fail "SUB.INC after a line end: $(cat result)"
+printf '\357\273\277;;\n#include SUB.INC\n' >ZQK.CNF
+run_vim -c 'edit SUB.INC' -c "$(printf "$syntax_at" '2')"
+[ "$(cat result)" = "zqkcnf " ] || fail "SUB.INC after a byte-order mark: $(cat result)"
 echo "vim: the installed add-on loads by itself; :make and the located form land on the error's file, line and column"
