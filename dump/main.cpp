@@ -94,9 +94,11 @@ int main(int argc, char** argv) {
   }
   const dump_names_given names = parse_dump_options(*run, argc, argv);
   static trust_run trust;
-  if (!start_trust(trust, "zqkdump", stderr)) return 1;
   std::vector<reader> readers;
-  if (!choose_readers(trust, names.count, argv + 1, readers)) return 1;
+  if (names.count > 0 &&
+      (!start_trust(trust, "zqkdump", stderr) || !choose_readers(trust, names.count, argv + 1, readers))) {
+    return 1;
+  }
   int status = 0;
   if (one_reader(readers)) {
     if (!readers.empty() && readers[0].someone && !act_as(trust, readers[0].who)) return 1;

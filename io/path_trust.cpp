@@ -204,7 +204,8 @@ path_walk::~path_walk() { close_all(); }
 void path_walk::close_all() {
   if (target >= 0 && target != folder) close(target);
   if (folder >= 0) close(folder);
-  target = folder = -1;
+  if (root >= 0) close(root);
+  target = folder = root = -1;
 }
 
 void path_walk::copy_from(const path_walk& other) {
@@ -213,6 +214,7 @@ void path_walk::copy_from(const path_walk& other) {
   target = other.target < 0             ? -1
            : other.target == other.folder ? folder
                                           : fcntl(other.target, F_DUPFD_CLOEXEC, 3);
+  root = other.root >= 0 ? fcntl(other.root, F_DUPFD_CLOEXEC, 3) : -1;
   name = other.name;
   shown = other.shown;
   exists = other.exists;
@@ -428,6 +430,9 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   if (ok && (folder.st.st_mode & S_ISVTX) == 0) cwd.controllers.merge(folder.writers);
   if (folder.fd >= 0) close(folder.fd);
   cwd.folder = fcntl(levels.back().fd, F_DUPFD_CLOEXEC, 3);
+  // "/" as the walk up found it, for absolute names: by its name an emulator may give
+  // another folder.
+  cwd.root = fcntl(levels.front().fd, F_DUPFD_CLOEXEC, 3);
   cwd.target = cwd.folder;
   cwd.st = levels.back().st;
   cwd.exists = true;
@@ -474,7 +479,8 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   std::string why;
   walk_folder folder;
   const auto start_at_root = [&] {
-    const int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = cwd.root >= 0 ? fcntl(cwd.root, F_DUPFD_CLOEXEC, 3)
+                                 : open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return fail(walk, errno, "cannot open /");
     walk.chain.clear();
     if (!open_folder_state(folder, fd, "/", why)) return fail(walk, EIO, why);
@@ -641,9 +647,12 @@ bool running_as_root() {
 }
 
 bool become_user(const user_ids& user, std::string& why) {
+  // A user who counts as root by capabilities alone, and is the one to act as, keeps its
+  // ids and gives up the capabilities.
+  const bool already = getuid() != 0 && getuid() == user.uid && geteuid() == user.uid;
   // Groups first, then the group, then the user: each needs the rights the next gives up.
-  if (initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 ||
-      setuid(user.uid) != 0) {
+  if (!already && (initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 ||
+                   setuid(user.uid) != 0)) {
     why = std::strerror(errno);
     return false;
   }
@@ -663,7 +672,8 @@ bool become_user(const user_ids& user, std::string& why) {
   gid_t gr = 0, ge = 0, gs = 0;
   capability_sets sets;
   if (getresuid(&r, &e, &s) != 0 || r != user.uid || e != user.uid || s != user.uid ||
-      getresgid(&gr, &ge, &gs) != 0 || gr != user.gid || ge != user.gid || gs != user.gid) {
+      getresgid(&gr, &ge, &gs) != 0 ||
+      (!already && (gr != user.gid || ge != user.gid || gs != user.gid))) {
     why = "the ids did not change";
     return false;
   }

@@ -29,7 +29,7 @@ void read_modem_block(compile_run& run) {
   const std::uint16_t block = area_reserve(run, modem_block_bytes);
   for (std::size_t row = first_modem_item; row < port_item_count; ++row) {
     const port_item& item = port_items[row];
-    if (item.width == number_width::u8) {
+    if (item.place == port_place::modem_number) {
       const std::int16_t number = read_number(run);
       put_u8(area_at(run, block) + item.at, static_cast<std::uint8_t>(number));
     } else {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/compile_support.h"
+#include "tests/language_source.h"
 #include "tests/e2e_folders.h"
 #include "tests/test_support.h"
 
@@ -303,10 +304,9 @@ TEST(Overflow, ReportSaysByHowManyBytes) {
   write_file(dir / "ZQK.CNF", with_line(31, "6000"));
   const program_result result = run_program(zqksetup, {"--check"}, dir.path());
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.output.ends_with(
-      "Major error in line 41.of file ZQK.CNF.Configuration too big for the 50000 byte string "
-      "area by " +
-      std::to_string(over) + " bytes\n"))
+  EXPECT_TRUE(result.output.ends_with(error_at_end(
+      minimal_source(), "Configuration too big for the 50000 byte string area by " +
+                            std::to_string(over) + " bytes")))
       << result.output;
 }
 

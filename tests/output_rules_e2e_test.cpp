@@ -15,6 +15,7 @@
 
 #include "tests/child_run.h"
 #include "tests/compile_support.h"
+#include "tests/language_source.h"
 
 namespace {
 
@@ -165,8 +166,7 @@ TEST_F(OutputRule, WriteProtectionDecidesNotTheFolder) {
     EXPECT_EQ(result.status, 1);
     // Another user's file there is refused before the compile: that user has no name.
     if (row.owner == sysop_uid) {
-      EXPECT_TRUE(result.output.ends_with(
-          "Major error in line 41.of file ZQK.CNF.Cannot open write file\n"))
+      EXPECT_TRUE(result.output.ends_with(error_at_end(minimal_source(), "Cannot open write file")))
           << result.output;
     }
     EXPECT_EQ(read_file(dir_ / "ZQKCNF.BIN"), old_bytes);
@@ -279,11 +279,13 @@ TEST_F(OutputRule, AnOutputThatIsAnInputIsRefused) {
   ASSERT_EQ(symlink("ZQK.CNF", (dir_ / "ALIAS.BIN").c_str()), 0);
   const struct {
     const char* output;
-    const char* report;
+    std::string report;
   } rows[] = {
       {"ZQK.CNF", "Major error in line 0.of file ZQK.CNF.Cannot write over a source file\n"},
       {"ALIAS.BIN", "Major error in line 0.of file ZQK.CNF.Cannot write over a source file\n"},
-      {"INC.CNF", "Major error in line 41.of file ZQK.CNF.Cannot write over a source file\n"},
+      // Found at the include's line, the last of the source before its '#' run.
+      {"INC.CNF",
+       error_at_end(minimal_source("#include INC.CNF\n"), "Cannot write over a source file")},
   };
   const auto before = list_dir(dir_.path());
   for (const auto& row : rows) {
