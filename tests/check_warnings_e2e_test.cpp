@@ -64,7 +64,7 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
        "stored\n",
        0},
       {"small y flag",
-       with_line(setting_line("at-bulletin replacement"), "GBR\ny"),
+       with_line(line.flags_end, "y\n------"),
        {},
        at_line(line.flags_end) +
            "1: warning: the flag line begins with a small 'y' and is taken as no; only a "
