@@ -324,6 +324,13 @@ struct walk_folder {
   struct stat st {};
   std::string shown;
   controller_set writers;
+
+  walk_folder() = default;
+  walk_folder(const walk_folder&) = delete;
+  walk_folder& operator=(const walk_folder&) = delete;
+  ~walk_folder() {
+    if (fd >= 0) close(fd);
+  }
 };
 
 static std::string joined(const std::string& folder, const std::string& name) {
@@ -438,7 +445,6 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
          open_folder_state(folder, fcntl(levels[i].fd, F_DUPFD_CLOEXEC, 3), names[i], why);
   }
   if (ok && (folder.st.st_mode & S_ISVTX) == 0) cwd.controllers.merge(folder.writers);
-  if (folder.fd >= 0) close(folder.fd);
   cwd.folder = fcntl(levels.back().fd, F_DUPFD_CLOEXEC, 3);
   // "/" as the walk up found it, for absolute names: by its name an emulator may give
   // another folder.
@@ -598,9 +604,9 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     }
     return true;
   }
-  // Nothing left to walk: the path is the folder the walk stands in.
+  // Nothing left to walk: the path is the folder the walk stands in (a sticky one has no
+  // writers to add).
   walk.controllers.merge(folder.writers);
-  if ((folder.st.st_mode & S_ISVTX) != 0) walk.controllers.merge({});
   walk.exists = true;
   walk.st = folder.st;
   walk.folder = folder.fd;
