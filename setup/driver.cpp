@@ -54,11 +54,7 @@ void start_run(setup_run& run) {
 }
 
 void finish_run(setup_run& run) {
-  if (run.report_kept != nullptr) {
-    std::fclose(run.out);
-    run.out = run.report_kept;
-    run.report_kept = nullptr;
-  }
+  restore_report(run);
   close_sources(run);
   if (run.output_fd >= 0) close(run.output_fd);
   run.output_fd = -1;

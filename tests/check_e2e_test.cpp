@@ -117,6 +117,8 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "thousands of bytes) (general settings, item 21)\n"
        "ZQK.CNF:36: note: this line looks like a file name but was read as general text 6; 5 "
        "texts where 6 are read: one line is missing\n"
+       "ZQK.CNF:15: note: the general settings began here; the line missing or extra lies "
+       "between here and line 36\n"
        "ZQK.CNF: 1 error\n"},
       {"missing end mark in an include",
        {{"ZQK.CNF", main}, {"PORTS.CNF", without_line(ports, "------")}},
