@@ -386,6 +386,7 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   };
   std::vector<level> levels;
   int fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  bool reached_root = true;
   const auto close_levels = [&] {
     for (const level& l : levels) close(l.fd);
   };
@@ -399,6 +400,13 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
     }
     levels.push_back(l);
     const int up = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0 && errno == EACCES && !running_as_root()) {
+      // A folder this user cannot search (a private TMPDIR above a folder root entered for
+      // it): nothing above it can be reached or steered by a name this run resolves, so the
+      // walk starts there, and absolute names start from "/" itself.
+      reached_root = false;
+      break;
+    }
     struct stat up_st {};
     if (up >= 0 && fstat(up, &up_st) == 0 && id_of(up_st) == id_of(l.st)) {
       close(up);
@@ -425,7 +433,9 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   }
   std::string why;
   walk_folder folder;
-  if (levels[0].st.st_uid != 0) cwd.controllers.add(levels[0].st.st_uid, "the owner of /");
+  if (!reached_root) names.assign(levels.size(), cwd.shown);
+  if (levels[0].st.st_uid != 0)
+    cwd.controllers.add(levels[0].st.st_uid, "the owner of " + names[0]);
   bool ok = open_folder_state(folder, fcntl(levels[0].fd, F_DUPFD_CLOEXEC, 3), names[0], why);
   for (std::size_t i = 0; ok && i < levels.size(); ++i) {
     if (judged != nullptr && !user_may(*judged, levels[i].fd, levels[i].st, 1)) cwd.reachable = false;
@@ -438,7 +448,7 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   cwd.folder = fcntl(levels.back().fd, F_DUPFD_CLOEXEC, 3);
   // "/" as the walk up found it, for absolute names: by its name an emulator may give
   // another folder.
-  cwd.root = fcntl(levels.front().fd, F_DUPFD_CLOEXEC, 3);
+  cwd.root = reached_root ? fcntl(levels.front().fd, F_DUPFD_CLOEXEC, 3) : -1;
   cwd.target = cwd.folder;
   cwd.st = levels.back().st;
   cwd.exists = true;

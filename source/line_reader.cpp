@@ -51,6 +51,11 @@ static bool open_source_file(source_run& run, dos_text_file& file, const char* n
       errno = EINVAL;
       return false;
     }
+    // A run bounded by another user's rights reads only what that user could.
+    if (run.trust->limited && !may_read(*run.trust, walk, why)) {
+      errno = EACCES;
+      return false;
+    }
     fd = open_judged(walk.target, walk.st, O_RDONLY | (typed ? 0 : O_NONBLOCK));
     if (fd >= 0 && fstat(fd, &st) != 0) {
       close(fd);
