@@ -231,14 +231,30 @@ void comment_mark_help(source_run& run, const source_place& place) {
 void diag_error_at(source_run& run, const source_place& place, const std::string& text) {
   if (!diag_of(run)) return;
   diagnostics& d = *diag_of(run);
-  ++d.error_count;
   if (place.file.empty()) {
-    std::fflush(run.out);
-    std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, run.source_name).c_str(),
-                 terminal_text(text).c_str());
+    diag_file_error(run, run.source_name, text);
     return;
   }
+  ++d.error_count;
   say(run, place, "error", text);
+}
+
+void say_of_file(source_run& run, const std::string& file, const char* kind,
+                 const std::string& text) {
+  const diagnostics& d = *diag_of(run);
+  std::fflush(run.out);
+  if (file.empty()) {
+    std::fprintf(d.err, "zqksetup: %s: %s\n", kind, terminal_text(text).c_str());
+  } else {
+    std::fprintf(d.err, "zqksetup: %s: %s: %s\n", kind, named(d, file).c_str(),
+                 terminal_text(text).c_str());
+  }
+}
+
+void diag_file_error(source_run& run, const std::string& file, const std::string& text) {
+  if (!diag_of(run)) return;
+  ++diag_of(run)->error_count;
+  say_of_file(run, file, "error", text);
 }
 
 void diag_help(source_run& run, const std::string& text) {

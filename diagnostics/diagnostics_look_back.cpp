@@ -386,12 +386,8 @@ static void file_error_report(source_run& run, const std::string& text) {
     file = run.source_name;
     words = d.file_error;
   }
-  std::fflush(run.out);
-  std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, file).c_str(),
-               terminal_text(words).c_str());
-  if (d.reader_error && !d.error_note.empty()) {
-    std::fprintf(d.err, "zqksetup: note: %s\n", terminal_text(d.error_note).c_str());
-  }
+  say_of_file(run, file, "error", words);
+  if (d.reader_error && !d.error_note.empty()) say_of_file(run, "", "note", d.error_note);
 }
 
 void diag_error(source_run& run, const char* file, unsigned line, const char* message) {
