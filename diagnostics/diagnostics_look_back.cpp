@@ -386,42 +386,8 @@ static void file_error_report(source_run& run, const std::string& text) {
     file = run.source_name;
     words = d.file_error;
   }
-  std::fflush(run.out);
-  std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, file).c_str(),
-               terminal_text(words).c_str());
-  if (d.reader_error && !d.error_note.empty()) {
-    std::fprintf(d.err, "zqksetup: note: %s\n", terminal_text(d.error_note).c_str());
-  }
-}
-
-// The main file's first byte, in words, when it is one a sysop would not mean as the
-// comment character; empty for a punctuation mark, which is most likely meant.
-static std::string unlikely_comment_char(unsigned char c) {
-  if (c == ' ' || c == '\t') return "a blank";
-  if (c == '\n') return "a line end";
-  if (c == 0xEF) return "the first byte of a UTF-8 byte-order mark";
-  if (c == '#' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-    return std::string("\"") + static_cast<char>(c) + "\"";
-  }
-  return {};
-}
-
-bool first_byte_note(source_run& run) {
-  diagnostics& d = *diag_of(run);
-  if (d.first_byte_told) return d.first_line_read;
-  d.first_byte_told = true;
-  const std::string byte = unlikely_comment_char(run.comment_char);
-  if (byte.empty() && !d.first_line_read) return false;
-  source_place first;
-  first.file = run.source_name;
-  first.line = 1;
-  const std::string shown_byte =
-      byte.empty() ? std::string("\"") + static_cast<char>(run.comment_char) + "\"" : byte;
-  say(run, first, "note",
-      "the file's first byte, " + shown_byte + ", became the comment character" +
-          (d.first_line_read ? ", and the rest of line 1 was read as a value" : "") +
-          "; start the file with \";;\" to make ';' the comment character");
-  return d.first_line_read;
+  say_of_file(run, file, "error", words);
+  if (d.reader_error && !d.error_note.empty()) say_of_file(run, "", "note", d.error_note);
 }
 
 void diag_error(source_run& run, const char* file, unsigned line, const char* message) {

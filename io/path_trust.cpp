@@ -223,6 +223,7 @@ void path_walk::copy_from(const path_walk& other) {
   content = other.content;
   chain = other.chain;
   reachable = other.reachable;
+  rooted = other.rooted;
   error = other.error;
   why = other.why;
 }
@@ -386,6 +387,7 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   };
   std::vector<level> levels;
   int fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  bool reached_root = true;
   const auto close_levels = [&] {
     for (const level& l : levels) close(l.fd);
   };
@@ -399,6 +401,13 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
     }
     levels.push_back(l);
     const int up = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0 && errno == EACCES && !running_as_root()) {
+      // A folder this user cannot search (a private TMPDIR above a folder root entered for
+      // it): nothing above it can be reached or steered by a name this run resolves, so the
+      // walk starts there, and absolute names start from "/" itself.
+      reached_root = false;
+      break;
+    }
     struct stat up_st {};
     if (up >= 0 && fstat(up, &up_st) == 0 && id_of(up_st) == id_of(l.st)) {
       close(up);
@@ -425,7 +434,9 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   }
   std::string why;
   walk_folder folder;
-  if (levels[0].st.st_uid != 0) cwd.controllers.add(levels[0].st.st_uid, "the owner of /");
+  if (!reached_root) names.assign(levels.size(), cwd.shown);
+  if (levels[0].st.st_uid != 0)
+    cwd.controllers.add(levels[0].st.st_uid, "the owner of " + names[0]);
   bool ok = open_folder_state(folder, fcntl(levels[0].fd, F_DUPFD_CLOEXEC, 3), names[0], why);
   for (std::size_t i = 0; ok && i < levels.size(); ++i) {
     if (judged != nullptr && !user_may(*judged, levels[i].fd, levels[i].st, 1)) cwd.reachable = false;
@@ -438,7 +449,8 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   cwd.folder = fcntl(levels.back().fd, F_DUPFD_CLOEXEC, 3);
   // "/" as the walk up found it, for absolute names: by its name an emulator may give
   // another folder.
-  cwd.root = fcntl(levels.front().fd, F_DUPFD_CLOEXEC, 3);
+  cwd.root = reached_root ? fcntl(levels.front().fd, F_DUPFD_CLOEXEC, 3) : -1;
+  cwd.rooted = reached_root;
   cwd.target = cwd.folder;
   cwd.st = levels.back().st;
   cwd.exists = true;
@@ -489,6 +501,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
                                  : open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return fail(walk, errno, "cannot open /");
     walk.chain.clear();
+    walk.rooted = true;
     if (!open_folder_state(folder, fd, "/", why)) return fail(walk, EIO, why);
     walk.chain.push_back(id_of(folder.st));
     if (folder.st.st_uid != 0) walk.controllers.add(folder.st.st_uid, "the owner of /");
@@ -500,6 +513,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   } else {
     walk.controllers = cwd.controllers;
     walk.chain = cwd.chain;
+    walk.rooted = cwd.rooted;
     if (!open_folder_state(folder, fcntl(cwd.folder, F_DUPFD_CLOEXEC, 3), cwd.shown, why))
       return fail(walk, EIO, why);
     folder.shown = ".";
@@ -514,7 +528,9 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     if (part == ".") continue;
     if (judged != nullptr && !user_may(*judged, folder.fd, folder.st, 1)) walk.reachable = false;
     if (part == "..") {
-      if (walk.chain.size() <= 1) continue;
+      // ".." of "/" is "/"; above a folder the user cannot search, the kernel says no.
+      if (walk.chain.size() <= 1 && walk.rooted) continue;
+      if (walk.chain.size() <= 1) return fail(walk, EACCES, "");
       const int up = openat(folder.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (up < 0) return fail(walk, errno, "cannot walk up from " + folder.shown);
       walk.chain.pop_back();

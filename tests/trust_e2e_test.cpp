@@ -126,6 +126,12 @@ TEST_F(TrustRows, BrokenSetupsAreRefusedOrRunAsTheBoardsUser) {
       {"sysop: a FIFO as the default output", false,
        [&] { ASSERT_EQ(mkfifo((top_ / "board/ZQKCNF.BIN").c_str(), 0666), 0); }, {}, "board", 1,
        "zqksetup: not writing ZQKCNF.BIN: it is not a regular file\n"},
+      {"sysop: a source of the sysop's own that the board's user could not read", false,
+       [&] {
+         put("home/PRIV.CNF", board_source("text 1\n", "the sysop's shell set-up\n"),
+             users.sysop_uid, users.sysop_gid, 0600);
+       },
+       {"../home/PRIV.CNF"}, "board", 1, "zqksetup: not reading ../home/PRIV.CNF: "},
       {"sysop: data files outside the board folder", false,
        [&] {
          board_writes("board/ZQK.CNF",
