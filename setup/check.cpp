@@ -6,15 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "diagnostics/diagnostics.h"
 #include "io/dos_handles.h"
+#include "io/path_trust.h"
 #include "layout/file_table.h"
 #include "setup/setup_run.h"
-#include "diagnostics/diagnostics.h"
 #include "source/string_area.h"
 
 bool start_checking(setup_run& run, bool check_only, bool explain) {
@@ -73,7 +73,13 @@ void stop_checking(setup_run& run) {
 static void check_ident_size(setup_run& run, const char* name) {
   if (!diag_of(run)->ident_size_known) return;
   struct stat st {};
-  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // By the rule's walk, as the step meets it: a link of the board's is never measured.
+  path_walk walk;
+  const bool found = run.trust != nullptr
+                         ? walk_path(run.trust->cwd, name, walk, nullptr, false) && walk.exists
+                         : stat(name, &st) == 0;
+  if (run.trust != nullptr) st = walk.st;
+  if (!found || !S_ISREG(st.st_mode)) return;
   // Only the size comes from the source: an existing ident file is never resized.
   const auto wanted = static_cast<long long>(ident_file_bytes(run.header.ident_file_kilobytes));
   if (st.st_size == wanted) return;
@@ -90,6 +96,21 @@ static std::string folder_of(const std::string& name) {
   return slash == 0 ? "/" : name.substr(0, slash);
 }
 
+// Whether the step could open the file walked: a plain file, and while the run is still
+// root before it becomes the folder's user, one that user may read and write. False with
+// errno set.
+static bool may_open_data_file(const trust_run& trust, const path_walk& walk) {
+  if (!S_ISREG(walk.st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (trust.have_user && !trust.dropped && !user_may(trust.user, walk.target, walk.st, 6)) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
 // What the data-file step will meet with name: nothing to say, a file that is made where
 // one in another case was meant, or a failure, which the run would only meet after
 // replacing the compiled file. Says it at the file-table line; true when the step fails.
@@ -103,9 +124,25 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
     diag_error_at(run, place, std::string("the ") + role + " has no name, so it cannot be made");
     return true;
   }
-  if (lstat(name.c_str(), &st) == 0) {
+  path_walk walk;
+  bool exists = false;
+  if (run.trust != nullptr) {
+    // Judged as the step will judge it, never opened by name: a link of the board's could
+    // lead an open to a device, which would act on it.
+    exists = walk_path(run.trust->cwd, name.c_str(), walk, nullptr, false) && walk.exists;
+    if (exists) st = walk.st;
+    if (!exists) errno = walk.error != 0 ? walk.error : ENOENT;
+  } else {
+    exists = lstat(name.c_str(), &st) == 0;
+  }
+  if (exists) {
     // It exists: the step opens it for reading and writing, as the board will.
-    const int fd = dos_open(name.c_str(), dos_read_write);
+    int fd = -1;
+    if (run.trust == nullptr) {
+      fd = dos_open(name.c_str(), dos_read_write);
+    } else if (may_open_data_file(*run.trust, walk)) {
+      fd = open_judged(walk.target, walk.st, O_RDWR | O_NONBLOCK);
+    }
     if (fd >= 0) {
       dos_close(fd);
       return false;
