@@ -914,8 +914,15 @@ bool may_read(const trust_run& run, const path_walk& walk, std::string& why) {
     const bool reads_as_user = run.dropped;
     for (const controller_set::member& m : set.users) {
       if (reads_as_user && m.uid == run.user.uid) continue;
-      why = user_name(m.uid) + ", " + m.place + ", and the run reads as " +
-            (reads_as_user ? run.user.name : std::string("root"));
+      const std::string folder = place_folder(m.place);
+      const std::string reader = reads_as_user ? run.user.name : std::string("root");
+      why = user_name(m.uid) + ", " + m.place + ", and the run reads as " + reader + "; ";
+      if (!reads_as_user) {
+        why += "run it as " + user_name(m.uid) + " (sudo -u " + user_name(m.uid) + " " +
+               run.program + "), or ";
+      }
+      why += "make " + folder + " " + reader + "'s alone (chown " + reader + " " + folder +
+             "; chmod go-w " + folder + ")";
       return false;
     }
     return true;
