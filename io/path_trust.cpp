@@ -223,6 +223,7 @@ void path_walk::copy_from(const path_walk& other) {
   content = other.content;
   chain = other.chain;
   reachable = other.reachable;
+  rooted = other.rooted;
   error = other.error;
   why = other.why;
 }
@@ -449,6 +450,7 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   // "/" as the walk up found it, for absolute names: by its name an emulator may give
   // another folder.
   cwd.root = reached_root ? fcntl(levels.front().fd, F_DUPFD_CLOEXEC, 3) : -1;
+  cwd.rooted = reached_root;
   cwd.target = cwd.folder;
   cwd.st = levels.back().st;
   cwd.exists = true;
@@ -499,6 +501,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
                                  : open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return fail(walk, errno, "cannot open /");
     walk.chain.clear();
+    walk.rooted = true;
     if (!open_folder_state(folder, fd, "/", why)) return fail(walk, EIO, why);
     walk.chain.push_back(id_of(folder.st));
     if (folder.st.st_uid != 0) walk.controllers.add(folder.st.st_uid, "the owner of /");
@@ -510,6 +513,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   } else {
     walk.controllers = cwd.controllers;
     walk.chain = cwd.chain;
+    walk.rooted = cwd.rooted;
     if (!open_folder_state(folder, fcntl(cwd.folder, F_DUPFD_CLOEXEC, 3), cwd.shown, why))
       return fail(walk, EIO, why);
     folder.shown = ".";
@@ -524,7 +528,9 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     if (part == ".") continue;
     if (judged != nullptr && !user_may(*judged, folder.fd, folder.st, 1)) walk.reachable = false;
     if (part == "..") {
-      if (walk.chain.size() <= 1) continue;
+      // ".." of "/" is "/"; above a folder the user cannot search, the kernel says no.
+      if (walk.chain.size() <= 1 && walk.rooted) continue;
+      if (walk.chain.size() <= 1) return fail(walk, EACCES, "");
       const int up = openat(folder.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (up < 0) return fail(walk, errno, "cannot walk up from " + folder.shown);
       walk.chain.pop_back();
@@ -908,8 +914,15 @@ bool may_read(const trust_run& run, const path_walk& walk, std::string& why) {
     const bool reads_as_user = run.dropped;
     for (const controller_set::member& m : set.users) {
       if (reads_as_user && m.uid == run.user.uid) continue;
-      why = user_name(m.uid) + ", " + m.place + ", and the run reads as " +
-            (reads_as_user ? run.user.name : std::string("root"));
+      const std::string folder = place_folder(m.place);
+      const std::string reader = reads_as_user ? run.user.name : std::string("root");
+      why = user_name(m.uid) + ", " + m.place + ", and the run reads as " + reader + "; ";
+      if (!reads_as_user) {
+        why += "run it as " + user_name(m.uid) + " (sudo -u " + user_name(m.uid) + " " +
+               run.program + "), or ";
+      }
+      why += "make " + folder + " " + reader + "'s alone (chown " + reader + " " + folder +
+             "; chmod go-w " + folder + ")";
       return false;
     }
     return true;
