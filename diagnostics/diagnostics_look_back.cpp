@@ -49,7 +49,7 @@ static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t
       line.look == line_shape::end_mark || line.position.section != before.position.section) {
     return false;
   }
-  return trimmed(line.place.text.c_str()) == trimmed(before.place.text.c_str());
+  return trimmed_view(line.place.text) == trimmed_view(before.place.text);
 }
 
 // The line a shift most likely starts at, looking from from: a line doubled, or the first
