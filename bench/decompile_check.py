@@ -125,11 +125,11 @@ class generator:
                 rng.choice(["CLEANUP", "\"NET STARTS\"", "FWD", "GB7ZQK"])
             events.append("%d %d %d %d %s" % (rng.randint(0, 9), rng.randint(0, 24),
                                               rng.randint(0, 59), action, argument))
-        out += self.maybe_doubled(events)
+        out += self.maybe_doubled(events, 28)
         out.append("------")
         swops = rng.sample(["> ALL", "@ < GBR EU", "- $ SALE FORSAL", "NORTH", "& $ NORTH SOUTH",
                             "< WW", "@ EU", "> GB7ZQK", "$ FORSAL"], rng.choice([0, 1, 3, rng.randint(0, 9)]))
-        out += self.maybe_doubled(swops)
+        out += self.maybe_doubled(swops, 10)
         out.append("------")
         for _ in range(rng.choice([0, 1, 2, rng.randint(0, 5)])):
             out.append("%d %s" % (rng.randint(0, 255), rng.choice(["Y", "N", "y", "n"])))
@@ -149,12 +149,12 @@ class generator:
             out.append("------")
         return out
 
-    def maybe_doubled(self, lines):
+    def maybe_doubled(self, lines, most):
         """A list's lines, now and then with one of them twice in a row, as a board may hold."""
         if lines and self.chance(0.02):
             i = self.rng.randrange(len(lines))
             lines.insert(i, lines[i])
-        return lines[:28] if lines and " " in lines[0] and lines[0][0].isdigit() else lines
+        return lines[:most]
 
     @staticmethod
     def text_line(value):
