@@ -19,7 +19,7 @@ programs:
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 test:
-	.ci/prerequisites g++ cmake libgtest-dev vim-nox
+	.ci/prerequisites g++ cmake libgtest-dev vim-nox nano
 	cmake -S . -B $(BUILD) $(GENERATOR) -DZQK_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --no-tests=error

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# ident_bench.sh - times a zqksetup run that makes a 32767k ident file, beside
-# fallocate and dd making a file of the same size, in one run.
+# ident_bench.sh - a zqksetup run that creates its data files (the temp file, the largest
+# ident file, 32767k, and the user file), beside the same durable work in C: every file
+# synced, and the folder once (bench/ident_floor.c); and beside fallocate making the ident
+# file alone, then sync of it and of the folder. The commands run in turn, each after the
+# data files are removed, and the figures are medians of the ratios round by round.
 #
 # Usage: bench/ident_bench.sh [path/to/zqksetup]   (default build/zqksetup)
-# RUNS=n sets the runs per command (default 20); BENCH_DIR the folder to work in
-# (default $TMPDIR or /tmp; put it on the disk you care about).
-# Uses hyperfine when it is installed (BENCH_TOOL=time forces the fallback), else
-# bash's time over the same commands.
+# RUNS=n sets the rounds (default 40); BENCH_DIR the folder to work in (default $TMPDIR
+# or /tmp; put it on the disk you care about). Needs python3 and a C compiler.
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
 zqksetup=$(realpath "${1:-build/zqksetup}")
-runs=${RUNS:-20}
+runs=${RUNS:-40}
 kilobytes=32767
 bytes=$((kilobytes * 1000))
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/zqk-ident-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+cc -O2 -o "$work/ident_floor" "$here/ident_floor.c"
 
 # The smallest complete source, with the largest ident file it allows.
 {
@@ -30,15 +33,8 @@ trap 'rm -rf "$work"' EXIT
   printf -- '------\n------\n------\n------\n------\n'
 } >"$work/ZQK.CNF"
 
-# Every command runs in the work folder, on relative names, so no shell is needed.
+# One checked run first: the bench means nothing if the files are not made whole.
 cd "$work"
-clean="rm -f IDENT.DAT TEMP.DAT USERS.DAT fallocate.out dd.out"
-run_setup="'$zqksetup'"
-run_fallocate="fallocate -l $bytes fallocate.out"
-run_dd="dd if=/dev/zero of=dd.out bs=1M count=$bytes iflag=count_bytes status=none"
-
-# One checked run first: the bench means nothing if the file is not made whole.
-$clean
 "$zqksetup" >/dev/null || { echo "zqksetup failed in $work" >&2; exit 1; }
 size=$(stat -c %s IDENT.DAT)
 if [ "$size" != "$bytes" ]; then
@@ -47,31 +43,17 @@ if [ "$size" != "$bytes" ]; then
 fi
 echo "ident file: $bytes bytes, $(($(stat -c %b IDENT.DAT) * $(stat -c %B IDENT.DAT))) bytes allocated, on $(df -T . | awk 'NR==2 {print $2}')"
 
-if [ "${BENCH_TOOL:-}" != time ] && command -v hyperfine >/dev/null 2>&1; then
-  # The last row's prepare makes the data files, so it shows what the run costs
-  # with nothing to create: the rest of the first row is the ident fill.
-  hyperfine -N --warmup 3 --runs "$runs" \
-    -p "$clean" -n "zqksetup (creates ident)" "$run_setup" \
-    -p "$clean" -n "fallocate -l $bytes" "$run_fallocate" \
-    -p "$clean" -n "dd bs=1M" "$run_dd" \
-    -p "$run_setup" -n "zqksetup (all files present)" "$run_setup"
-  exit 0
-fi
+python3 - "$here" "$work" "$zqksetup" "$runs" "$bytes" \
+  "$(stat -c %s ZQKCNF.BIN)" "$(stat -c %s USERS.DAT)" <<'PY'
+import sys
+here, work, zqksetup, runs, ident, compiled, users = sys.argv[1:8]
+sys.path.insert(0, here)
+import pairs
 
-# Fallback: bash's time, mean wall-clock seconds over the runs.
-TIMEFORMAT=%R
-measure() {
-  local name=$1 command=$2 keep=${3:-}
-  local total=0 t
-  for ((i = 0; i < runs; i++)); do
-    [ -n "$keep" ] || eval "$clean"
-    t=$({ time eval "$command" >/dev/null 2>&1; } 2>&1)
-    total=$(awk -v a="$total" -v b="$t" 'BEGIN {print a + b}')
-  done
-  awk -v n="$name" -v s="$total" -v r="$runs" 'BEGIN {printf "%-32s %8.2f ms mean of %d\n", n, 1000 * s / r, r}'
-}
-measure "zqksetup (creates ident)" "$run_setup"
-measure "fallocate -l $bytes" "$run_fallocate"
-measure "dd bs=1M" "$run_dd"
-"$zqksetup" >/dev/null
-measure "zqksetup (all files present)" "$run_setup" keep
+clean = ["rm", "-f", "TEMP.DAT", "IDENT.DAT", "USERS.DAT"]
+floor = [work + "/ident_floor", "ZQK.CNF", "ZQKCNF.BIN", compiled, "TEMP.DAT", "IDENT.DAT",
+         ident, "USERS.DAT", users]
+fallocate = ["sh", "-c", "fallocate -l %s IDENT.DAT && sync IDENT.DAT ." % ident]
+pairs.row("zqksetup creating its data files", [("zqksetup", [zqksetup]), ("C floor", floor),
+          ("fallocate + sync", fallocate)], int(runs), work, prepare=clean)
+PY

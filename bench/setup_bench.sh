@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # setup_bench.sh - times a whole zqksetup run, its data files present, beside its floor:
 # a small static program that reads the same source, writes a file of the compiled
-# size, fsyncs it, renames it over the output and fsyncs the folder; and the same floor linked as zqksetup
-# is (dynamic C library, PIE, bound at load), to show what the link mode costs. Two sources: the smallest that
-# compiles and one that fills the string area nearly to its 50000 bytes.
+# size, fsyncs it, renames it over the output and fsyncs the folder; and the same floor
+# linked as zqksetup is (dynamic C library, PIE, bound at load), to show what the link
+# mode costs. Three sources: the smallest that compiles; the largest the language takes,
+# every table full (1081 swop lines) and the string area to within bytes of its 50000;
+# and the smallest with 60 MB of comment lines, where reading the source is the work.
+# The three programs run in turn, and each figure is the median of the ratios round by
+# round, wall and cpu, with the smallest and largest ratio for the spread.
 #
 # Usage: bench/setup_bench.sh [path/to/zqksetup]   (default build/zqksetup)
-# RUNS=n sets the runs per command (default 50); BENCH_DIR the folder to work in
-# (default $TMPDIR or /tmp). Needs a C compiler; uses hyperfine when it is installed,
-# else bash's time over the same commands.
+# RUNS=n sets the rounds (default 50); BENCH_DIR the folder to work in (default $TMPDIR
+# or /tmp). Needs python3 and a C compiler.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,15 +32,22 @@ general() {
   printf '100\n2\n2\n2\n0\n300\n300\n300\n0\nafter numbers\nGBR\n------\n'
 }
 
-mkdir "$work/minimal" "$work/largest"
-{
+mkdir "$work/minimal" "$work/largest" "$work/comments"
+minimal() {
   printf ';;\n1 1 9600 N 0 A 0\nConsole\n------\nA\n'
   general
   printf -- '------\n------\n------\n------\n'
-} >"$work/minimal/ZQK.CNF"
+}
+minimal >"$work/minimal/ZQK.CNF"
+# 60 MB of comment lines of 79 bytes after the first line; the largest source read is 64 MB.
+{
+  printf ';;\n'
+  python3 -c 'import sys; sys.stdout.write((";" + "comment text " * 6 + "\n") * 760000)'
+  minimal | tail -n +2
+} >"$work/comments/ZQK.CNF"
 
-# Every section near its limit: four ports (one Hayes), 28 events with texts, 700
-# swop lines of two fields, five device types of five responses, 119 long messages.
+# Every section at its limit: four ports (one Hayes), 28 events with texts, 1081 swop
+# lines of two fields, five device types of five responses, 119 long messages.
 {
   printf ';;\n; the largest source: every table full\n'
   printf '1 1 9600 N 0 A 0\nConsole\n2 2 2400 E 3 B 0\nModem\n'
@@ -46,7 +56,7 @@ mkdir "$work/minimal" "$work/largest"
   general
   for e in $(seq 1 28); do printf '%s 12 30 64 EVENT%s\n' $((e % 10)) "$e"; done
   printf -- '------\n'
-  for s in $(seq 1 700); do printf 'CALL%s > HOME%s &\n' $((s % 100)) $((s % 10)); done
+  for s in $(seq 1 1081); do printf 'CALL%s > HOME%s &\n' $((s % 100)) $((s % 10)); done
   printf -- '------\n'
   for d in 1 2 3 4 5; do
     printf '%s Y\nline one\nline two\nline three\nline four\nline five\n' "$d"
@@ -60,7 +70,7 @@ mkdir "$work/minimal" "$work/largest"
 } >"$work/largest/ZQK.CNF"
 
 commands=()
-for source in minimal largest; do
+for source in minimal largest comments; do
   cd "$work/$source"
   # One checked run first; it also makes the data files, so every timed run has them.
   "$zqksetup" >/dev/null || { echo "zqksetup failed on the $source source" >&2; exit 1; }
@@ -69,29 +79,18 @@ for source in minimal largest; do
   commands+=("$source" "$bytes")
 done
 
-for ((i = 0; i < ${#commands[@]}; i += 2)); do
-  source=${commands[i]} bytes=${commands[i + 1]}
-  cd "$work/$source"
-  floor="$work/setup_floor ZQK.CNF ZQKCNF.BIN $bytes"
-  linked="$work/setup_floor_linked ZQK.CNF ZQKCNF.BIN $bytes"
-  if [ "${BENCH_TOOL:-}" != time ] && command -v hyperfine >/dev/null 2>&1; then
-    hyperfine -N --warmup 5 --runs "$runs" -n "zqksetup ($source)" "$zqksetup" \
-      -n "floor ($source)" "$floor" -n "floor linked as zqksetup ($source)" "$linked"
-    continue
-  fi
-  TIMEFORMAT=%R
-  for name in zqksetup floor linked; do
-    case $name in
-      zqksetup) command=$zqksetup ;;
-      floor) command=$floor ;;
-      linked) command=$linked ;;
-    esac
-    total=0
-    for ((r = 0; r < runs; r++)); do
-      t=$({ time $command >/dev/null 2>&1; } 2>&1)
-      total=$(awk -v a="$total" -v b="$t" 'BEGIN {print a + b}')
-    done
-    awk -v n="$name ($source)" -v s="$total" -v r="$runs" \
-      'BEGIN {printf "%-24s %8.3f ms mean of %d\n", n, 1000 * s / r, r}'
-  done
-done
+python3 - "$here" "$work" "$zqksetup" "$runs" "${commands[@]}" <<'PY'
+import sys
+here, work, zqksetup, runs = sys.argv[1:5]
+sys.path.insert(0, here)
+import pairs
+
+sources = sys.argv[5:]
+for i in range(0, len(sources), 2):
+    source, size = sources[i], sources[i + 1]
+    floor = ["ZQK.CNF", "ZQKCNF.BIN", size]
+    pairs.row("%s source" % source, [("zqksetup", [zqksetup]),
+              ("static floor", [work + "/setup_floor"] + floor),
+              ("floor linked alike", [work + "/setup_floor_linked"] + floor)],
+              int(runs), work + "/" + source)
+PY

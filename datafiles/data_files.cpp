@@ -1,10 +1,17 @@
 // data_files.cpp - creates the temp, ident and user files when they are missing.
 #include "datafiles/data_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "io/dos_handles.h"
+#include "io/path_trust.h"
+#include "io/terminal_text.h"
 #include "layout/file_table.h"
 #include "datafiles/user_record.h"
 #include "io/run_signals.h"
@@ -20,38 +27,150 @@ static const char* file_name(compile_run& run, std::size_t entry) {
   return name;
 }
 
-// Creates a missing file and keeps it open, remembering it until it is complete.
-// False if the file exists; prints the failure line and stops if it cannot be opened.
-static bool open_new_file(compile_run& run, const char* name, const char* failure_format) {
-  data_file_state& state = run.data_files;
+// Prints the failure line, and a reason on standard error when the rule gave one; stops.
+[[noreturn]] static void cannot_open(compile_run& run, const char* name, const char* failure_format,
+                                     const std::string& why) {
+  if (!why.empty()) {
+    std::fprintf(stderr, "zqksetup: not opening %s: %s\n", terminal_text(name).c_str(),
+                 terminal_text(why).c_str());
+  }
+  std::fprintf(run.out, failure_format, name);
+  stop_run(1);
+}
+
+// The name is recorded together with the file, so a signal takes back only what we made.
+static bool record_created(data_file_state& state, int fd, int folder_fd, const char* name) {
   const std::size_t length = std::strlen(name);
-  if (length < sizeof state.created_name) {
-    // The name is recorded together with the file, so a signal takes back only what we made.
+  if (fd < 0 || length >= sizeof state.created_name) return false;
+  state.handle = fd;
+  state.folder_fd = folder_fd;
+  std::memcpy(state.created_name, name, length + 1);
+  return true;
+}
+
+// The rule's way: the name walked from the current folder, its folder judged, the file
+// made in that folder and nowhere else.
+static bool open_new_judged(compile_run& run, const char* name, const char* failure_format) {
+  trust_run& trust = *run.trust;
+  path_walk place;
+  // A data file is never reached through a link of its own name, as it never was.
+  if (!walk_path(trust.cwd, name, place, trust.limited ? &trust.user : nullptr, false)) {
+    cannot_open(run, name, failure_format, place.error == EIO ? place.why : "");
+  }
+  if (place.exists && S_ISDIR(place.st.st_mode)) cannot_open(run, name, failure_format, "");
+  // The folder is written to, or the file opened for writing: its controllers must be the
+  // run's, and a run that must drop does it here, before the first byte.
+  if (!before_write(trust, place, name)) cannot_open(run, name, failure_format, "");
+  if (!place.exists) {
     const sigset_t saved = hold_signals();
-    state.handle = dos_create(name, dos_normal_file);
-    if (state.handle >= 0) std::memcpy(state.created_name, name, length + 1);
+    const int fd = openat(place.folder, place.name.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    const int folder = fd >= 0 ? fcntl(place.folder, F_DUPFD_CLOEXEC, 3) : -1;
+    const bool made = folder >= 0 && record_created(run.data_files, fd, folder, place.name.c_str());
     release_signals(saved);
-    if (state.handle >= 0) return true;
+    if (made) return true;
+    const int error = errno;
+    if (fd >= 0) {
+      unlinkat(place.folder, place.name.c_str(), 0);
+      close(fd);
+    }
+    if (folder >= 0) close(folder);
+    // Another run made it first: it is then an existing file like any other.
+    if (fd >= 0 || error != EEXIST) cannot_open(run, name, failure_format, "");
+    place.target = openat(place.folder, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (place.target < 0 || fstat(place.target, &place.st) != 0) {
+      cannot_open(run, name, failure_format, "");
+    }
   }
-  // It exists (or cannot be made): it must at least open for reading and writing.
-  const int existing = dos_open(name, dos_read_write);
-  if (existing < 0) {
-    std::fprintf(run.out, failure_format, name);
-    stop_run(1);
-  }
+  // It exists: a plain file that at least opens for reading and writing. A FIFO or device
+  // under the board's name is never opened.
+  if (!S_ISREG(place.st.st_mode)) cannot_open(run, name, failure_format, "");
+  const int existing = open_judged(place.target, place.st, O_RDWR | O_NONBLOCK);
+  if (existing < 0) cannot_open(run, name, failure_format, "");
   dos_close(existing);
   return false;
 }
 
-// Closes the file being made; once closed whole, with its bytes and its name on the disk,
-// it is no longer taken back on failure.
-static bool close_new_file(compile_run& run) {
+// Creates a missing file and keeps it open, remembering it until it is complete.
+// False if the file exists; prints the failure line and stops if it cannot be opened.
+static bool open_new_file(compile_run& run, const char* name, const char* failure_format) {
+  if (run.trust != nullptr) return open_new_judged(run, name, failure_format);
+  data_file_state& state = run.data_files;
+  {
+    const sigset_t saved = hold_signals();
+    const bool made = record_created(state, dos_create(name, dos_normal_file), AT_FDCWD, name);
+    release_signals(saved);
+    if (made) return true;
+  }
+  // It exists (or cannot be made): it must at least open for reading and writing.
+  const int existing = dos_open(name, dos_read_write);
+  if (existing < 0) cannot_open(run, name, failure_format, "");
+  dos_close(existing);
+  return false;
+}
+
+bool note_new_name(compile_run& run, int folder_fd, const char* failure) {
+  data_file_state& state = run.data_files;
+  struct stat folder {};
+  if (fstatat(folder_fd, ".", &folder, 0) != 0) return false;
+  for (int i = 0; i < state.unsynced_count; ++i) {
+    struct stat other {};
+    if (fstat(state.unsynced_folder[i], &other) == 0 && other.st_dev == folder.st_dev &&
+        other.st_ino == folder.st_ino)
+      return true;
+  }
+  const int copy = state.unsynced_count < 4 ? fcntl(folder_fd, F_DUPFD_CLOEXEC, 3) : -1;
+  if (copy < 0) return dos_sync_folder_at(folder_fd);
+  state.unsynced_folder[state.unsynced_count] = copy;
+  state.unsynced_failure[state.unsynced_count++] = failure;
+  return true;
+}
+
+void sync_new_names(compile_run& run) {
+  data_file_state& state = run.data_files;
+  for (int i = 0; i < state.unsynced_count; ++i) {
+    if (!dos_sync_folder_at(state.unsynced_folder[i])) {
+      const char* failure = state.unsynced_failure[i];
+      forget_new_names(run);
+      fatal_error(run, failure);
+    }
+  }
+  forget_new_names(run);
+}
+
+void forget_new_names(compile_run& run) {
+  data_file_state& state = run.data_files;
+  for (int i = 0; i < state.unsynced_count; ++i) close(state.unsynced_folder[i]);
+  state.unsynced_count = 0;
+}
+
+// The folder that holds name, for a path descriptor; -1 when it cannot be opened.
+static int folder_of(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  const std::string folder =
+      slash == nullptr ? "." : std::string(name, slash == name ? 1 : static_cast<std::size_t>(slash - name));
+  return open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Closes the file being made; once closed whole, with its bytes on the disk, it is no
+// longer taken back on failure. Its name reaches the disk with its folder's one sync at the
+// end, which failure is the line of.
+static bool close_new_file(compile_run& run, const char* failure) {
   data_file_state& state = run.data_files;
   // Synced before signals are held, so an interrupt is not kept waiting on the disk.
-  const bool closed = dos_sync_close(state.handle) && dos_sync_folder(state.created_name);
+  bool closed = dos_sync_close(state.handle);
+  if (closed) {
+    const int folder = state.folder_fd == AT_FDCWD ? folder_of(state.created_name) : state.folder_fd;
+    closed = folder >= 0 && note_new_name(run, folder, failure);
+    if (folder >= 0 && folder != state.folder_fd) close(folder);
+  }
   const sigset_t saved = hold_signals();
   state.handle = -1;
-  if (closed) state.created_name[0] = '\0';
+  if (closed) {
+    state.created_name[0] = '\0';
+    if (state.folder_fd != AT_FDCWD) close(state.folder_fd);
+    state.folder_fd = AT_FDCWD;
+  }
   release_signals(saved);
   return closed;
 }
@@ -65,7 +184,7 @@ static void make_temp_file(compile_run& run) {
   if (!open_new_file(run, name, "failed to open file %s\n")) return;
   std::fprintf(run.out, "Creating a NEW temp file..%s\n", name);
   flush_report(run);
-  if (!close_new_file(run)) fatal_error(run, "Cannot write temp file");
+  if (!close_new_file(run, "Cannot write temp file")) fatal_error(run, "Cannot write temp file");
 }
 
 static void make_ident_file(compile_run& run) {
@@ -75,9 +194,10 @@ static void make_ident_file(compile_run& run) {
   flush_report(run);
   // kilobytes x 8 records of 125 zero bytes, written at once.
   const std::uint64_t bytes = ident_file_bytes(run.header.ident_file_kilobytes);
-  if (!dos_write_zeros(run.data_files.handle, bytes) || !close_new_file(run)) {
+  static const char failure[] = "Sorry couldnt fill ident file";
+  if (!dos_write_zeros(run.data_files.handle, bytes) || !close_new_file(run, failure)) {
     // A short ident file would be kept by every later run; the stop takes it back.
-    fatal_error(run, "Sorry couldnt fill ident file");
+    fatal_error(run, failure);
   }
   // The parenthesis after the newline is what the board's users have always seen.
   std::fputs("..OK filled ident\n)", run.out);
@@ -95,7 +215,7 @@ static void make_user_file(compile_run& run) {
     make_user_record(run, user.call, user.level);
     whole = whole && write_user_record(run, run.user_record);
   }
-  if (!whole || !close_new_file(run)) {
+  if (!whole || !close_new_file(run, "Cannot write user file")) {
     // The board must never see a short user file; the stop takes it back.
     fatal_error(run, "Cannot write user file");
   }
@@ -112,8 +232,10 @@ class unfinished_file_owner {
   ~unfinished_file_owner() {
     if (state_.handle >= 0) dos_close(state_.handle);
     state_.handle = -1;
-    if (state_.created_name[0] != '\0') dos_delete(state_.created_name);
+    if (state_.created_name[0] != '\0') unlinkat(state_.folder_fd, state_.created_name, 0);
     state_.created_name[0] = '\0';
+    if (state_.folder_fd != AT_FDCWD) close(state_.folder_fd);
+    state_.folder_fd = AT_FDCWD;
   }
 
  private:
@@ -125,4 +247,6 @@ void make_data_files(compile_run& run) {
   make_temp_file(run);
   make_ident_file(run);
   make_user_file(run);
+  // One sync of each folder for all its new names, the compiled file's among them.
+  sync_new_names(run);
 }

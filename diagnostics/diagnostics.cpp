@@ -159,12 +159,60 @@ void diag_finish(source_run& run) {
 void diag_warning(source_run& run, const source_place& place, const std::string& text) {
   if (!diag_of(run)) return;
   diagnostics& d = *diag_of(run);
+  // Once a line is out of step, the lines after it are read as other items than they are,
+  // and what they warn of is the shift again; the shift's own note says it once.
+  if (d.out_of_step && !d.sections_read &&
+      (d.out_of_step_told || place.file != d.out_of_step_place.file ||
+       place.line != d.out_of_step_place.line)) {
+    return;
+  }
   ++d.warning_count;
   if (!d.lines_read.empty() && d.lines_read.back().place.line == place.line &&
       d.lines_read.back().place.file == place.file) {
     d.lines_read.back().warned = true;
   }
   say(run, place, "warning", text);
+  if (place.line == 1 && place.included_from.empty() && place.file == run.source_name) {
+    first_byte_note(run);
+  }
+  comment_mark_help(run, place);
+}
+
+// A line that begins as a comment does elsewhere ("#", "//") but not with this file's
+// comment character: said once, since every such line is read as a value.
+void comment_mark_help(source_run& run, const source_place& place) {
+  diagnostics& d = *diag_of(run);
+  if (d.comment_mark_told) return;
+  const std::string text = trimmed(place.text.c_str());
+  std::string mark;
+  for (const char* common : {"#", "//", ";", "*", "!"}) {
+    if (text.starts_with(common) && static_cast<unsigned char>(common[0]) != run.comment_char) {
+      mark = common;
+      break;
+    }
+  }
+  if (mark.empty() || run.comment_char <= ' ' || run.comment_char >= 127) return;
+  d.comment_mark_told = true;
+  diag_help(run, "\"" + mark + "\" begins no comment here: a comment begins with \"" +
+                     std::string(1, static_cast<char>(run.comment_char)) +
+                     "\", the main file's first byte, and this line takes the place of an item");
+}
+
+void diag_error_at(source_run& run, const source_place& place, const std::string& text) {
+  if (!diag_of(run)) return;
+  diagnostics& d = *diag_of(run);
+  ++d.error_count;
+  if (place.file.empty()) {
+    std::fflush(run.out);
+    std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, run.source_name).c_str(),
+                 terminal_text(text).c_str());
+    return;
+  }
+  say(run, place, "error", text);
+}
+
+void diag_help(source_run& run, const std::string& text) {
+  if (diag_of(run)) std::fprintf(diag_of(run)->err, "      = help: %s\n", terminal_text(text).c_str());
 }
 
 void begin_section(source_run& run, section_id section) {

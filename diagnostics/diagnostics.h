@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/config_header.h"
 #include "source/item_words.h"
 #include "source/line_reader.h"
 #include "source/source_run.h"
@@ -25,9 +26,12 @@ struct line_read {
   line_shape read_as;
   line_shape look;
   bool warned;  // a warning named the line already
+  std::string cause;  // why the line is read as a value at all, where a slip shows: a tab
+                      // before a comment, the rest of a long line; empty for the rest
+  bool continues;     // the rest of a long line
 };
 
-// Held by a run only with --check or --explain; a plain run has none, and nothing here
+// Held by every run of zqksetup (the readers' unit tests run without), and nothing here
 // ever writes to the run's report stream or to a file. It listens to the readers: each
 // call is the diag_ function of its name below.
 struct diagnostics final : read_report {
@@ -59,12 +63,32 @@ struct diagnostics final : read_report {
   int refused_token = -1;  // the token of the line that the error refuses; -1 for its first word
   bool list_full;          // the error is a full list's
   std::string error_note;  // said after a reader error
+  std::string file_error;  // the main file would not open: the system's reason
+
+  // An error with no line names a file of its own: the output, or the data file being made.
+  std::string file_at_fault;
+  const char* file_being_made = nullptr;  // the data-file step's, while it makes one
+  bool sections_read;                     // every section has been read
+  bool first_line_read;  // the rest of the main file's line 1 was read as a value
+  bool first_byte_told;
+  bool comment_mark_told;
 
   bool full_piece[max_include_depth];  // the last piece filled 254 bytes with no LF
   bool long_line_told[max_include_depth];
   bool ident_size_known;
   source_place ident_size_place;
+  source_place file_table_places[file_table_entries];  // the line that named each file
+  std::vector<source_place> message_places;
+  std::string piece_cause;  // the cause of the piece read last, for its line_read
+  // The first line read out of step: warnings after it are most likely its echoes.
+  bool out_of_step;
+  source_place out_of_step_place;
+  bool out_of_step_told;
+  bool full_piece_before;  // the piece read last continues a long line, told of already  // its warning is out: nothing after it is told
+  source_place default_port_place;   // a default port written longer than its letter,
+  std::string default_port_written;  // told when the next line is read  // by message number, the line that gave it
   unsigned warning_count;  // for the summary that ends a check
+  unsigned error_count;
   std::vector<line_read> lines_read;  // every value line and end mark, in order
   // The line after the last include's end, and the lines_read index of the line read next.
   source_place include_end;
@@ -96,7 +120,14 @@ struct diagnostics final : read_report {
   void on_swop_without_field(source_run& run) override;
 };
 
-// The run's diagnostics; null in a plain run. They are the only listener there is.
+// A name as an editor started in the caller's folder finds it: under -C, after the folders.
+std::string named(const diagnostics& d, const std::string& file);
+
+// A name in the folder of name that differs from it only in case, as a copy from DOS leaves
+// them ("users.dat" beside "USERS.DAT"); empty when there is none.
+std::string other_case_name(const char* name);
+
+// The run's diagnostics; null where a unit test runs the readers alone. They are the only listener there is.
 inline diagnostics* diag_of(const source_run& run) {
   return static_cast<diagnostics*>(run.report.get());
 }
@@ -139,3 +170,7 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
 
 // FILE:LINE: warning: text.
 void diag_warning(source_run& run, const source_place& place, const std::string& text);
+// FILE:LINE: error: text, for a finding that is no refusal of the compiler's.
+void diag_error_at(source_run& run, const source_place& place, const std::string& text);
+// "      = help: text" under the diagnostic told last: what to do, where it is mechanical.
+void diag_help(source_run& run, const std::string& text);

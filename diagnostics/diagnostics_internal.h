@@ -6,8 +6,6 @@
 
 #include "diagnostics/diagnostics.h"
 
-// A name as an editor started in the caller's folder finds it: under -C, after the folders.
-std::string named(const diagnostics& d, const std::string& file);
 // The line read last: the innermost file's, or the main file's last once it has closed.
 source_place current_place(const source_run& run);
 // A line as the sysop wrote it, without its closing LF.
@@ -27,3 +25,20 @@ void end_explain_line(diagnostics& d);
 void explain_read_as(diagnostics& d, const std::string& value);
 // FILE:LINE[:COL]: kind: text, with the include chain and the echo.
 void say(source_run& run, const source_place& place, const char* kind, const std::string& text);
+
+// Warns about a value line the compiler takes otherwise than it is written, at place,
+// where the line stands at at.
+void check_silent_slips(source_run& run, const source_place& place, const item_position& at);
+// Warns about a comment after a text, within the length bytes of line that the text keeps.
+void check_comment_in_text(source_run& run, const char* line, std::size_t length);
+// Tells the default port's warning, held until the next line shows that no refusal of it
+// came; refused drops it.
+void tell_default_port(source_run& run, bool refused);
+// After a refusal: the value against its row's limits, and the fix where it is mechanical.
+void limits_notes(source_run& run, const source_place& at, const std::string& text);
+// Once, at the first diagnostic that it may explain: how the main file's first byte was
+// taken, with the fix. True when line 1 was read as a value, which then leads every note.
+bool first_byte_note(source_run& run);
+// After a warning on a line that begins as a comment does elsewhere ("#", "//"): a help
+// line, once, that this file's comments begin otherwise.
+void comment_mark_help(source_run& run, const source_place& place);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "io/terminal_text.h"
+#include "layout/general_items.h"
 #include "source/field_readers.h"
 #include "source/line_shape.h"
 #include "source/source_run.h"
@@ -59,6 +60,11 @@ static void check_long_line(source_run& run, const source_place& place, std::siz
   } else if (!d.full_piece[level]) {
     d.long_line_told[level] = false;
   }
+  d.full_piece_before = d.full_piece[level];
+  if (d.full_piece[level]) {
+    d.piece_cause = "the line before it is longer than 254 bytes, and its rest is read as a line "
+                    "of its own, one too many";
+  }
   const std::size_t length = std::strlen(piece);
   d.full_piece[level] =
       length == static_cast<std::size_t>(max_line_piece) && piece[length - 1] != '\n';
@@ -82,10 +88,34 @@ static void check_include_lookalike(source_run& run, const source_place& place,
   }
 }
 
+// A byte before the line's first mark that the reader does not pass over as it does spaces.
+static bool unskipped_blank(unsigned char c) { return c == '\t' || c == '\v' || c == '\f' || c >= 128; }
+
+// A comment or an end mark with a tab (or another blank than a space) before it: the
+// reader passes over spaces alone, so the line is a value.
+static void check_blank_before_mark(source_run& run) {
+  diagnostics& d = *diag_of(run);
+  const char* p = run.line_buffer;
+  while (*p == ' ') ++p;
+  if (!unskipped_blank(static_cast<unsigned char>(*p))) return;
+  const char* blank = p;
+  while (*p == ' ' || unskipped_blank(static_cast<unsigned char>(*p))) ++p;
+  const std::string what = *blank == '\t' ? "a tab" : "a blank that is not a space";
+  if (static_cast<unsigned char>(*p) == run.comment_char) {
+    d.piece_cause = what + " before the comment character makes this line a value: only "
+                           "spaces may stand before a comment, so the line is one too many";
+  } else if (std::strncmp(p, end_mark_text, sizeof end_mark_text - 1) == 0) {
+    d.piece_cause = what + " before the dashes makes this line a value, not an end mark: only "
+                           "spaces may stand before an end mark, so the list it should end goes on";
+  }
+}
+
 void diag_piece(source_run& run) {
   if (!diag_of(run) || run.depth == 0) return;
   const std::size_t level = run.depth - 1u;
+  diag_of(run)->piece_cause.clear();
   keep_piece(run, level);
+  check_blank_before_mark(run);
   const source_place place = current_place(run);
   if (place.line == 1) check_byte_order_mark(run, place, level);
   check_long_line(run, place, level);
@@ -108,6 +138,8 @@ void diag_line(source_run& run, line_kind kind) {
   if (!diag_of(run)) return;
   diagnostics& d = *diag_of(run);
   if (d.explain != nullptr) end_explain_line(d);
+  tell_default_port(run, false);
+  d.refused_token = -1;
   const source_place place = current_place(run);
   if (kind == line_kind::directive) {
     if (d.explain != nullptr) {
@@ -127,12 +159,16 @@ void diag_line(source_run& run, line_kind kind) {
   }
   d.place = place;
   d.at_end = kind == line_kind::end_of_input;
+  if (kind == line_kind::significant && run.depth == 1 && place.line == 1) d.first_line_read = true;
   if (!d.section_begun) {
     d.section_begun = true;
     d.section_begin = place;
     d.section_begun_at_end = kind == line_kind::end_of_input;
   }
-  if (d.at_end) return;
+  if (d.at_end) {
+    run.read_past_values = false;  // every line from here is the same empty one
+    return;
+  }
 
   const item_words words = describe_item(at, kind == line_kind::end_mark);
   source_place kept = place;
@@ -140,10 +176,22 @@ void diag_line(source_run& run, line_kind kind) {
   d.lines_read.push_back({kept, at, words.shape,
                           kind == line_kind::end_mark ? line_shape::end_mark
                                                       : shape_of_line(run.line_buffer),
-                          false});
+                          false, d.piece_cause, d.full_piece_before});
+  const line_read& read = d.lines_read.back();
+  if (!d.out_of_step && (!read.cause.empty() || !shape_fits(read.read_as, read.look))) {
+    d.out_of_step = true;
+    d.out_of_step_place = place;
+    // Past this line every error may be the shift's echo: the first one is the news.
+    run.read_past_values = false;
+  }
   if (kind == line_kind::end_mark) {
     if (words.closes_list && at.section == section_id::ports) at.after_list = true;
     if (words.closes_record) d.next_record = true;
+  }
+  if (at.section == section_id::general_settings && at.item <= general_item_count &&
+      general_items[at.item - 1].entry >= 0 && kind == line_kind::significant) {
+    d.file_table_places[general_items[at.item - 1].entry] =
+        marked(place, d.piece_skip, 0, word_bytes(run.line_buffer));
   }
   if (words.ident_size) {
     d.ident_size_known = true;
@@ -158,7 +206,12 @@ void diag_line(source_run& run, line_kind kind) {
                      (empty_text ? describe_item(at, false).words : words.words) + ": " +
                      terminal_text(shown(run.line_buffer));
   }
-  if (kind == line_kind::end_mark) {
+  if (!read.cause.empty() && !d.full_piece_before) {
+    // Told at once, as the line's one warning: what follows is the shift it starts.
+    diag_warning(run, marked(place, d.piece_skip, 0, 1),
+                 "this line is read as " + item_name(at, false) + ": " + read.cause);
+    d.out_of_step_told = true;
+  } else if (kind == line_kind::end_mark) {
     check_end_mark(run, place);
     if (!words.closes_list && words.shape == line_shape::text) explain_read_as(d, "an empty text");
   } else if (const unsigned dashes = dash_count(run.line_buffer);
@@ -169,6 +222,8 @@ void diag_line(source_run& run, line_kind kind) {
                  "a line of " + std::to_string(dashes) +
                      " dashes is no end mark, which takes six: it is read as " +
                      item_name(at, false));
+  } else {
+    check_silent_slips(run, place, at);
   }
 }
 

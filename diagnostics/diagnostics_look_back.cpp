@@ -1,10 +1,18 @@
 // diagnostics_look_back.cpp - an error's notes: the line read as, shifts, repeats, end marks.
 #include "diagnostics/diagnostics_internal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 
+#include "io/dos_handles.h"
+#include "source/dos_text.h"
 #include "source/line_shape.h"
 #include "source/source_run.h"
+#include "io/terminal_text.h"
 
 // place marked at the token the error refuses, on a line tokenized with token_list; at the
 // line's first word when the refusal named no token.
@@ -69,13 +77,12 @@ static int fit_moved(const line_read& line, int step) {
   return fit(describe_item(at, line.read_as == line_shape::end_mark).shape, line.look);
 }
 
-// What a move of the lines of i's record by a line explains beyond line i, as the words for
-// its cause; null when nothing. Either a line is missing before i (or before one of the two
-// lines above it), or one is extra there, or line i is extra: then a later line that is out
-// of place as read fits, or line i looks just like its item moved, and the others fit better
-// than as read too. A value that only looks odd, among neighbours that fit, is taken as
-// written.
-static const char* shift_explains(const diagnostics& d, std::size_t i, bool extra_only) {
+// Whether a move of the lines of i's record by a line explains more than line i: a line
+// missing before it (or before one of the two lines above it), one extra there, or line i
+// extra. Then a later line that is out of place as read fits, or line i looks just like its
+// item moved, and the others fit better than as read too. A value that only looks odd,
+// among neighbours that fit, is taken as written.
+static bool shift_explains(const diagnostics& d, std::size_t i, bool extra_only) {
   const line_read& line = d.lines_read[i];
   const auto in_record = [&](std::size_t k) {
     const item_position& at = d.lines_read[k].position;
@@ -99,48 +106,101 @@ static const char* shift_explains(const diagnostics& d, std::size_t i, bool extr
     const bool exact = fit(line.read_as, line.look) == 0 && moved == 2;
     for (std::size_t from = i; !extra_only && moved > 0 && from + 2 >= i && in_record(from);
          --from) {
-      if (explains(from, step, exact)) {
-        return step > 0 ? "a line may be missing before it" : "a line before it may be extra";
-      }
+      if (explains(from, step, exact)) return true;
       if (from == 0) break;
     }
   }
-  return explains(i + 1, -1, false) ? (extra_only ? "a line may be doubled" : "this line may be extra")
-                                    : nullptr;
+  return explains(i + 1, -1, false);
 }
 
-// Whether line i is where the lines went out of step, with the words for the likely cause:
-// a line doubled, or one whose shape does not fit what it was read as. In a source that
-// compiled, a shift has to explain more than that one line, and a repeat in a fixed run of
-// items as well.
-static const char* out_of_step(const diagnostics& d, std::size_t i, std::size_t from,
-                               bool compiled, bool& repeated) {
+// Whether line i is where the lines went out of step: a line doubled, or one whose shape
+// does not fit what it was read as. In a source that compiled, a shift has to explain more
+// than that one line, and a repeat in a fixed run of items as well.
+static bool out_of_step(const diagnostics& d, std::size_t i, std::size_t from, bool compiled,
+                        bool& repeated) {
   const line_read& line = d.lines_read[i];
   repeated = repeats_line_before(d, i, from);
   if (repeated) {
-    if (!compiled) return "a doubled line puts every later line out of step";
-    return describe_item(line.position, false).in_list ? "a line may be doubled"
-                                                       : shift_explains(d, i, true);
+    return !compiled || describe_item(line.position, false).in_list ||
+           shift_explains(d, i, true);
   }
-  if (shape_fits(line.read_as, line.look)) return nullptr;
-  if (fit(line.read_as, line.look) == 0 && !compiled) {
-    return d.list_full ? "a line before it may be doubled or extra"
-                       : "a line may be missing before it";
-  }
+  if (shape_fits(line.read_as, line.look)) return false;
+  if (fit(line.read_as, line.look) == 0 && !compiled) return true;
   return shift_explains(d, i, false);
 }
 
-// The line a shift most likely starts at, looking from from, and the words for its cause;
-// null when every line fits.
-static const char* shift_start(const diagnostics& d, std::size_t from, bool compiled,
-                               std::size_t& found, bool& repeated) {
+// The line a shift most likely starts at, looking from from. False when every line fits.
+static bool shift_start(const diagnostics& d, std::size_t from, bool compiled, std::size_t& found,
+                        bool& repeated) {
   for (std::size_t i = from; i < d.lines_read.size(); ++i) {
-    if (const char* cause = out_of_step(d, i, from, compiled, repeated)) {
+    if (out_of_step(d, i, from, compiled, repeated)) {
       found = i;
-      return cause;
+      return true;
     }
   }
-  return nullptr;
+  return false;
+}
+
+// "file names" for "a file name"; empty for a shape that is no single thing to count.
+static std::string counted_shape(line_shape shape, unsigned count) {
+  std::string words = shape_words(shape);
+  if (words.find(" and ") != std::string::npos) return {};
+  words.erase(0, words.find(' ') + 1);
+  return std::to_string(count) + " " + words + (count == 1 ? "" : "s");
+}
+
+static bool same_list(const line_read& a, const line_read& b) {
+  return a.position.section == b.position.section && a.position.record == b.position.record;
+}
+
+// "file table", "port 2 modem text": an item's name without its number in the list.
+static std::string list_name(const line_read& line) {
+  std::string name = item_name(line.position, false);
+  while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.pop_back();
+  return name;
+}
+
+// Whether the misfit at i is a line too many (it looks like the item before it) or one
+// too few (it looks like the item after its own), with the list counted where it can be.
+static std::string step_words(const diagnostics& d, std::size_t i) {
+  const line_read& line = d.lines_read[i];
+  if (i == 0) return "a line may be missing before it";
+  const line_read& before = d.lines_read[i - 1];
+  const line_shape list = before.read_as;
+  unsigned read = 0;  // lines of the list as read, up to this one
+  unsigned look = 0;  // of those, and from here on, the lines that look like its items
+  const std::string name = list_name(before);
+  std::size_t first = i;
+  while (first > 0 && same_list(d.lines_read[first - 1], line) &&
+         d.lines_read[first - 1].read_as == list && list_name(d.lines_read[first - 1]) == name) {
+    --first;
+    ++read;
+  }
+  for (std::size_t k = first; k < i; ++k) look += shape_fits(list, d.lines_read[k].look) ? 1 : 0;
+  // A count only where every line of the list before this one looks like its items.
+  const bool countable = look == read && read >= 2;
+  if (shape_fits(list, line.look) && line.look != line_shape::end_mark && same_list(before, line)) {
+    for (std::size_t k = i; k < d.lines_read.size() && shape_fits(list, d.lines_read[k].look) &&
+                            list_name(d.lines_read[k]) != name;
+         ++k) {
+      ++look;
+    }
+    const std::string counted = counted_shape(list, look);
+    const unsigned extra = look - read;
+    if (counted.empty() || extra == 0 || !countable) return "a line before it may be extra";
+    return counted + " where " + std::to_string(read) + " are read: " +
+           (extra == 1 ? std::string("one line is extra") : std::to_string(extra) + " are extra");
+  }
+  item_position next = line.position;
+  ++next.item;
+  if (line.look == describe_item(next, false).shape) {
+    const std::string counted = counted_shape(list, look);
+    if (counted.empty() || !countable || !same_list(before, line)) {
+      return "a line may be missing before it";
+    }
+    return counted + " where " + std::to_string(read + 1) + " are read: one line is missing";
+  }
+  return "a line may be missing before it";
 }
 
 static std::string shift_words(const diagnostics& d, std::size_t i, bool repeated,
@@ -152,9 +212,60 @@ static std::string shift_words(const diagnostics& d, std::size_t i, bool repeate
            "); " + cause;
   }
   return std::string("this line looks like ") + shape_words(line.look) + " but was read as " +
-         item_name(line.position, false) +
-         "; " + cause;
+         item_name(line.position, false) + "; " +
+         (d.list_full ? "a line before it may be doubled or extra" : step_words(d, i));
 }
+
+// The first line from from that a slip of its own made a value (a tab before a comment,
+// the rest of a long line): the best lead there is.
+static bool caused_line(const diagnostics& d, std::size_t from, std::size_t& found) {
+  for (std::size_t i = from; i < d.lines_read.size(); ++i) {
+    if (!d.lines_read[i].cause.empty()) {
+      found = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+static std::string cause_words(const diagnostics& d, std::size_t i) {
+  const line_read& line = d.lines_read[i];
+  return "this line was read as " + item_name(line.position, false) + ": " + line.cause;
+}
+
+// A Ctrl-Z ends a file as DOS reads it; one with more lines after it cuts the file short
+// without a word. Found in the files read, by reading them again; false when there is none.
+static bool ctrl_z_place(const diagnostics& d, source_place& found) {
+  std::vector<std::string> files;
+  for (const line_read& line : d.lines_read) {
+    if (std::find(files.begin(), files.end(), line.place.file) == files.end()) {
+      files.push_back(line.place.file);
+    }
+  }
+  for (const std::string& file : files) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    std::string bytes;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 24)) {
+      bytes.resize(static_cast<std::size_t>(st.st_size));
+      bytes.resize(dos_read(fd, bytes.data(), bytes.size()));
+    }
+    close(fd);
+    const std::size_t at = bytes.find(static_cast<char>(ctrl_z));
+    if (at == std::string::npos ||
+        bytes.find_first_not_of(" \t\r\n\x1a", at) == std::string::npos) {
+      continue;
+    }
+    found.file = file;
+    found.line = static_cast<unsigned>(std::count(bytes.begin(), bytes.begin() + at, '\n')) + 1;
+    return true;
+  }
+  return false;
+}
+
+static const char ctrl_z_words[] =
+    "a Ctrl-Z here ends the file, as DOS reads it: nothing after it is read; take it out";
 
 // A list line that looks like the next section's or record's, right after a line that fit:
 // the list's end mark most likely belongs just after that line, where the note points.
@@ -215,13 +326,23 @@ static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) 
 
 void diag_sections_read(source_run& run) {
   if (!diag_of(run)) return;
-  const diagnostics& d = *diag_of(run);
+  diagnostics& d = *diag_of(run);
+  d.sections_read = true;
   std::size_t found = 0;
   bool repeated = false;
-  const char* cause = shift_start(d, 0, true, found, repeated);
+  source_place cut;
+  if (ctrl_z_place(d, cut)) diag_warning(run, cut, ctrl_z_words);
+  if (caused_line(d, 0, found)) {
+    // A long line's rest has its warning already, on the line before.
+    if (!d.lines_read[found].warned && !d.lines_read[found].continues) {
+      diag_warning(run, d.lines_read[found].place, cause_words(d, found));
+    }
+    return;
+  }
   // A line warned about already has told the sysop where to look.
-  if (cause == nullptr || d.lines_read[found].warned) return;
-  diag_warning(run, d.lines_read[found].place, shift_words(d, found, repeated, cause));
+  if (!shift_start(d, 0, true, found, repeated) || d.lines_read[found].warned) return;
+  const line_read& line = d.lines_read[found];
+  diag_warning(run, line.place, shift_words(d, found, repeated, "a line may be doubled"));
   if (!repeated) end_mark_note(run, found);
 }
 
@@ -273,23 +394,90 @@ static void include_end_note(source_run& run, std::size_t i) {
           item_name(line.position, line.read_as == line_shape::end_mark));
 }
 
-// Where the lines before the error most likely went out of step.
-static void shift_notes(source_run& run) {
+// Where the lines before the error most likely went out of step; false when no line
+// before it gives a lead.
+static bool shift_notes(source_run& run) {
   const diagnostics& d = *diag_of(run);
   const source_place& error_line = d.values_earlier ? d.values_place : d.place;
   std::size_t found = 0;
   bool repeated = false;
-  const char* cause = shift_start(d, look_back_start(d), false, found, repeated);
-  if (cause == nullptr) {
+  source_place cut;
+  if (ctrl_z_place(d, cut)) {
+    say(run, cut, "note", ctrl_z_words);
+    return true;
+  }
+  if (caused_line(d, 0, found)) {
+    const source_place& place = d.lines_read[found].place;
+    // The line at fault has said it in its warning already.
+    if (place.file != error_line.file || place.line != error_line.line) {
+      say(run, place, "note", cause_words(d, found));
+    }
+    return true;
+  }
+  if (!shift_start(d, look_back_start(d), false, found, repeated)) {
     if (!d.at_end && !d.lines_read.empty()) include_end_note(run, d.lines_read.size() - 1);
-    return;
+    return false;
   }
   if (!repeated) include_end_note(run, found);
   const line_read& shifted = d.lines_read[found];
-  if (shifted.place.file != error_line.file || shifted.place.line != error_line.line) {
-    say(run, shifted.place, "note", shift_words(d, found, repeated, cause));
-  }
+  // Said of the line at fault too: what it looks like tells whether a line is extra or missing.
+  const bool at_fault = shifted.place.file == error_line.file && shifted.place.line == error_line.line;
+  const std::string words =
+      shift_words(d, found, repeated, "a doubled line puts every later line out of step");
+  // Of the line at fault only a count or a side is news; its own note said what it is.
+  const bool told = !at_fault || (!repeated && words.find("; a line may ") == std::string::npos);
+  if (told) say(run, shifted.place, "note", words);
   if (!repeated && !emptied_list_note(run, look_back_start(d), found)) end_mark_note(run, found);
+  return told;
+}
+
+// An error that no line of the source holds: "zqksetup: error: ZQKCNF.BIN: ...", as a
+// program names a file it could not use.
+static void file_error_report(source_run& run, const std::string& text) {
+  diagnostics& d = *diag_of(run);
+  std::string file = d.file_at_fault.empty() ? std::string(run.source_name) : d.file_at_fault;
+  if (d.file_being_made != nullptr && d.file_being_made[0] != '\0') file = d.file_being_made;
+  std::string words = text;
+  if (d.reader_error) {
+    file = run.source_name;
+    words = d.file_error;
+  }
+  std::fflush(run.out);
+  std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, file).c_str(),
+               terminal_text(words).c_str());
+  if (d.reader_error && !d.error_note.empty()) {
+    std::fprintf(d.err, "zqksetup: note: %s\n", terminal_text(d.error_note).c_str());
+  }
+}
+
+// The main file's first byte, in words, when it is one a sysop would not mean as the
+// comment character; empty for a punctuation mark, which is most likely meant.
+static std::string unlikely_comment_char(unsigned char c) {
+  if (c == ' ' || c == '\t') return "a blank";
+  if (c == '\n') return "a line end";
+  if (c == 0xEF) return "the first byte of a UTF-8 byte-order mark";
+  if (c == '#' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+    return std::string("\"") + static_cast<char>(c) + "\"";
+  }
+  return {};
+}
+
+bool first_byte_note(source_run& run) {
+  diagnostics& d = *diag_of(run);
+  if (d.first_byte_told) return d.first_line_read;
+  d.first_byte_told = true;
+  const std::string byte = unlikely_comment_char(run.comment_char);
+  if (byte.empty() && !d.first_line_read) return false;
+  source_place first;
+  first.file = run.source_name;
+  first.line = 1;
+  const std::string shown_byte =
+      byte.empty() ? std::string("\"") + static_cast<char>(run.comment_char) + "\"" : byte;
+  say(run, first, "note",
+      "the file's first byte, " + shown_byte + ", became the comment character" +
+          (d.first_line_read ? ", and the rest of line 1 was read as a value" : "") +
+          "; start the file with \";;\" to make ';' the comment character");
+  return d.first_line_read;
 }
 
 void diag_error(source_run& run, const char* file, unsigned line, const char* message) {
@@ -297,6 +485,13 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
   diagnostics& d = *diag_of(run);
   std::string text = message;
   while (!text.empty() && text.back() == '\n') text.pop_back();
+  ++d.error_count;
+  tell_default_port(run, true);
+  const bool no_line = d.position.section == section_id::none || d.sections_read;
+  if (d.reader_error ? run.depth == 0 : no_line) {
+    file_error_report(run, text);
+    return;
+  }
   source_place at = current_place(run);
   at.file = file;
   at.line = line;
@@ -317,9 +512,18 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
   say(run, error_at, "error", text);
   if (d.position.section == section_id::none) return;
 
+  limits_notes(run, at, text);
   read_as_notes(run, at);
-  shift_notes(run);
-  if (d.section_begun && !d.section_begun_at_end) {
+  // Line 1 read as a value sets every line after it off by one: that is the lead.
+  if (first_byte_note(run)) return;
+  const bool lead = shift_notes(run);
+  // The section's start is the lead only where nothing nearer is: the line at fault does
+  // not fit what it was read as, and no line before it gave a better one.
+  const bool line_fits = d.values_earlier || d.at_end || d.lines_read.empty() ||
+                         shape_fits(d.lines_read.back().read_as, d.lines_read.back().look);
+  const bool at_section_start =
+      d.section_begin.file == d.place.file && d.section_begin.line == d.place.line;
+  if (!lead && !line_fits && !at_section_start && d.section_begun && !d.section_begun_at_end) {
     say(run, d.section_begin, "note",
         std::string(section_words(d.position.section)) +
             " began here; a line or an end mark missing after it puts every later line out "

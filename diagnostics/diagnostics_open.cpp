@@ -10,9 +10,7 @@
 
 #include "source/source_run.h"
 
-// A name in the folder of name that differs from it only in case, as a copy from DOS leaves
-// them; empty when there is none.
-static std::string other_case(const char* name) {
+std::string other_case_name(const char* name) {
   const char* slash = std::strrchr(name, '/');
   const std::string folder = slash != nullptr ? std::string(name, slash + 1) : std::string();
   const char* base = slash != nullptr ? slash + 1 : name;
@@ -29,14 +27,18 @@ static std::string other_case(const char* name) {
   return found.empty() ? found : folder + found;
 }
 
-static std::string open_failure_words(const source_run& run, const char* name, int error) {
+// The reason an open failed, as the system says it; a folder is said to be one.
+static int open_error(const char* name, int error) {
+  struct stat st {};
+  if (error != ENAMETOOLONG && stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  return error;
+}
+
+static std::string include_failure_words(const char* name, int error) {
   if (name[0] == '\0') {
-    if (run.depth == 0) return "the source's name is empty";
     return "no name was read: the name starts right after \"#include \", and a second blank "
            "there ends it before it begins";
   }
-  struct stat st {};
-  if (error != ENAMETOOLONG && stat(name, &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
   if (name[0] == '"') {
     // Shown as read, so its own quotes are the ones around it.
     return std::string("cannot open ") + name +
@@ -45,12 +47,28 @@ static std::string open_failure_words(const source_run& run, const char* name, i
   }
   std::string words = std::string("cannot open \"") + name + "\": " + std::strerror(error);
   if (error == ENOENT) {
-    const std::string other = other_case(name);
+    const std::string other = other_case_name(name);
     if (!other.empty()) words += "; did you mean " + other + "?";
   }
   return words;
 }
 
 void diag_open_failed(source_run& run, const char* name, int error) {
-  if (diag_of(run)) diag_reader_error(run, open_failure_words(run, name, error));
+  diagnostics* d = diag_of(run);
+  if (d == nullptr) return;
+  error = open_error(name, error);
+  if (run.depth > 0) {
+    diag_reader_error(run, include_failure_words(name, error));
+    return;
+  }
+  // The main file: an error of the file alone, with no line, and a hint where one helps.
+  std::string hint;
+  if (name[0] == '\0') {
+    hint = "the source's name is empty";
+  } else if (error == ENOENT) {
+    const std::string other = other_case_name(name);
+    if (!other.empty()) hint = "did you mean " + named(*d, other) + "?";
+  }
+  diag_reader_error(run, hint);
+  d->file_error = std::strerror(error);
 }

@@ -131,6 +131,7 @@ void diag_line_text(source_run& run, const char* line) {
   char kept[line_buffer_bytes];
   std::snprintf(kept, sizeof kept, "%s", line);
   cut_line_text(kept);
+  check_comment_in_text(run, line, std::strlen(kept));
   const char* rest = line + std::strlen(kept);
   if (*rest == '\0' || (rest[0] == '\n' && rest[1] == '\0')) return;
   explain_read_as(*diag_of(run), "\"" + std::string(kept) + "\"");

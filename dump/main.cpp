@@ -1,14 +1,79 @@
 // main.cpp - zqkdump: exports the stored messages that names and patterns give to standard output.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dump/cli.h"
 #include "dump/msg_export.h"
+#include "io/path_trust.h"
 #include "io/terminal_text.h"
+
+// Whose rights the messages of one name or pattern are read with: its folder's one user.
+struct reader {
+  bool someone = false;  // else root's folder, or the running user's
+  controller_set::member who{};
+};
+
+// The folder part of name: "" for the current folder, else up to its last '/'.
+static std::string folder_of(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  return slash != nullptr ? std::string(name, static_cast<std::size_t>(slash - name) + 1) : "";
+}
+
+// False, after lines on standard error, when a folder can be trusted to no one.
+static bool choose_readers(trust_run& trust, int count, char** names, std::vector<reader>& readers) {
+  for (int i = 0; i < count; ++i) {
+    reader r;
+    const std::string folder = folder_of(names[i]);
+    path_walk walk;
+    // A folder that cannot be walked cannot be listed either; the export says so.
+    if (walk_path(trust.cwd, folder.empty() ? "." : folder.c_str(), walk, nullptr) &&
+        walk.exists && !choose_reader(trust, walk, r.who, r.someone)) {
+      return false;
+    }
+    readers.push_back(r);
+  }
+  return true;
+}
+
+static bool one_reader(const std::vector<reader>& readers) {
+  if (readers.empty()) return true;
+  for (const reader& r : readers) {
+    if (r.someone != readers[0].someone || (r.someone && r.who.uid != readers[0].who.uid))
+      return false;
+  }
+  return true;
+}
+
+// Exports one name in a child that has become its reader; its status.
+static int dump_as(trust_run& trust, dump_run& run, const reader& r, char* name) {
+  flush_output(run);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    std::fputs("zqkdump: cannot start a reader\n", stderr);
+    return 1;
+  }
+  if (child == 0) {
+    if (r.someone && !act_as(trust, r.who)) _exit(1);
+    int status = dump_names(run, 1, &name);
+    finish_dump(run);
+    if (!end_terminal_stream(run.out, stdout) && run.options.strict) status = 1;
+    _exit(status);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
 
 int main(int argc, char** argv) {
   // A closed standard stream would lend its number to the first message opened; park
@@ -28,7 +93,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   const dump_names_given names = parse_dump_options(*run, argc, argv);
-  int status = dump_names(*run, names.count, argv + 1);
+  static trust_run trust;
+  if (!start_trust(trust, "zqkdump", stderr)) return 1;
+  std::vector<reader> readers;
+  if (!choose_readers(trust, names.count, argv + 1, readers)) return 1;
+  int status = 0;
+  if (one_reader(readers)) {
+    if (!readers.empty() && readers[0].someone && !act_as(trust, readers[0].who)) return 1;
+    status = dump_names(*run, names.count, argv + 1);
+  } else {
+    // Folders of different users: each name read by a child that has become its folder's
+    // user, in turn, writing to the same standard output.
+    for (int i = 0; i < names.count; ++i) status |= dump_as(trust, *run, readers[i], argv[1 + i]);
+  }
   finish_dump(*run);
   if (run->out != nullptr && !end_terminal_stream(run->out, stdout) && run->options.strict) {
     status = 1;

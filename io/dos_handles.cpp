@@ -138,4 +138,11 @@ bool dos_sync_folder(const char* name) {
   return dos_close(fd) && synced;
 }
 
+bool dos_sync_folder_at(int folder_fd) {
+  const int fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;
+  return dos_close(fd) && synced;
+}
+
 bool dos_delete(const char* name) { return unlink(name) == 0; }

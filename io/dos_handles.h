@@ -57,5 +57,8 @@ bool dos_sync_close(int handle);
 // cut. False if the folder cannot be opened or synced.
 bool dos_sync_folder(const char* name);
 
+// Syncs the folder open as folder_fd (O_PATH will do); false if it cannot be synced.
+bool dos_sync_folder_at(int folder_fd);
+
 // Removes the named file; false if it could not be removed.
 bool dos_delete(const char* name);

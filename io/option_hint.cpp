@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "io/terminal_text.h"
+
 // An option as compared: without its leading dashes or a value after '=', small letters.
 static std::string compared_form(const char* option) {
   while (*option == '-') ++option;
@@ -73,7 +75,8 @@ const char* nearest_option(const char* given, std::initializer_list<const char*>
 
 std::string option_hint(const char* given, std::initializer_list<const char*> known) {
   if (is_known(given, known)) return {};
-  std::string hint = std::string("no option ") + given;
+  // Typed by a person, or handed over by a script: shown so that it cannot steer the terminal.
+  std::string hint = "no option " + terminal_text(given);
   if (const char* nearest = nearest_option(given, known)) {
     hint += std::string("; did you mean ") + nearest + "?";
   }

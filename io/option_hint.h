@@ -11,7 +11,8 @@
 const char* nearest_option(const char* given, std::initializer_list<const char*> known);
 
 // "no option --chek; did you mean --check?", or without the question when none is near;
-// empty for a known option, which is in the wrong place rather than mistyped.
+// empty for a known option, which is in the wrong place rather than mistyped. Control
+// bytes in given are shown in caret form.
 std::string option_hint(const char* given, std::initializer_list<const char*> known);
 
 // For a program that takes its options before the names only, given the names (none of

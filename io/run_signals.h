@@ -5,9 +5,11 @@
 
 // From now on SIGTERM, SIGINT and SIGHUP remove the files named in the two buffers (the
 // run's temporary output and the data file it has created and not finished; an empty name
-// is none), then end the program by the same signal. The buffers must outlive the program's
-// run. A signal that was ignored when the program started stays ignored.
-void install_cleanup_handlers(const char* temp_output_name, const char* created_name);
+// is none), each in the folder its descriptor holds, then end the program by the same
+// signal. The buffers must outlive the program's run. A signal that was ignored when the
+// program started stays ignored.
+void install_cleanup_handlers(const int* temp_folder, const char* temp_output_name,
+                              const int* created_folder, const char* created_name);
 
 // Holds those signals while a file and the name that records it change together.
 // Returns the mask to give back to release_signals.

@@ -150,21 +150,32 @@ static std::string shown_lines(std::string_view text, bool at_end, std::string& 
   return shown;
 }
 
+// The stream takes 0 as a failed write; errno says why. Called from the C library, so no
+// exception may leave it.
 static ssize_t write_shown(void* cookie, const char* bytes, std::size_t count) {
   auto& terminal = *static_cast<terminal_cookie*>(cookie);
-  std::string text = std::move(terminal.held);
-  terminal.held.clear();
-  text.append(bytes, count);
-  // The stream takes 0 as a failed write; errno stays as write left it.
-  return write_all(terminal.fd, shown_lines(text, false, terminal.held))
-             ? static_cast<ssize_t>(count)
-             : 0;
+  try {
+    std::string text = std::move(terminal.held);
+    terminal.held.clear();
+    text.append(bytes, count);
+    return write_all(terminal.fd, shown_lines(text, false, terminal.held))
+               ? static_cast<ssize_t>(count)
+               : 0;
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return 0;
+  }
 }
 
 static int close_shown(void* cookie) {
   auto* terminal = static_cast<terminal_cookie*>(cookie);
-  std::string none;
-  const bool wrote = write_all(terminal->fd, shown_lines(terminal->held, true, none));
+  bool wrote = false;
+  try {
+    std::string none;
+    wrote = write_all(terminal->fd, shown_lines(terminal->held, true, none));
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+  }
   delete terminal;
   return wrote ? 0 : EOF;
 }

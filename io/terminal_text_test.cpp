@@ -4,11 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+
+#include "tests/test_support.h"
 
 namespace {
 
@@ -26,9 +27,15 @@ TEST(TerminalText, ShowsEveryByteATerminalMayObey) {
       {"CR and LF in a name", "a\r\nb", "a^M^Jb", 1},
       {"tab stays", "\tx", "\tx", 1},
       {"DEL", "\x7f", "^?", 2},
-      {"a C1 control alone: CSI to a Latin-1 terminal", "\x9b" "2J", "M-^[2J", 4},
+      {"a C1 control alone: CSI to a Latin-1 terminal",
+       "\x9b"
+       "2J",
+       "M-^[2J", 4},
       {"bytes 128 and 159 alone", "\x80\x9f", "M-^@M-^_", 4},
-      {"a C1 control in UTF-8", "\xc2\x9b" "2J", "M-^[2J", 4},
+      {"a C1 control in UTF-8",
+       "\xc2\x9b"
+       "2J",
+       "M-^[2J", 4},
       {"a UTF-8 letter whose last byte is 128 to 159 stays", "\xc3\x9f", "\xc3\x9f", 1},
       {"a three-byte letter", "\xe2\x82\xac", "\xe2\x82\xac", 1},
       {"a four-byte letter", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", 1},
@@ -44,35 +51,16 @@ TEST(TerminalText, ShowsEveryByteATerminalMayObey) {
   }
 }
 
-// A terminal in raw mode, so that what is read from its master is what was written.
-struct raw_terminal {
-  int master = -1;
-  int terminal = -1;
-  raw_terminal() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    struct termios raw {};
-    if (terminal >= 0 && tcgetattr(terminal, &raw) == 0) {
-      cfmakeraw(&raw);
-      tcsetattr(terminal, TCSANOW, &raw);
-    }
+// What the terminal's master can read now, without waiting for more.
+std::string read_ready(int master) {
+  std::string all;
+  char buffer[256];
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
+    all.append(buffer, static_cast<std::size_t>(got));
   }
-  ~raw_terminal() {
-    if (terminal >= 0) close(terminal);
-    if (master >= 0) close(master);
-  }
-  std::string read_all() {
-    std::string all;
-    char buffer[256];
-    const int flags = fcntl(master, F_GETFL);
-    fcntl(master, F_SETFL, flags | O_NONBLOCK);
-    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
-      all.append(buffer, static_cast<std::size_t>(got));
-    }
-    return all;
-  }
-};
+  return all;
+}
 
 TEST(TerminalStream, HoldsWhatTheNextWriteDecides) {
   raw_terminal pty;
@@ -88,7 +76,7 @@ TEST(TerminalStream, HoldsWhatTheNextWriteDecides) {
   }
   EXPECT_TRUE(end_terminal_stream(shown, out));
   std::fclose(out);
-  EXPECT_EQ(pty.read_all(), "a\r\nb^Mc\xc3\x9fM-^[\n\xe2\x82\xac^M");
+  EXPECT_EQ(read_ready(pty.master), "a\r\nb^Mc\xc3\x9fM-^[\n\xe2\x82\xac^M");
 }
 
 TEST(TerminalStream, AnythingButATerminalIsLeftAsItIs) {

@@ -4,99 +4,80 @@
 #include <cstring>
 #include <type_traits>
 
-static_assert(config_header_bytes == 1078);
-static_assert(device_type_record_bytes ==
-              device_field::input_responses + max_input_responses * input_response_bytes);
-static_assert(time_event_record_bytes == time_event_field::event_argument + 2);
-static_assert(file_entry_bytes == file_entry_field::file_id + 4 + 1);
-// Each run of records ends where the next field begins.
-static_assert(header_offset::time_events ==
-              header_offset::device_types + max_device_types * device_type_record_bytes);
-static_assert(header_offset::time_event_count ==
-              header_offset::time_events + max_time_events * time_event_record_bytes);
+// The bytes a field of type T takes in the file.
+template <class T>
+constexpr std::size_t file_bytes = sizeof(T);  // the numbers: 1, 2 or 4
+template <>
+constexpr std::size_t file_bytes<input_response> = input_response_bytes;
+template <>
+constexpr std::size_t file_bytes<device_type_record> = device_type_record_bytes;
+template <>
+constexpr std::size_t file_bytes<time_event_record> = time_event_record_bytes;
+template <>
+constexpr std::size_t file_bytes<file_entry> = file_entry_bytes;
 
-// A device type record at header offset at; its second and third texts lie crosswise.
-template <class Device, class Visit>
-static void walk_device_type(Device& device, std::size_t at, Visit& visit) {
-  visit(at + device_field::device_number, device.device_number);
-  visit(at + device_field::device_flags, device.device_flags);
-  visit(at + device_field::device_text_1, device.device_text_1);
-  visit(at + device_field::device_text_3, device.device_text_3);
-  visit(at + device_field::device_text_2, device.device_text_2);
-  visit(at + device_field::device_text_4, device.device_text_4);
-  visit(at + device_field::device_line_text, device.device_line_text);
-  for (std::size_t r = 0; r < max_input_responses; ++r) {
-    const std::size_t response = at + device_field::input_responses + r * input_response_bytes;
-    visit(response + response_field::response_text, device.input_responses[r].response_text);
-    visit(response + response_field::response_number, device.input_responses[r].response_number);
+// Each list's fields rise and never overlap, and the last ends inside the record; whole
+// says the record has no byte to spare.
+struct field_span {
+  std::size_t at;
+  std::size_t bytes;
+};
+template <std::size_t n>
+constexpr bool laid_out(const field_span (&spans)[n], std::size_t record_bytes, bool whole) {
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (spans[i].at + spans[i].bytes > spans[i + 1].at) return false;
+    if (whole && spans[i].at + spans[i].bytes != spans[i + 1].at) return false;
+  }
+  const std::size_t end = spans[n - 1].at + spans[n - 1].bytes;
+  return whole ? end == record_bytes : end <= record_bytes;
+}
+#define ZQK_SPAN(type, name, at) field_span{at, file_bytes<type>},
+#define ZQK_SPANS(type, name, count, at) field_span{at, (count) * file_bytes<type>},
+constexpr field_span response_spans[] = {ZQK_INPUT_RESPONSE_FIELDS(ZQK_SPAN, ZQK_SPANS)};
+constexpr field_span device_spans[] = {ZQK_DEVICE_TYPE_FIELDS(ZQK_SPAN, ZQK_SPANS)};
+constexpr field_span event_spans[] = {ZQK_TIME_EVENT_FIELDS(ZQK_SPAN, ZQK_SPANS)};
+constexpr field_span file_entry_spans[] = {ZQK_FILE_ENTRY_FIELDS(ZQK_SPAN, ZQK_SPANS)};
+constexpr field_span header_spans[] = {ZQK_HEADER_FIELDS(ZQK_SPAN, ZQK_SPANS)};
+#undef ZQK_SPANS
+#undef ZQK_SPAN
+static_assert(config_header_bytes == 1078);
+static_assert(laid_out(response_spans, input_response_bytes, true));
+static_assert(laid_out(device_spans, device_type_record_bytes, true));
+static_assert(laid_out(event_spans, time_event_record_bytes, true));
+static_assert(laid_out(file_entry_spans, file_entry_bytes, false));  // a reserved last byte
+static_assert(laid_out(header_spans, config_header_bytes, false));   // the free ranges
+
+// One walk over the lists serves both directions, so the encoder and the decoder cannot
+// drift apart: visit(offset, field) for every number of the record at offset at.
+#define ZQK_WALK(type, name, offset) walk(record.name, at + (offset), visit);
+#define ZQK_WALK_ARRAY(type, name, count, offset)                                  \
+  for (std::size_t i = 0; i < (count); ++i) {                                      \
+    walk(record.name[i], at + (offset) + i * file_bytes<type>, visit);             \
+  }
+template <class Record, class Visit>
+static void walk(Record& record, std::size_t at, Visit& visit) {
+  using plain = std::remove_const_t<Record>;
+  if constexpr (std::is_arithmetic_v<plain>) {
+    visit(at, record);
+  } else if constexpr (std::is_same_v<plain, input_response>) {
+    ZQK_INPUT_RESPONSE_FIELDS(ZQK_WALK, ZQK_WALK_ARRAY)
+  } else if constexpr (std::is_same_v<plain, device_type_record>) {
+    ZQK_DEVICE_TYPE_FIELDS(ZQK_WALK, ZQK_WALK_ARRAY)
+  } else if constexpr (std::is_same_v<plain, time_event_record>) {
+    ZQK_TIME_EVENT_FIELDS(ZQK_WALK, ZQK_WALK_ARRAY)
+  } else if constexpr (std::is_same_v<plain, file_entry>) {
+    ZQK_FILE_ENTRY_FIELDS(ZQK_WALK, ZQK_WALK_ARRAY)
+  } else {
+    static_assert(std::is_same_v<plain, config_header>);
+    ZQK_HEADER_FIELDS(ZQK_WALK, ZQK_WALK_ARRAY)
   }
 }
+#undef ZQK_WALK_ARRAY
+#undef ZQK_WALK
 
-template <class Event, class Visit>
-static void walk_time_event(Event& event, std::size_t at, Visit& visit) {
-  visit(at + time_event_field::event_day, event.event_day);
-  visit(at + time_event_field::event_hour, event.event_hour);
-  visit(at + time_event_field::event_minute, event.event_minute);
-  visit(at + time_event_field::event_action, event.event_action);
-  visit(at + time_event_field::event_argument, event.event_argument);
-}
-
-// Fields repeated n times, each as wide as its type.
-template <class Field, std::size_t n, class Visit>
-static void walk_array(Field (&fields)[n], std::size_t at, Visit& visit) {
-  for (std::size_t i = 0; i < n; ++i) visit(at + i * sizeof(Field), fields[i]);
-}
-
-// One list of fields at their offsets serves both directions, so the encoder and
-// the decoder cannot drift apart. visit(offset, field) is called in offset order.
 template <class Header, class Visit>
 static void walk_header(Header& h, Visit&& visit) {
-  namespace at = header_offset;
-  visit(at::format_version, h.format_version);
-  visit(at::unconverted_mail, h.unconverted_mail);
-  visit(at::header_size, h.header_size);
-  visit(at::prime1, h.prime1);
-  visit(at::prime2, h.prime2);
-  visit(at::mail_mat_size, h.mail_mat_size);
-  visit(at::port_count, h.port_count);
-  visit(at::channel_count, h.channel_count);
-  visit(at::prime2_table_offset, h.prime2_table_offset);
-  visit(at::prime1_table_offset, h.prime1_table_offset);
-  visit(at::block60_offset, h.block60_offset);
-  visit(at::block300_offset, h.block300_offset);
-  visit(at::mail_mat_offset, h.mail_mat_offset);
-  visit(at::swop_table_offset, h.swop_table_offset);
-  visit(at::area_size, h.area_size);
-  visit(at::normal_kill_days, h.normal_kill_days);
-  visit(at::private_kill_days, h.private_kill_days);
-  visit(at::bulletin_kill_days, h.bulletin_kill_days);
-  visit(at::private_keep_days, h.private_keep_days);
-  visit(at::number_after_mail_mat, h.number_after_mail_mat);
-  visit(at::master_flags, h.master_flags);
-  visit(at::message_count, h.message_count);
-  for (std::size_t d = 0; d < max_device_types; ++d)
-    walk_device_type(h.device_types[d], at::device_types + d * device_type_record_bytes, visit);
-  for (std::size_t e = 0; e < max_time_events; ++e)
-    walk_time_event(h.time_events[e], at::time_events + e * time_event_record_bytes, visit);
-  visit(at::time_event_count, h.time_event_count);
-  walk_array(h.at_bulletin_replacement, at::at_bulletin_replacement, visit);
-  walk_array(h.message_offsets, at::message_offsets, visit);
-  walk_array(h.port_record_offsets, at::port_record_offsets, visit);
-  walk_array(h.port_description_offsets, at::port_description_offsets, visit);
-  visit(at::text_after_numbers, h.text_after_numbers);
-  walk_array(h.word_settings, at::word_settings, visit);
-  visit(at::ident_file_kilobytes, h.ident_file_kilobytes);
-  walk_array(h.text_settings_5_6, at::text_settings_5_6, visit);
-  walk_array(h.text_settings_1_4, at::text_settings_1_4, visit);
-  visit(at::preset_word, h.preset_word);
-  visit(at::preset_byte, h.preset_byte);
-  for (std::size_t k = 0; k < file_table_entries; ++k) {
-    const std::size_t entry = at::file_table + k * file_entry_bytes;
-    visit(entry + file_entry_field::name_offset, h.file_table[k].name_offset);
-    visit(entry + file_entry_field::file_id, h.file_table[k].file_id);
-  }
-  visit(at::preset_long, h.preset_long);
-  visit(at::default_port_letter, h.default_port_letter);
+  walk(h, 0, visit);
 }
 
 void encode_config_header(const config_header& header, unsigned char* out) {

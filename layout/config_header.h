@@ -20,81 +20,147 @@ inline constexpr std::size_t time_event_record_bytes = 6;
 inline constexpr std::size_t file_entry_bytes = 7;
 inline constexpr std::size_t input_response_bytes = 3;
 
-// Where the fields of a device_type_record lie in it.
+// Every record below is one list, in offset order, in the form
+//   ZQK_FIELD(type, name, offset)  or  ZQK_ARRAY(type, name, count, offset)
+// From it come the struct, the offsets by name and the walk that encodes and decodes it,
+// so a field is added in one place. An added field goes in a free range of the byte map.
+
+// A device type record, 27 bytes; its third text lies before the second.
+#define ZQK_DEVICE_TYPE_FIELDS(ZQK_FIELD, ZQK_ARRAY)                       \
+  ZQK_FIELD(std::uint8_t, device_number, 0)                                \
+  ZQK_FIELD(std::uint8_t, device_flags, 1)                                 \
+  ZQK_FIELD(std::uint16_t, device_text_1, 2)                               \
+  ZQK_FIELD(std::uint16_t, device_text_3, 4)                               \
+  ZQK_FIELD(std::uint16_t, device_text_2, 6)                               \
+  ZQK_FIELD(std::uint16_t, device_text_4, 8)                               \
+  ZQK_FIELD(std::uint16_t, device_line_text, 10)                           \
+  ZQK_ARRAY(input_response, input_responses, max_input_responses, 12)
+
+// An input response of a device type, 3 bytes.
+#define ZQK_INPUT_RESPONSE_FIELDS(ZQK_FIELD, ZQK_ARRAY) \
+  ZQK_FIELD(std::uint16_t, response_text, 0)             \
+  ZQK_FIELD(std::uint8_t, response_number, 2)
+
+// A time event, 6 bytes.
+#define ZQK_TIME_EVENT_FIELDS(ZQK_FIELD, ZQK_ARRAY) \
+  ZQK_FIELD(std::uint8_t, event_day, 0)              \
+  ZQK_FIELD(std::uint8_t, event_hour, 1)             \
+  ZQK_FIELD(std::uint8_t, event_minute, 2)           \
+  ZQK_FIELD(std::uint8_t, event_action, 3)           \
+  ZQK_FIELD(std::uint16_t, event_argument, 4)
+
+// A file-table entry, 7 bytes; its last byte is reserved.
+#define ZQK_FILE_ENTRY_FIELDS(ZQK_FIELD, ZQK_ARRAY) \
+  ZQK_FIELD(std::uint16_t, name_offset, 0)           \
+  ZQK_FIELD(std::uint32_t, file_id, 2)
+
+// The header, 1078 bytes. Its byte map, the free ranges (zero in every file) included:
+//     0- 11  format version, unconverted mail, header size, prime1, prime2, mail mat size,
+//            port count, channel count
+//    12- 13  free
+//    14- 23  the working tables' offsets: prime2, prime1, block60, block300, mail mat
+//    24- 31  free
+//    32- 39  swop table offset, area size, the kill and keep days
+//    40      free
+//    41- 47  number after mail mat, master flags, message count
+//    48-182  five device types          183-350  28 time events
+//   351-357  time event count, at-bulletin replacement
+//   358-613  message offsets (120), port record and description offsets (4 each)
+//   614-621  text after numbers, words 1-3
+//   622-625  free
+//   626-631  ident file kilobytes, texts 5 and 6
+//   632-633  free
+//   634-643  texts 1-4, preset word
+//   644-645  free
+//   646      preset byte
+//   647-650  free
+//   651-727  the file table (11 entries)
+//   728-790  free
+//   791-794  preset long
+//   795-1076 free
+//  1077      default port letter
+#define ZQK_HEADER_FIELDS(ZQK_FIELD, ZQK_ARRAY)                                  \
+  ZQK_FIELD(std::uint8_t, format_version, 0)                                     \
+  ZQK_FIELD(std::uint8_t, unconverted_mail, 1)                                   \
+  ZQK_FIELD(std::uint16_t, header_size, 2)                                       \
+  ZQK_FIELD(std::int16_t, prime1, 4)                                             \
+  ZQK_FIELD(std::int16_t, prime2, 6)                                             \
+  ZQK_FIELD(std::int16_t, mail_mat_size, 8)                                      \
+  ZQK_FIELD(std::uint8_t, port_count, 10)                                        \
+  ZQK_FIELD(std::uint8_t, channel_count, 11)                                     \
+  ZQK_FIELD(std::uint16_t, prime2_table_offset, 14)                              \
+  ZQK_FIELD(std::uint16_t, prime1_table_offset, 16)                              \
+  ZQK_FIELD(std::uint16_t, block60_offset, 18)                                   \
+  ZQK_FIELD(std::uint16_t, block300_offset, 20)                                  \
+  ZQK_FIELD(std::uint16_t, mail_mat_offset, 22)                                  \
+  ZQK_FIELD(std::uint16_t, swop_table_offset, 32)                                \
+  ZQK_FIELD(std::uint16_t, area_size, 34)                                        \
+  ZQK_FIELD(std::uint8_t, normal_kill_days, 36)                                  \
+  ZQK_FIELD(std::uint8_t, private_kill_days, 37)                                 \
+  ZQK_FIELD(std::uint8_t, bulletin_kill_days, 38)                                \
+  ZQK_FIELD(std::uint8_t, private_keep_days, 39)                                 \
+  ZQK_FIELD(std::int16_t, number_after_mail_mat, 41)                             \
+  ZQK_FIELD(std::uint32_t, master_flags, 43)                                     \
+  ZQK_FIELD(std::uint8_t, message_count, 47)                                     \
+  ZQK_ARRAY(device_type_record, device_types, max_device_types, 48)              \
+  ZQK_ARRAY(time_event_record, time_events, max_time_events, 183)                \
+  ZQK_FIELD(std::uint8_t, time_event_count, 351)                                 \
+  ZQK_ARRAY(std::uint8_t, at_bulletin_replacement, at_bulletin_bytes, 352)       \
+  ZQK_ARRAY(std::uint16_t, message_offsets, message_slots, 358)                  \
+  ZQK_ARRAY(std::uint16_t, port_record_offsets, max_ports, 598)                  \
+  ZQK_ARRAY(std::uint16_t, port_description_offsets, max_ports, 606)             \
+  ZQK_FIELD(std::uint16_t, text_after_numbers, 614)                              \
+  ZQK_ARRAY(std::uint16_t, word_settings, 3, 616)                                \
+  ZQK_FIELD(std::int16_t, ident_file_kilobytes, 626)                             \
+  ZQK_ARRAY(std::uint16_t, text_settings_5_6, 2, 628)                            \
+  ZQK_ARRAY(std::uint16_t, text_settings_1_4, 4, 634)                            \
+  ZQK_FIELD(std::uint16_t, preset_word, 642)                                     \
+  ZQK_FIELD(std::uint8_t, preset_byte, 646)                                      \
+  ZQK_ARRAY(file_entry, file_table, file_table_entries, 651)                     \
+  ZQK_FIELD(std::uint32_t, preset_long, 791)                                     \
+  ZQK_FIELD(std::uint8_t, default_port_letter, 1077)
+
+// The typed views; encode_config_header lays them out byte by byte.
+#define ZQK_MEMBER(type, name, at) type name;
+#define ZQK_MEMBERS(type, name, count, at) type name[count];
+struct input_response {
+  ZQK_INPUT_RESPONSE_FIELDS(ZQK_MEMBER, ZQK_MEMBERS)
+};
+struct device_type_record {
+  ZQK_DEVICE_TYPE_FIELDS(ZQK_MEMBER, ZQK_MEMBERS)
+};
+struct time_event_record {
+  ZQK_TIME_EVENT_FIELDS(ZQK_MEMBER, ZQK_MEMBERS)
+};
+struct file_entry {
+  ZQK_FILE_ENTRY_FIELDS(ZQK_MEMBER, ZQK_MEMBERS)
+};
+struct config_header {
+  ZQK_HEADER_FIELDS(ZQK_MEMBER, ZQK_MEMBERS)
+};
+#undef ZQK_MEMBERS
+#undef ZQK_MEMBER
+
+// Where each field lies in its record, by name, for the programs and tests that read bytes.
+#define ZQK_OFFSET(type, name, at) inline constexpr std::size_t name = at;
+#define ZQK_OFFSETS(type, name, count, at) inline constexpr std::size_t name = at;
 namespace device_field {
-inline constexpr std::size_t device_number = 0;
-inline constexpr std::size_t device_flags = 1;
-inline constexpr std::size_t device_text_1 = 2;
-inline constexpr std::size_t device_text_3 = 4;  // the third text lies before the second
-inline constexpr std::size_t device_text_2 = 6;
-inline constexpr std::size_t device_text_4 = 8;
-inline constexpr std::size_t device_line_text = 10;
-inline constexpr std::size_t input_responses = 12;  // input_response_bytes each
+ZQK_DEVICE_TYPE_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
 }  // namespace device_field
-
-// Where the fields of an input_response lie in it.
 namespace response_field {
-inline constexpr std::size_t response_text = 0;
-inline constexpr std::size_t response_number = 2;
+ZQK_INPUT_RESPONSE_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
 }  // namespace response_field
-
-// Where the fields of a time_event_record lie in it.
 namespace time_event_field {
-inline constexpr std::size_t event_day = 0;
-inline constexpr std::size_t event_hour = 1;
-inline constexpr std::size_t event_minute = 2;
-inline constexpr std::size_t event_action = 3;
-inline constexpr std::size_t event_argument = 4;
+ZQK_TIME_EVENT_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
 }  // namespace time_event_field
-
-// Where the fields of a file_entry lie in it; its last byte is reserved.
 namespace file_entry_field {
-inline constexpr std::size_t name_offset = 0;
-inline constexpr std::size_t file_id = 2;
+ZQK_FILE_ENTRY_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
 }  // namespace file_entry_field
-
-// Header offsets that other programs (the inspector, tests) look up by name.
 namespace header_offset {
-inline constexpr std::size_t format_version = 0;
-inline constexpr std::size_t unconverted_mail = 1;
-inline constexpr std::size_t header_size = 2;
-inline constexpr std::size_t prime1 = 4;
-inline constexpr std::size_t prime2 = 6;
-inline constexpr std::size_t mail_mat_size = 8;
-inline constexpr std::size_t port_count = 10;
-inline constexpr std::size_t channel_count = 11;
-inline constexpr std::size_t prime2_table_offset = 14;
-inline constexpr std::size_t prime1_table_offset = 16;
-inline constexpr std::size_t block60_offset = 18;
-inline constexpr std::size_t block300_offset = 20;
-inline constexpr std::size_t mail_mat_offset = 22;
-inline constexpr std::size_t swop_table_offset = 32;
-inline constexpr std::size_t area_size = 34;
-inline constexpr std::size_t normal_kill_days = 36;
-inline constexpr std::size_t private_kill_days = 37;
-inline constexpr std::size_t bulletin_kill_days = 38;
-inline constexpr std::size_t private_keep_days = 39;
-inline constexpr std::size_t number_after_mail_mat = 41;
-inline constexpr std::size_t master_flags = 43;
-inline constexpr std::size_t message_count = 47;
-inline constexpr std::size_t device_types = 48;
-inline constexpr std::size_t time_events = 183;
-inline constexpr std::size_t time_event_count = 351;
-inline constexpr std::size_t at_bulletin_replacement = 352;
-inline constexpr std::size_t message_offsets = 358;
-inline constexpr std::size_t port_record_offsets = 598;
-inline constexpr std::size_t port_description_offsets = 606;
-inline constexpr std::size_t text_after_numbers = 614;
-inline constexpr std::size_t word_settings = 616;
-inline constexpr std::size_t ident_file_kilobytes = 626;
-inline constexpr std::size_t text_settings_5_6 = 628;
-inline constexpr std::size_t text_settings_1_4 = 634;
-inline constexpr std::size_t preset_word = 642;
-inline constexpr std::size_t preset_byte = 646;
-inline constexpr std::size_t file_table = 651;
-inline constexpr std::size_t preset_long = 791;
-inline constexpr std::size_t default_port_letter = 1077;
+ZQK_HEADER_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
 }  // namespace header_offset
+#undef ZQK_OFFSETS
+#undef ZQK_OFFSET
 
 // Where the file id of file-table entry k lies, four bytes long. The ids are stamps of
 // the compile, so comparisons of two files step over them.
@@ -102,78 +168,6 @@ inline constexpr std::size_t file_id_bytes = 4;
 constexpr std::size_t file_id_offset(std::size_t entry) {
   return header_offset::file_table + entry * file_entry_bytes + file_entry_field::file_id;
 }
-
-struct input_response {
-  std::uint16_t response_text;
-  std::uint8_t response_number;
-};
-
-struct device_type_record {
-  std::uint8_t device_number;
-  std::uint8_t device_flags;
-  std::uint16_t device_text_1;
-  std::uint16_t device_text_3;  // the third text lies before the second in the record
-  std::uint16_t device_text_2;
-  std::uint16_t device_text_4;
-  std::uint16_t device_line_text;
-  input_response input_responses[max_input_responses];
-};
-
-struct time_event_record {
-  std::uint8_t event_day;
-  std::uint8_t event_hour;
-  std::uint8_t event_minute;
-  std::uint8_t event_action;
-  std::uint16_t event_argument;
-};
-
-struct file_entry {
-  std::uint16_t name_offset;
-  std::uint32_t file_id;
-};
-
-// Typed view of the header; encode_config_header lays it out byte by byte.
-struct config_header {
-  std::uint8_t format_version;
-  std::uint8_t unconverted_mail;
-  std::uint16_t header_size;
-  std::int16_t prime1;
-  std::int16_t prime2;
-  std::int16_t mail_mat_size;
-  std::uint8_t port_count;
-  std::uint8_t channel_count;
-  std::uint16_t prime2_table_offset;
-  std::uint16_t prime1_table_offset;
-  std::uint16_t block60_offset;
-  std::uint16_t block300_offset;
-  std::uint16_t mail_mat_offset;
-  std::uint16_t swop_table_offset;
-  std::uint16_t area_size;
-  std::uint8_t normal_kill_days;
-  std::uint8_t private_kill_days;
-  std::uint8_t bulletin_kill_days;
-  std::uint8_t private_keep_days;
-  std::int16_t number_after_mail_mat;
-  std::uint32_t master_flags;
-  std::uint8_t message_count;
-  device_type_record device_types[max_device_types];
-  time_event_record time_events[max_time_events];
-  std::uint8_t time_event_count;
-  std::uint8_t at_bulletin_replacement[at_bulletin_bytes];
-  std::uint16_t message_offsets[message_slots];
-  std::uint16_t port_record_offsets[max_ports];
-  std::uint16_t port_description_offsets[max_ports];
-  std::uint16_t text_after_numbers;
-  std::uint16_t word_settings[3];
-  std::int16_t ident_file_kilobytes;
-  std::uint16_t text_settings_5_6[2];
-  std::uint16_t text_settings_1_4[4];
-  std::uint16_t preset_word;
-  std::uint8_t preset_byte;
-  file_entry file_table[file_table_entries];
-  std::uint32_t preset_long;
-  std::uint8_t default_port_letter;
-};
 
 // Writes all 1078 bytes of out; reserved bytes are zero.
 void encode_config_header(const config_header& header, unsigned char* out);

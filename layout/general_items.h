@@ -13,6 +13,7 @@ inline constexpr int max_kill_days = 90;
 inline constexpr int max_private_keep_days = 20;
 inline constexpr int min_table_entries = 300;  // prime1, prime2 and the mail mat
 inline constexpr int max_master_flags = 32;
+inline constexpr char master_flag_name[] = "master flag";  // "master flag 4", from bit 0
 inline constexpr int i16_low = -32768;
 inline constexpr int i16_high = 32767;
 
@@ -27,37 +28,48 @@ struct general_item {
   int high;
   const char* refusal;  // the compiler's message; nullptr for a value never refused
   header_field field;
+  header_reader read;
   general_role role;
   std::int8_t entry;        // the file-table entry of a file name, else -1
   const char* part;         // what its area bytes are, for the budget
   const char* list_before;  // the listing prints these around the value
   const char* list_after;
+  const char* heading = nullptr;  // the decompiled source's comment over the group it begins
 };
 
-#define ZQK_AT(member) [](config_header& h) { return ref_of(h.member); }
-#define ZQK_TEXT(name, words, reader, member, part, before, after)                              \
+#define ZQK_AT(member)                                       \
+  [](config_header& h) { return ref_of(h.member); },         \
+      [](const config_header& h) { return view_of(h.member); }
+#define ZQK_TEXT(name, words, reader, member, part, before, after, ...)                         \
   {name, words, item_reader::reader, number_width::any, 0, 0, nullptr, ZQK_AT(member),        \
-   general_role::none, -1, part, before, after}
-#define ZQK_FILE(k, words)                                                                     \
+   general_role::none, -1, part, before, after __VA_OPT__(, ) __VA_ARGS__}
+#define ZQK_FILE(k, words, ...)                                                                \
   {"file table " #k, words, item_reader::word, number_width::any, 0, 0, nullptr,              \
-   ZQK_AT(file_table[k].name_offset), general_role::file_name, k, "file names", nullptr, nullptr}
+   ZQK_AT(file_table[k].name_offset), general_role::file_name, k, "file names", nullptr, nullptr \
+   __VA_OPT__(, ) __VA_ARGS__}
 #define ZQK_NUMBER(name, words, width, low, high, refusal, member, role, before, after)         \
   {name, words, item_reader::number, number_width::width, low, high, refusal, ZQK_AT(member), \
    general_role::role, -1, nullptr, before, after}
 
 // The master flags follow the last row: up to 32 flag lines, a list the rows cannot say.
+// A source may end anywhere after the mail mat and still compile: every row after that point
+// then reads an empty line, a number as 0. So a row added at the end must accept 0 (a low of
+// 0 or below, or no refusal), or such sources stop compiling.
 // The six texts lie in the header as 5, 6, 1, 2, 3, 4, and in the source in order.
 inline constexpr general_item general_items[] = {
-    ZQK_TEXT("word 1", "a word for the board program", word, word_settings[0], "words", "  words ", ""),
+    ZQK_TEXT("word 1", "a word for the board program", word, word_settings[0], "words", "  words ", "",
+             "General settings: three words."),
     ZQK_TEXT("word 2", "a word for the board program", word, word_settings[1], "words", " ", ""),
     ZQK_TEXT("word 3", "a word for the board program", word, word_settings[2], "words", " ", "\n"),
-    ZQK_TEXT("general text 1", "a text for the board program", line_text, text_settings_1_4[0], "texts", "  text 1 ", "\n"),
+    ZQK_TEXT("general text 1", "a text for the board program", line_text, text_settings_1_4[0], "texts", "  text 1 ", "\n",
+             "Six texts."),
     ZQK_TEXT("general text 2", "a text for the board program", line_text, text_settings_1_4[1], "texts", "  text 2 ", "\n"),
     ZQK_TEXT("general text 3", "a text for the board program", line_text, text_settings_1_4[2], "texts", "  text 3 ", "\n"),
     ZQK_TEXT("general text 4", "a text for the board program", line_text, text_settings_1_4[3], "texts", "  text 4 ", "\n"),
     ZQK_TEXT("general text 5", "a text for the board program", line_text, text_settings_5_6[0], "texts", "  text 5 ", "\n"),
     ZQK_TEXT("general text 6", "a text for the board program", line_text, text_settings_5_6[1], "texts", "  text 6 ", "\n"),
-    ZQK_FILE(0, "the user file's name"),
+    ZQK_FILE(0, "the user file's name",
+             "The eleven files: 0 the user file, 5 the temp file, 10 the ident file."),
     ZQK_FILE(1, "a file name for the board program"),
     ZQK_FILE(2, "a file name for the board program"),
     ZQK_FILE(3, "a file name for the board program"),
@@ -104,15 +116,19 @@ inline constexpr general_item general_items[] = {
 #undef ZQK_AT
 inline constexpr std::size_t general_item_count = sizeof general_items / sizeof general_items[0];
 
-// The value a number row holds in a header that is only read.
+// The value a number row holds.
 inline long general_number(const config_header& header, const general_item& item) {
-  // The accessor hands out a writable view; nothing is written through it here.
-  const header_ref at = item.field(const_cast<config_header&>(header));
+  const header_view at = item.read(header);
   return at.u8 != nullptr ? long{*at.u8} : at.i16 != nullptr ? long{*at.i16} : 0;
 }
 
 // The area offset a text or file-name row holds.
 inline std::uint16_t general_offset(const config_header& header, const general_item& item) {
-  const header_ref at = item.field(const_cast<config_header&>(header));
+  const header_view at = item.read(header);
   return at.u16 != nullptr ? *at.u16 : 0;
+}
+
+// The at_bulletin_bytes a token row holds.
+inline const std::uint8_t* general_bytes(const config_header& header, const general_item& item) {
+  return item.read(header).bytes;
 }

@@ -1,9 +1,25 @@
 // item_table.h - what a row of a section's item table says about one source line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "layout/config_header.h"
+
+// The sections of the source in order, which is also the order the string area is filled
+// in: none before them (the area's first byte, a line outside every section), the working
+// tables after them.
+enum class section_id : std::uint8_t {
+  none,
+  ports,
+  general_settings,
+  time_events,
+  swop_table,
+  device_types,
+  messages,
+  tables,  // the working tables
+};
+inline constexpr std::size_t section_count = 8;
 
 // How a number line's value is stored, for its range test and the wrap and cut warnings.
 enum class number_width : std::uint8_t { any, i16, u8 };
@@ -30,5 +46,20 @@ constexpr header_ref ref_of(std::uint8_t (&field)[at_bulletin_bytes]) {
   return {nullptr, nullptr, nullptr, field};
 }
 
-// The one accessor a row names its field by.
+// The same field in a header that is only read.
+struct header_view {
+  const std::uint8_t* u8;
+  const std::int16_t* i16;
+  const std::uint16_t* u16;
+  const std::uint8_t* bytes;
+};
+constexpr header_view view_of(const std::uint8_t& field) { return {&field, nullptr, nullptr, nullptr}; }
+constexpr header_view view_of(const std::int16_t& field) { return {nullptr, &field, nullptr, nullptr}; }
+constexpr header_view view_of(const std::uint16_t& field) { return {nullptr, nullptr, &field, nullptr}; }
+constexpr header_view view_of(const std::uint8_t (&field)[at_bulletin_bytes]) {
+  return {nullptr, nullptr, nullptr, field};
+}
+
+// The accessors a row names its field by: to fill it, and to read it.
 using header_field = header_ref (*)(config_header&);
+using header_reader = header_view (*)(const config_header&);

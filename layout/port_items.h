@@ -37,10 +37,11 @@ struct port_line_field {
   std::size_t at;       // the record offset it lands in
   const char* list_before;  // the listing prints these around the value
   const char* list_after;
+  const char* source_note = nullptr;  // said after its name where a source lists the fields
 };
 inline constexpr port_line_field port_line_fields[] = {
     {"comm port", number_width::i16, -32768, max_comms_port, "max comm port 26",
-     port_field::comms_port, "", ""},
+     port_field::comms_port, "", "", "0 for none"},
     {"stop bits", number_width::i16, 1, 2, "Invalid number of stop bits", port_field::line_setting,
      ", ", " stop bit"},
     {"baud", number_width::any, 0, 0, "Bad baud rate", port_field::line_setting, ", ", " baud"},
@@ -77,28 +78,28 @@ inline constexpr char letter_used[] = "Port reference letter allready used";
 inline constexpr char comms_port_used[] = "Comms port allready used";
 inline constexpr char default_port_missing[] = "Default connection PORT not in list";
 
-// Where a port line lands, other than the port line.
+// What a line of a port is and where it lands.
 enum class port_place : std::uint8_t {
-  record,       // the port record's own fields
-  description,  // the header's description offset of the port
-  modem_block,  // at an offset of the modem block, behind the description
+  values,        // the port line: the port record's own fields
+  description,   // the header's description offset of the port
+  modem_text,    // a text's offset at an offset of the modem block, behind the description
+  modem_number,  // a byte of the modem block
 };
 
 // The lines of one port in source order; the modem rows follow only for a Hayes port.
 struct port_item {
   const char* name;   // after "port N"; "" for the port line, which the port's name names
-  const char* words;  // what the line is, for --explain
+  const char* words;  // what the line is, for --explain; the port line's are its fields' names
   port_place place;
   std::size_t at;     // the modem block offset of a modem row
   number_width width;
   const char* list_label;  // what the listing prints before the value
 };
-#define ZQK_MODEM_TEXT(k)                                                       \
-  {"modem text " #k, "a text the modem is sent or answers", port_place::modem_block, \
+#define ZQK_MODEM_TEXT(k)                                                      \
+  {"modem text " #k, "a text the modem is sent or answers", port_place::modem_text, \
    modem_field::first_text + 2 * ((k) - 1), number_width::any, "      text " #k " "}
 inline constexpr port_item port_items[] = {
-    {"", "comm port, stop bits, baud, parity, type, letter, seventh value", port_place::record, 0,
-     number_width::any, ""},
+    {"", nullptr, port_place::values, 0, number_width::any, ""},  // words: the fields' names
     {"description", "the port's description", port_place::description, 0, number_width::any,
      "    description "},
     ZQK_MODEM_TEXT(1),
@@ -107,7 +108,7 @@ inline constexpr port_item port_items[] = {
     ZQK_MODEM_TEXT(4),
     ZQK_MODEM_TEXT(5),
     ZQK_MODEM_TEXT(6),
-    {"modem number", "a number for the modem", port_place::modem_block, modem_field::modem_number,
+    {"modem number", "a number for the modem", port_place::modem_number, modem_field::modem_number,
      number_width::u8, ", number "},
 };
 #undef ZQK_MODEM_TEXT
@@ -119,6 +120,7 @@ inline constexpr char port_record_name[] = "port";               // "port 2": it
 inline constexpr char modem_block_name[] = "modem block";       // "port 2 modem block"
 inline constexpr char unused_port_name[] = "unused port slot";  // "unused port slot 3"
 static_assert(port_item_count - first_modem_item == modem_texts + 1);
+static_assert(modem_number_item.place == port_place::modem_number);
 static_assert(modem_number_item.width == number_width::u8);
 
 // The line after the port list's end mark.

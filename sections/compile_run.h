@@ -12,6 +12,12 @@
 struct data_file_state {
   int handle;                     // open handle of the file being filled, or -1
   char created_name[path_bytes];  // a file this run created and has not completed; empty if none
+  int folder_fd;                  // the folder created_name is in (AT_FDCWD: the current one)
+  // Folders given a new name this run whose sync is still to come, each once (a copy of
+  // its descriptor), and the line a failed sync of it stops the run with; see note_new_name.
+  int unsynced_count;
+  int unsynced_folder[4];
+  const char* unsynced_failure[4];
 };
 
 // The source reading state is the base, so the readers and sections take the run as it is.

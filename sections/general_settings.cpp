@@ -26,7 +26,7 @@ static void read_number_item(compile_run& run, const general_item& item) {
   const header_ref at = item.field(run.header);
   const int stored = at.u8 != nullptr ? int{static_cast<std::uint8_t>(value)} : int{value};
   if (item.refusal != nullptr && (stored < item.low || stored > item.high)) {
-    fatal_error(run, item.refusal);
+    refuse_value(run, 0, item.refusal);
   }
   if (at.u8 != nullptr) *at.u8 = static_cast<std::uint8_t>(stored);
   if (at.i16 != nullptr) *at.i16 = value;
@@ -38,8 +38,11 @@ static void read_token_item(compile_run& run, const general_item& item) {
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
   report_fields_read(run, 1);
   const char* replacement = run.token_list.token[0];
-  const std::size_t length = std::strlen(replacement);
-  if (length > at_bulletin_bytes) fatal_error(run, item.refusal);
+  std::size_t length = std::strlen(replacement);
+  if (length > at_bulletin_bytes) {
+    refuse_value(run, 0, item.refusal);
+    length = at_bulletin_bytes;  // read on (under --check) as if cut
+  }
   std::uint8_t* field = item.field(run.header).bytes;
   std::memset(field, 0, at_bulletin_bytes);
   std::memcpy(field, replacement, length);  // no NUL when all 6 are used

@@ -12,31 +12,27 @@
 #include "sections/compile_run.h"
 #include "source/string_area.h"
 #include "tests/compile_support.h"
+#include "tests/language_source.h"
 
 namespace {
 
-// The 31 value lines of a valid section; line k of the section is lines[k - 1].
+// The value lines of a valid section, one per row; line k of the section is lines[k - 1].
 std::vector<std::string> value_lines() {
-  return {
-      "w1",        "Word2 ; the second word",
-      "w3",  // words
-      "text 1",    "text 2",
-      "text 3",    "text 4",
-      "text|5",    "text 6\tcut",  // texts
-      "USERS.DAT", "F1.DAT",
-      "F2.DAT",    "F3.DAT",
-      "F4.DAT",    "TEMP.DAT",  // file names 0-5
-      "F6.DAT",    "F7.DAT",
-      "F8.DAT",    "F9.DAT",
-      "IDENT.DAT",  // file names 6-10
-      "100",        // ident_file_kilobytes
-      "2",         "90",
-      "14",        "0",  // kill and keep days
-      "997",       "1009",
-      "600",  // prime1, prime2, mail mat
-      "-7",        "after numbers",
-      "gbr",
-  };
+  const std::string lines = general_lines({
+      .words = "w1\nWord2 ; the second word\nw3\n",
+      .texts = "text 1\ntext 2\ntext 3\ntext 4\ntext|5\ntext 6\tcut\n",
+      .files = "USERS.DAT\nF1.DAT\nF2.DAT\nF3.DAT\nF4.DAT\nTEMP.DAT\n"
+               "F6.DAT\nF7.DAT\nF8.DAT\nF9.DAT\nIDENT.DAT\n",
+      .numbers = "100\n2\n90\n14\n0\n997\n1009\n600\n-7\n",  // ident, days, tables, number
+      .at_bulletin = "gbr\n",
+  });
+  std::vector<std::string> values;
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find('\n', at);
+    values.push_back(lines.substr(at, end - at));
+    at = end + 1;
+  }
+  return values;
 }
 
 // Joins the value lines, the flag lines and what follows into one source text.

@@ -16,7 +16,8 @@ void parse_messages(compile_run& run) {
   // Ends at the end mark or at the end of the input; nothing after the end mark is read.
   while (read_numbered_text(run, number, offset)) {
     if (number < first_message_number || number >= static_cast<std::int16_t>(message_slots)) {
-      fatal_error(run, message_refusal);
+      refuse_value(run, 0, message_refusal);
+      continue;  // under --check, on to the next message
     }
     if (number >= run.header.message_count) {
       run.header.message_count = static_cast<std::uint8_t>(number + 1);

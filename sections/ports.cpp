@@ -29,7 +29,7 @@ void read_modem_block(compile_run& run) {
   const std::uint16_t block = area_reserve(run, modem_block_bytes);
   for (std::size_t row = first_modem_item; row < port_item_count; ++row) {
     const port_item& item = port_items[row];
-    if (item.width == number_width::u8) {
+    if (item.place == port_place::modem_number) {
       const std::int16_t number = read_number(run);
       put_u8(area_at(run, block) + item.at, static_cast<std::uint8_t>(number));
     } else {
@@ -49,6 +49,11 @@ static std::int16_t port_number(compile_run& run, port_token field) {
 
 [[noreturn]] static void refuse(compile_run& run, port_token field) {
   refuse(run, field, port_line_field_of(field).refusal);
+}
+
+// A field refused where the line's other fields are still read as they stand.
+static void refuse_field(compile_run& run, port_token field) {
+  refuse_value(run, static_cast<unsigned>(field), port_line_field_of(field).refusal);
 }
 
 // Whether the field's row refuses value.
@@ -74,18 +79,27 @@ static port_values read_port_line(compile_run& run, std::size_t count, std::int1
   const char* const* token = run.token_list.token;
   port_values port{};
   n = port_number(run, port_token::comm_port);
-  if (refused(port_token::comm_port, n)) refuse(run, port_token::comm_port);
+  if (refused(port_token::comm_port, n)) refuse_field(run, port_token::comm_port);
   port.comms_port = n >= 1 ? static_cast<std::uint8_t>(n - 1) : no_comms_port;
 
+  // A refused field reads on (under --check) as its first code, which fits the others.
   const int stop_bits = port_number(run, port_token::stop_bits);
-  if (refused(port_token::stop_bits, stop_bits)) refuse(run, port_token::stop_bits);
-  const int s = stop_bits - 1;
-  const int b = baud_code(token[static_cast<std::size_t>(port_token::baud)]);
-  if (b == -1) refuse(run, port_token::baud);
-  report_baud(run, token[static_cast<std::size_t>(port_token::baud)],
-            baud_rows[static_cast<std::size_t>(b)].rate);
-  const int p = parity_code(token[static_cast<std::size_t>(port_token::parity)][0]);
-  if (p == -1) refuse(run, port_token::parity);
+  const bool stop_bits_refused = refused(port_token::stop_bits, stop_bits);
+  if (stop_bits_refused) refuse_field(run, port_token::stop_bits);
+  const int s = stop_bits_refused ? 0 : stop_bits - 1;
+  int b = baud_code(token[static_cast<std::size_t>(port_token::baud)]);
+  if (b == -1) {
+    refuse_field(run, port_token::baud);
+    b = 0;
+  } else {
+    report_baud(run, token[static_cast<std::size_t>(port_token::baud)],
+                baud_rows[static_cast<std::size_t>(b)].rate);
+  }
+  int p = parity_code(token[static_cast<std::size_t>(port_token::parity)][0]);
+  if (p == -1) {
+    refuse_field(run, port_token::parity);
+    p = 0;
+  }
   // b, p and s are codes from 0 to 7 here, so their bits do not overlap.
   port.line_setting =
       line_setting_of(static_cast<unsigned>(b), static_cast<unsigned>(p), static_cast<unsigned>(s));
@@ -97,7 +111,7 @@ static port_values read_port_line(compile_run& run, std::size_t count, std::int1
     port.plain[k] = static_cast<std::uint8_t>(port_number(run, field));
     if (refused(field, port.plain[k])) refuse(run, field);
   }
-  if (refused(port_token::letter, port.letter)) refuse(run, port_token::letter);
+  if (refused(port_token::letter, port.letter)) refuse_field(run, port_token::letter);
   check_earlier_ports(run, count, port);
   return port;
 }
@@ -145,6 +159,8 @@ static void read_default_port(compile_run& run, std::size_t count) {
     if (decode_port_record(area_at(run, h.port_record_offsets[j])).letter == h.default_port_letter)
       return;
   }
+  // Read on past a refused letter, the default port may well be that port's: not told again.
+  if (run.values_refused > 0) return;
   refuse_token(run, 0, default_port_missing);
 }
 

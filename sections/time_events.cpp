@@ -20,7 +20,7 @@ static void read_byte_field(compile_run& run, time_event_record& event, std::siz
   event.*field.at = low_byte_of(run, run.token_list.token[k]);
   const int value = event.*field.at;
   if (field.refusal != nullptr && (value < field.low || value > field.high)) {
-    refuse_token(run, static_cast<unsigned>(k), field.refusal);
+    refuse_value(run, static_cast<unsigned>(k), field.refusal);
   }
 }
 

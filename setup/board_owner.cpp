@@ -1,95 +1,63 @@
-// board_owner.cpp - root gives up its rights to the user who owns the board folder.
+// board_owner.cpp - decides whom zqksetup acts as, from the paths it will read and write.
 #include "setup/board_owner.h"
 
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "io/terminal_text.h"
+#include "setup/setup_run.h"
+#include "source/line_reader.h"
 
-struct board_folder {
-  const char* path;  // for system calls
-  char shown[4096];  // for a person: the current folder's full name, or the folder as given
-};
-
-static void find_board_folder(const char* output_name, board_folder& folder, std::string& given) {
-  const char* slash = output_name != nullptr ? std::strrchr(output_name, '/') : nullptr;
-  if (slash == nullptr) {
-    given = ".";
-    folder.path = given.c_str();
-    if (getcwd(folder.shown, sizeof folder.shown) == nullptr) std::strcpy(folder.shown, ".");
-    return;
-  }
-  given.assign(output_name, slash == output_name ? 1 : static_cast<std::size_t>(slash - output_name));
-  folder.path = given.c_str();
-  std::snprintf(folder.shown, sizeof folder.shown, "%s", given.c_str());
-}
-
-static std::string user_name(uid_t uid, const passwd* pw) {
-  return pw != nullptr ? std::string(pw->pw_name) : std::to_string(uid);
-}
-
-// setgroups, setgid, setuid: in this order, since each needs the rights the next gives up.
-static bool become(uid_t uid, gid_t gid, const passwd* pw) {
-  std::vector<gid_t> groups{gid};
-  if (pw != nullptr) {
-    int count = 32;
-    groups.resize(static_cast<std::size_t>(count));
-    while (getgrouplist(pw->pw_name, gid, groups.data(), &count) < 0) {
-      groups.resize(static_cast<std::size_t>(count));
-    }
-    groups.resize(static_cast<std::size_t>(count));
-  }
-  if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
-    return false;
-  }
-  // Checked, not assumed: a run that could take root back must not go on.
-  return getuid() == uid && geteuid() == uid && getgid() == gid && getegid() == gid &&
-         setuid(0) != 0;
-}
-
-bool act_as_board_owner(const char* output_name, std::FILE* err) {
-  if (geteuid() != 0) return true;
-  board_folder folder{};
-  std::string given;
-  find_board_folder(output_name, folder, given);
+// The output name, when it is the run's own standard output or /dev/null: those decide
+// nothing, whatever name leads to them. Looked at through an O_PATH descriptor, which
+// neither opens a device nor waits on a FIFO.
+static output_kind where_output_goes(const char* name, const struct stat* stdout_st) {
+  const int fd = open(name, O_PATH | O_CLOEXEC);
+  if (fd < 0) return output_kind::walked;
   struct stat st {};
-  // A folder that cannot be looked at cannot take the output either; the write says so.
-  if (stat(folder.path, &st) != 0 || !S_ISDIR(st.st_mode)) return true;
-  const std::string dir = terminal_text(folder.shown);
+  const bool looked = fstat(fd, &st) == 0;
+  close(fd);
+  if (!looked) return output_kind::walked;
+  if (stdout_st != nullptr && !S_ISDIR(st.st_mode) && id_of(st) == id_of(*stdout_st)) {
+    return output_kind::standard_output;
+  }
+  if (S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3) {
+    return output_kind::null_device;
+  }
+  return output_kind::walked;
+}
 
-  if (st.st_uid != 0) {
-    errno = 0;
-    const passwd* pw = getpwuid(st.st_uid);
-    const std::string user = terminal_text(user_name(st.st_uid, pw));
-    if (!become(st.st_uid, st.st_gid, pw)) {
-      std::fprintf(err, "zqksetup: cannot act as %s, the owner of %s: %s\n", user.c_str(),
-                   dir.c_str(), std::strerror(errno != 0 ? errno : EPERM));
-      return false;
+bool decide_whom_to_act_as(setup_trust& decided, setup_run& run, const char* source_name,
+                           bool source_typed, const char* output_name, bool output_typed,
+                           bool writes, const struct stat* stdout_st, std::FILE* err) {
+  trust_run& trust = decided.trust;
+  if (!start_trust(trust, "zqksetup", err)) return false;
+  run.trust = &trust;
+  // The name as the reader will take it: up to its first blank.
+  std::string source(source_name);
+  std::size_t length = 0;
+  while (length < source.size() && !signed_at_most(source[length], ' ')) ++length;
+  source.resize(length);
+  controller_set reading = trust.cwd.controllers;
+  if (!source.empty() && walk_path(trust.cwd, source.c_str(), decided.source, nullptr)) {
+    reading.merge(decided.source.controllers);
+    reading.merge(decided.source.content);
+    run.main_source = &decided.source;
+  }
+  run.main_source_typed = source_typed;
+  controller_set writing;
+  std::vector<file_id> board = trust.cwd.chain;
+  run.output_typed = output_typed;
+  run.output_to = writes ? where_output_goes(output_name, stdout_st) : output_kind::walked;
+  if (writes && run.output_to == output_kind::walked) {
+    // A walk that fails leaves nothing to write there; the write says so in its own words.
+    if (walk_path(trust.cwd, output_name, decided.output, nullptr)) {
+      writing = decided.output.controllers;
+      board = decided.output.chain;
     }
-    std::fprintf(err, "zqksetup: acting as %s, the owner of %s\n", user.c_str(), dir.c_str());
-    return true;
+    run.output_place = &decided.output;
   }
-
-  // Root's folder, but another may plant links and files in it: as logrotate, refuse.
-  const bool others_write = (st.st_mode & S_IWOTH) != 0;
-  const bool group_writes = (st.st_mode & S_IWGRP) != 0 && st.st_gid != 0;
-  if (!others_write && !group_writes) return true;
-  std::string who = "others";
-  if (!others_write) {
-    const group* gr = getgrgid(st.st_gid);
-    who = "group " + terminal_text(gr != nullptr ? gr->gr_name : std::to_string(st.st_gid));
-  }
-  std::fprintf(err,
-               "zqksetup: not run as root in %s: root owns it, but %s may write it\n"
-               "zqksetup: run it as the board's user (sudo -u USER zqksetup), or make the "
-               "folder root's alone (chown root:root %s; chmod go-w %s)\n",
-               dir.c_str(), who.c_str(), dir.c_str(), dir.c_str());
-  return false;
+  return decide_trust(trust, reading, writing, board);
 }

@@ -1,11 +1,27 @@
-// board_owner.h - a root run acts as the owner of the board folder, as postmap does.
+// board_owner.h - whom a run of zqksetup acts as: the one user, if any, who controls what it
+// reads and where it writes.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdio>
 
-// Run as root, takes the ids of the board folder's owner for the whole run: its uid, the
-// folder's group and the owner's groups. The board folder holds the output: the current
-// folder for a bare name, else the output's own folder. Refuses a folder that root owns
-// and others may write. Does nothing for any other user. False, after lines on err, when
-// the run must stop.
-bool act_as_board_owner(const char* output_name, std::FILE* err);
+#include "io/path_trust.h"
+
+struct setup_run;
+
+// What the decision walked, kept for the opens that follow: nothing is looked up twice.
+struct setup_trust {
+  trust_run trust;
+  path_walk source;  // the main source, as named or ZQK.CNF
+  path_walk output;  // the output, unless it is the run's standard output or /dev/null
+};
+
+// Walks the source, the current folder and the output (when the run writes), and decides:
+// root stays root, becomes a user before reading or before writing, or the run is refused;
+// another user's run is bounded by what the folder's user could do. stdout_st is fstat of
+// fd 1 as the run began. Sets the run's trust, its main source and its output. False, after
+// lines on err, when the run must stop.
+bool decide_whom_to_act_as(setup_trust& decided, setup_run& run, const char* source_name,
+                           bool source_typed, const char* output_name, bool output_typed,
+                           bool writes, const struct stat* stdout_st, std::FILE* err);

@@ -1,19 +1,26 @@
 // check.cpp - a run that compiles and writes nothing: --check and --explain.
 #include "setup/check.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "io/dos_handles.h"
 #include "layout/file_table.h"
 #include "setup/setup_run.h"
 #include "diagnostics/diagnostics.h"
 #include "source/string_area.h"
 
-bool start_checking(setup_run& run, bool explain) {
-  run.check_only = true;
+bool start_checking(setup_run& run, bool check_only, bool explain) {
+  run.check_only = check_only;
+  // A check tells every error it can reach, as gcc does; a plain run stops at the first.
+  run.read_past_values = check_only && !explain;
   run.report = std::make_unique<diagnostics>();
   diag_of(run)->err = stderr;
   if (explain) {
@@ -33,14 +40,17 @@ static std::string counted(unsigned count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-int finish_check(setup_run& run, const char* source_name, int status, bool strict) {
+int finish_check(setup_run& run, const char* source_name, int status, bool check, bool strict) {
   const unsigned warnings = diag_of(run) ? diag_of(run)->warning_count : 0;
-  // The run stops at its first error, so there is one at most. The warnings are named
-  // only when there are some: after a failure the error is the news.
-  std::string summary = source_name;
+  unsigned errors = diag_of(run) ? diag_of(run)->error_count : 0;
+  // A plain run that told nothing says nothing, as gcc does.
+  if (!check && warnings == 0 && errors == 0) return status;
+  if (status != 0 && errors == 0) errors = 1;
+  // The warnings are named only when there are some: after a failure the errors are the news.
+  std::string summary = diag_of(run) ? named(*diag_of(run), source_name) : std::string(source_name);
   summary += ": ";
   if (warnings > 0) summary += counted(warnings, "warning") + ", ";
-  summary += counted(status == 0 ? 0 : 1, "error");
+  summary += counted(errors, "error");
   if (status == 0 && strict && warnings > 0) {
     summary += "; --strict fails the check on a warning";
     status = 1;
@@ -59,11 +69,9 @@ void stop_checking(setup_run& run) {
   run.report.reset();
 }
 
-void check_data_files(setup_run& run) {
-  if (!diag_of(run) || !diag_of(run)->ident_size_known) return;
-  const std::uint16_t offset = run.header.file_table[ident_file_entry].name_offset;
-  if (offset == 0 || offset >= run.area_used) return;
-  const char* name = reinterpret_cast<const char*>(area_at(run, offset));
+// An existing ident file of another size than the source sets: warned, since it stays.
+static void check_ident_size(setup_run& run, const char* name) {
+  if (!diag_of(run)->ident_size_known) return;
   struct stat st {};
   if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
   // Only the size comes from the source: an existing ident file is never resized.
@@ -73,4 +81,90 @@ void check_data_files(setup_run& run) {
                std::string("the ident file ") + name + " exists with " +
                    std::to_string(st.st_size) + " bytes, not the " + std::to_string(wanted) +
                    " this source sets; an existing ident file is never resized");
+}
+
+// The folder a new file of this name is made in, as a name of its own.
+static std::string folder_of(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// What the data-file step will meet with name: nothing to say, a file that is made where
+// one in another case was meant, or a failure, which the run would only meet after
+// replacing the compiled file. Says it at the file-table line; true when the step fails.
+static bool predict_data_file(setup_run& run, std::size_t entry, const char* role,
+                              const std::string& name) {
+  diagnostics& d = *diag_of(run);
+  const source_place& place = d.file_table_places[entry];
+  const std::string what = std::string("the ") + role + " " + name;
+  struct stat st {};
+  if (name.empty()) {
+    diag_error_at(run, place, std::string("the ") + role + " has no name, so it cannot be made");
+    return true;
+  }
+  if (lstat(name.c_str(), &st) == 0) {
+    // It exists: the step opens it for reading and writing, as the board will.
+    const int fd = dos_open(name.c_str(), dos_read_write);
+    if (fd >= 0) {
+      dos_close(fd);
+      return false;
+    }
+    const int error = errno;
+    diag_error_at(run, place,
+                  what + " exists but cannot be opened for reading and writing: " +
+                      (S_ISLNK(st.st_mode)  ? std::string("it is a symbolic link")
+                       : S_ISREG(st.st_mode) ? std::string(std::strerror(error))
+                                             : std::string("it is no regular file")));
+    return true;
+  }
+  if (errno != ENOENT) {
+    diag_error_at(run, place, what + " cannot be made: " + std::strerror(errno));
+    return true;
+  }
+  const std::string folder = folder_of(name);
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    diag_error_at(run, place, what + " cannot be made: there is no folder " + folder);
+    diag_help(run, "make the folder first (mkdir " + folder + "), or name one that exists");
+    return true;
+  }
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    diag_error_at(run, place,
+                  what + " cannot be made: the folder " + folder + " may not be written: " +
+                      std::strerror(errno));
+    return true;
+  }
+  const std::string other = other_case_name(name.c_str());
+  if (!other.empty()) {
+    diag_warning(run, place,
+                 "there is no " + name + ", so the run makes a new, empty " + role +
+                     "; did you mean " + other + "?");
+  }
+  return false;
+}
+
+bool check_data_files(setup_run& run) {
+  if (!diag_of(run)) return true;
+  struct data_file {
+    std::size_t entry;
+    const char* role;
+  };
+  // In the order the step makes them: a name made earlier in the step exists by the next.
+  static constexpr data_file files[] = {
+      {temp_file_entry, "temp file"}, {ident_file_entry, "ident file"}, {user_file_entry, "user file"}};
+  std::string made[std::size(files)];
+  bool fine = true;
+  for (std::size_t k = 0; k < std::size(files) && fine; ++k) {
+    const std::uint16_t offset = run.header.file_table[files[k].entry].name_offset;
+    const std::string name =
+        offset == 0 || offset >= run.area_used ? std::string()
+                                                : reinterpret_cast<const char*>(area_at(run, offset));
+    made[k] = name;
+    bool earlier = false;
+    for (std::size_t j = 0; j < k; ++j) earlier = earlier || made[j] == name;
+    if (earlier) continue;
+    if (files[k].entry == ident_file_entry) check_ident_size(run, name.c_str());
+    fine = !predict_data_file(run, files[k].entry, files[k].role, name);
+  }
+  return fine;
 }

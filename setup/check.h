@@ -3,17 +3,20 @@
 
 struct setup_run;
 
-// Turns the run into a check: diagnostics on standard error, nothing written. With
-// explain the map goes to standard output and the compiler's own report nowhere.
-// False, after a line on standard error, when that cannot be set up.
-bool start_checking(setup_run& run, bool explain);
+// Gives the run its diagnostics on standard error. With check_only it becomes a check that
+// writes nothing; with explain the map goes to standard output and the compiler's own
+// report nowhere. False, after a line on standard error, when that cannot be set up.
+bool start_checking(setup_run& run, bool check_only, bool explain);
 
-// Ends a --check with its count on standard error, "ZQK.CNF: 2 warnings, no errors";
-// returns the exit status, which with strict a warning makes 1.
-int finish_check(setup_run& run, const char* source_name, int status, bool strict);
+// Ends a run with its count on standard error, "ZQK.CNF: 2 warnings, no errors": always
+// after a --check, after a plain run only when it told something. Returns the exit
+// status, which with strict a warning makes 1.
+int finish_check(setup_run& run, const char* source_name, int status, bool check, bool strict);
 
 // Releases what start_checking took.
 void stop_checking(setup_run& run);
 
-// Warns about an existing data file that this source would size otherwise.
-void check_data_files(setup_run& run);
+// Says at the file-table lines what the data-file step will meet, creating nothing: a
+// folder missing or not writable, a file that will not open, a name in another case than
+// the file beside it, an ident file of another size. False when the step would fail.
+bool check_data_files(setup_run& run);

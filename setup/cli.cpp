@@ -13,7 +13,7 @@
 std::optional<int> setup_info_option(int argc, const char* const* argv, std::FILE* out) {
   // Only alone: with more arguments "--help" stays a source name, as any first argument is.
   if (argc != 2) return std::nullopt;
-  if (std::strcmp(argv[1], "--help") == 0) {
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::fputs(
         "Usage: zqksetup [-C DIR] [--check [--strict] | --explain] [SOURCE [OUTPUT]]\n"
         "Compiles the ZQKNET BBS configuration SOURCE (default ZQK.CNF) into OUTPUT\n"
@@ -28,7 +28,7 @@ std::optional<int> setup_info_option(int argc, const char* const* argv, std::FIL
         "  --explain  as --check, and print every line of the source with what\n"
         "             it is read as, FILE:LINE: ITEM: TEXT\n"
         "  --         ends the options\n"
-        "  --help     print this help and exit\n"
+        "  --help     print this help and exit; -h too\n"
         "  --version  print the version and exit\n"
         "\n"
         "Options come before the names. Exit status: 0 after a complete run\n"
@@ -45,6 +45,13 @@ std::optional<int> setup_info_option(int argc, const char* const* argv, std::FIL
   return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
 }
 
+static constexpr char try_help[] = "Try 'zqksetup --help' for more information.\n";
+
+static bool usage_error(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "zqksetup: %s\n%s", text.c_str(), try_help);
+  return false;
+}
+
 bool parse_setup_options(int argc, char** argv, setup_options& options, std::FILE* err) {
   int i = 1;
   for (; i < argc; ++i) {
@@ -54,7 +61,8 @@ bool parse_setup_options(int argc, char** argv, setup_options& options, std::FIL
       options.names_after_dashes = true;
       break;
     }
-    if (std::strcmp(arg, "-C") == 0 && i + 1 < argc) {
+    if (std::strcmp(arg, "-C") == 0) {
+      if (i + 1 == argc) return usage_error(err, "-C needs a folder");
       options.folders.push_back(argv[++i]);
     } else if (std::strcmp(arg, "--check") == 0) {
       options.check = true;
@@ -81,8 +89,7 @@ bool parse_setup_options(int argc, char** argv, setup_options& options, std::FIL
 bool enter_folders(const setup_options& options, std::FILE* err) {
   for (const char* folder : options.folders) {
     if (chdir(folder) != 0) {
-      std::fprintf(err, "zqksetup: cannot enter %s: %s\n", folder, std::strerror(errno));
-      return false;
+      return usage_error(err, std::string("cannot enter ") + folder + ": " + std::strerror(errno));
     }
   }
   return true;

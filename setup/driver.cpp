@@ -11,8 +11,10 @@
 #include <ctime>
 
 #include "compile/compile_source.h"
+#include "diagnostics/diagnostics.h"
 #include "datafiles/data_files.h"
 #include "io/dos_handles.h"
+#include "io/path_trust.h"
 #include "setup/check.h"
 #include "setup/output_file.h"
 #include "setup/setup_run.h"
@@ -31,14 +33,16 @@ void set_run_defaults(setup_run& run) {
   run.id_counter = 0xFFFFFFFFu;
   run.random_state = 1;
   run.data_files.handle = -1;
+  run.data_files.folder_fd = AT_FDCWD;
+  run.data_files.unsynced_count = 0;
   run.output_fd = -1;
   run.temp_output_fd = -1;
 }
 
 void allocate_run_buffers(setup_run& run) {
-  run.config_file =
-      static_cast<unsigned char*>(std::calloc(config_header_bytes + string_area_bytes, 1));
-  if (run.config_file == nullptr) fatal_error(run, "Not enough memory");
+  if (run.config_storage_used) std::memset(run.config_storage, 0, sizeof run.config_storage);
+  run.config_storage_used = true;
+  run.config_file = run.config_storage;
   run.string_area = run.config_file + config_header_bytes;
   run.user_record = static_cast<unsigned char*>(std::calloc(user_record_bytes, 1));
   if (run.user_record == nullptr) fatal_error(run, "not enough mem");
@@ -50,11 +54,16 @@ void start_run(setup_run& run) {
 }
 
 void finish_run(setup_run& run) {
+  if (run.report_kept != nullptr) {
+    std::fclose(run.out);
+    run.out = run.report_kept;
+    run.report_kept = nullptr;
+  }
   close_sources(run);
   if (run.output_fd >= 0) close(run.output_fd);
   run.output_fd = -1;
   drop_temp_output(run);
-  std::free(run.config_file);
+  forget_new_names(run);
   run.config_file = nullptr;
   run.string_area = nullptr;
   std::free(run.user_record);
@@ -70,20 +79,23 @@ static void refuse_source_as_output(setup_run& run) {
 
 // Refuses to replace a file whose board still holds unconverted mail.
 static void check_old_output(setup_run& run) {
-  // Only a plain file has a header to read: a FIFO would wait here for a writer.
-  // Through links that the write would follow, and no other: the write refuses the rest.
-  char path[path_bytes];
-  bool follow_last = false;
-  if (!resolve_output(run.output_name, path, follow_last, nullptr)) return;
+  // Only a plain file has a header to read: a FIFO would wait here for a writer. Another
+  // name of someone else's file is not read: one byte of it would show in what we do.
   struct stat st {};
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  const int fd =
-      open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW));
+  const int path_fd = look_at_output(run, st);
+  if (path_fd < 0) return;
+  const uid_t writer = run.trust != nullptr && run.trust->have_user ? run.trust->user.uid : geteuid();
+  bool readable = S_ISREG(st.st_mode) && (st.st_nlink == 1 || st.st_uid == writer);
+  // Still root, about to write as a user: only what that user could read, or its one byte
+  // would tell of a file of root's that a link led to.
+  if (readable && run.trust != nullptr && run.trust->have_user && !run.trust->dropped) {
+    readable = user_may(run.trust->user, path_fd, st, 4);
+  }
+  const int fd = readable ? open_judged(path_fd, st, O_RDONLY | O_NONBLOCK) : -1;
+  close(path_fd);
   if (fd < 0) return;
   // Straight from the descriptor: the header is all that is read.
-  std::size_t got = 0;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-    got = dos_read(fd, run.old_header, config_header_bytes);
+  const std::size_t got = dos_read(fd, run.old_header, config_header_bytes);
   close(fd);
   const bool whole = got == config_header_bytes;
   if (whole && run.old_header[header_offset::unconverted_mail] != 0) {
@@ -114,6 +126,19 @@ static void take_source_name(setup_run& run, const char* given) {
   run.source_name[length] = '\0';
 }
 
+// An error from here on names this file, having no line of the source.
+static void blame_file(setup_run& run, const char* name) {
+  if (diagnostics* d = diag_of(run)) d->file_at_fault = name;
+}
+
+// The data-file step, told first on standard error what it will meet: a folder that is
+// not there, a file that will not open, a name in another case than the file beside it.
+static void make_data_files_told(setup_run& run) {
+  check_data_files(run);
+  if (diagnostics* d = diag_of(run)) d->file_being_made = run.data_files.created_name;
+  make_data_files(run);
+}
+
 int run_zqksetup(setup_run& run, int argc, char** argv) {
   int status = 0;
   try {
@@ -126,17 +151,24 @@ int run_zqksetup(setup_run& run, int argc, char** argv) {
 
     refuse_source_as_output(run);
     // A check replaces nothing, so the unconverted mail of the old file does not stop it.
+    blame_file(run, run.output_name);
     if (!run.check_only) check_old_output(run);
+    blame_file(run, "");
     compile_source(run, run.source_name);
+    end_refused_values(run);
     complete_header(run);
     flush_report(run);
-    if (run.check_only) {
-      check_data_files(run);
-      stop_run(0);
+    if (run.check_only) stop_run(check_data_files(run) ? 0 : 1);
+    blame_file(run, run.output_name);
+    // A run that acts as the output folder's user becomes it here, before the first write.
+    if (run.trust != nullptr && run.output_to == output_kind::walked && run.output_place != nullptr &&
+        run.output_place->folder >= 0 &&
+        !before_write(*run.trust, *run.output_place, run.output_name)) {
+      fatal_error(run, "Cannot open write file");
     }
     write_config_file(run);
     flush_report(run);
-    make_data_files(run);
+    make_data_files_told(run);
     print_closing_lines(run);
   } catch (const fatal_stop& stop) {
     status = stop.status;

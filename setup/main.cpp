@@ -1,5 +1,6 @@
 // main.cpp - zqksetup: compiles ZQK.CNF into ZQKCNF.BIN and makes the board's data files.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -25,6 +26,11 @@ static void park_closed_streams() {
 
 int main(int argc, char** argv) {
   park_closed_streams();
+  // What standard output is, before anything else is opened: an output of that name is it.
+  struct stat stdout_st {};
+  const bool stdout_known = fstat(STDOUT_FILENO, &stdout_st) == 0;
+  // Set, not inherited by chance: the modes of new files are the ones asked for.
+  umask(umask(022));
   // Past a file size limit, or to a reader that has gone, a write should fail and be
   // reported, not kill the run in the middle of a file.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -34,9 +40,6 @@ int main(int argc, char** argv) {
   if (!parse_setup_options(argc, argv, options, stderr) || !enter_folders(options, stderr)) {
     return 1;
   }
-  // Before anything is read: the sources are read as the owner, too.
-  const char* output_name = options.names.size() > 1 ? options.names[1] : nullptr;
-  if (!act_as_board_owner(output_name, stderr)) return 1;
   // One run per process, in static storage: zero from the start, and the pages its
   // include buffers and names never use are never touched.
   static setup_run run;
@@ -47,11 +50,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   run.out = out;
-  install_cleanup_handlers(run.temp_output_name, run.data_files.created_name);
-  if (options.check || options.explain) {
-    if (!start_checking(run, options.explain)) return 1;
-    diag_of(run)->folder = folder_prefix(options);
+  // Before anything is read: whom the run acts as is decided by what it reads and writes.
+  static setup_trust decided;
+  const bool writes = !options.check && !options.explain;
+  if (!decide_whom_to_act_as(decided, run, options.names.empty() ? "ZQK.CNF" : options.names[0],
+                             !options.names.empty(),
+                             options.names.size() > 1 ? options.names[1] : "ZQKCNF.BIN",
+                             options.names.size() > 1, writes,
+                             stdout_known ? &stdout_st : nullptr, stderr)) {
+    return 1;
   }
+  install_cleanup_handlers(&run.temp_folder_fd, run.temp_output_name, &run.data_files.folder_fd,
+                           run.data_files.created_name);
+  // A plain run tells its diagnostics too, on standard error as gcc does; its report on
+  // standard output stays what it always was.
+  if (!start_checking(run, options.check || options.explain, options.explain)) return 1;
+  diag_of(run)->folder = folder_prefix(options);
   // The driver takes the names as argv[1] and argv[2], as the plain command line has them.
   std::vector<char*> names{argv[0]};
   names.insert(names.end(), options.names.begin(), options.names.end());
@@ -59,9 +73,9 @@ int main(int argc, char** argv) {
   int status = run_zqksetup(run, static_cast<int>(names.size() - 1), names.data());
   if (status != 0) note_unknown_option(options, stderr);
   note_misplaced_options(options, stderr);
-  if (options.check) {
+  if (!options.explain) {
     status = finish_check(run, options.names.empty() ? run.source_name : options.names[0], status,
-                          options.strict);
+                          options.check, options.strict);
   }
   stop_checking(run);
   if (!end_terminal_stream(out, stdout)) status = 1;

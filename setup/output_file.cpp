@@ -2,12 +2,8 @@
 #include "setup/output_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
-#ifdef __linux__
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +15,7 @@
 #include <string>
 
 #include "io/dos_handles.h"
+#include "io/path_trust.h"
 #include "io/run_signals.h"
 #include "io/terminal_text.h"
 #include "setup/setup_run.h"
@@ -26,7 +23,6 @@
 // Short, so an output whose name is as long as the file system allows still has room
 // for its temporary beside it.
 static constexpr char temp_pattern[] = "zqksetup-XXXXXX";
-static constexpr int max_link_hops = 40;
 
 // The reports of a file that did not reach the disk whole: a cut in the header, and a cut
 // in the area, which also stands for every later step (sync, cut, close) of the file.
@@ -44,82 +40,48 @@ static const char* failure_after(std::size_t done) {
   return done < config_header_bytes ? header_failure : area_failure;
 }
 
+// The output's place: the walk of the decision, or one made now for a run without it.
+static const path_walk& output_place(setup_run& run) {
+  static path_walk walked;
+  if (run.output_place != nullptr) return *run.output_place;
+  if (walked.folder < 0) {
+    path_walk cwd;
+    if (judge_current_folder(cwd, nullptr)) walk_path(cwd, run.output_name, walked, nullptr);
+  }
+  return walked;
+}
+
 void note_output_identity(setup_run& run) {
   struct stat st {};
   run.output_identity = {};
-  if (stat(run.output_name, &st) == 0) run.output_identity = {true, st.st_dev, st.st_ino};
+  if (run.output_to == output_kind::standard_output) {
+    if (fstat(STDOUT_FILENO, &st) == 0) run.output_identity = {true, st.st_dev, st.st_ino};
+    return;
+  }
+  if (run.output_to == output_kind::null_device) return;
+  const path_walk& place = output_place(run);
+  if (place.exists) run.output_identity = {true, place.st.st_dev, place.st.st_ino};
 }
 
 static bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// What read_link found at a path.
-enum class link_kind { none, link, magic };
-
-// The link at path, read through one descriptor so that its owner and its text belong
-// to the same link. A link of /proc (/dev/stdout's /proc/self/fd/1) names an open file,
-// not a path, and only the kernel can follow it.
-static link_kind read_link(const char* path, struct stat& st, char (&text)[path_bytes],
-                           std::size_t& length) {
-  ssize_t got = -1;
-  bool magic = false;
-#ifdef O_PATH
-  const int fd = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return link_kind::none;
-  if (fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
-    got = readlinkat(fd, "", text, sizeof text - 1);
-#ifdef __linux__
-    struct statfs fs {};
-    magic = fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
-#endif
+int look_at_output(setup_run& run, struct stat& st) {
+  if (run.output_to != output_kind::walked) return -1;
+  const path_walk& place = output_place(run);
+  if (place.folder < 0 || place.name == ".") return -1;
+  const int fd = openat(place.folder, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && fstat(fd, &st) != 0) {
+    close(fd);
+    return -1;
   }
-  close(fd);
-#else
-  if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) got = readlink(path, text, sizeof text - 1);
-#endif
-  if (got <= 0) return link_kind::none;
-  length = static_cast<std::size_t>(got);
-  text[length] = '\0';
-  return magic ? link_kind::magic : link_kind::link;
+  return fd;
 }
 
-bool resolve_output(const char* name, char (&path)[path_bytes], bool& follow_last,
-                    std::FILE* tell) {
-  follow_last = false;
-  const std::size_t length = std::strlen(name);
-  if (length >= sizeof path) return false;
-  std::memcpy(path, name, length + 1);
-  for (int hop = 0; hop < max_link_hops; ++hop) {
-    struct stat st {};
-    char link[path_bytes];
-    std::size_t link_length = 0;
-    const link_kind kind = read_link(path, st, link, link_length);
-    if (kind == link_kind::none) return true;
-    // The kernel's protected_symlinks rule, in every folder: a link that another user
-    // planted must not aim our write at a file of ours.
-    if (st.st_uid != geteuid() && st.st_uid != 0) {
-      if (tell != nullptr) {
-        const passwd* pw = getpwuid(st.st_uid);
-        const std::string owner = pw != nullptr ? pw->pw_name : std::to_string(st.st_uid);
-        std::fprintf(tell, "zqksetup: not following %s, a link that %s owns\n",
-                     terminal_text(path).c_str(), terminal_text(owner).c_str());
-      }
-      return false;
-    }
-    if (kind == link_kind::magic) {
-      follow_last = true;
-      return true;
-    }
-    std::size_t keep = 0;  // a relative link starts from the folder that holds it
-    if (link[0] != '/') {
-      const char* slash = std::strrchr(path, '/');
-      keep = slash != nullptr ? static_cast<std::size_t>(slash - path) + 1 : 0;
-    }
-    if (keep + link_length >= sizeof path) return false;
-    std::memcpy(path + keep, link, link_length + 1);
-  }
-  return true;
+// The user whose file the output may be when it is rewritten in place.
+static uid_t writing_user(const setup_run& run) {
+  return run.trust != nullptr && run.trust->have_user ? run.trust->user.uid : geteuid();
 }
 
 static void write_whole(setup_run& run, int fd, const output_bytes& out) {
@@ -137,69 +99,81 @@ void drop_temp_output(setup_run& run) {
   if (run.temp_output_fd >= 0) close_fd(run.temp_output_fd);
   if (run.temp_output_name[0] == '\0') return;
   const sigset_t saved = hold_signals();
-  unlink(run.temp_output_name);
+  unlinkat(run.temp_folder_fd, run.temp_output_name, 0);
   run.temp_output_name[0] = '\0';
   release_signals(saved);
 }
 
-// Makes an empty temporary file beside path and records it in run; false when the folder
-// has no room for one.
-static bool make_temp_output(setup_run& run, const char* path) {
-  char temp[path_bytes];
-  const char* slash = std::strrchr(path, '/');
-  const std::size_t keep = slash != nullptr ? static_cast<std::size_t>(slash - path) + 1 : 0;
-  if (keep + sizeof temp_pattern > sizeof temp) return false;
-  std::memcpy(temp, path, keep);
-  std::memcpy(temp + keep, temp_pattern, sizeof temp_pattern);
-
-  // The name is recorded together with the file, so a signal takes back exactly what exists.
-  const sigset_t saved = hold_signals();
-  run.temp_output_fd = mkostemp(temp, O_CLOEXEC);
-  if (run.temp_output_fd >= 0) std::memcpy(run.temp_output_name, temp, keep + sizeof temp_pattern);
-  release_signals(saved);
-  return run.temp_output_fd >= 0;
+// Makes an empty temporary file in the output's folder and records it in run; false when
+// the folder takes none.
+static bool make_temp_output(setup_run& run, int folder) {
+  char temp[sizeof temp_pattern];
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int tries = 0; tries < 100; ++tries) {
+    std::memcpy(temp, temp_pattern, sizeof temp_pattern);
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return false;
+    for (std::size_t i = 0; i < sizeof random; ++i)
+      temp[sizeof temp_pattern - 1 - sizeof random + i] = letters[random[i] % (sizeof letters - 1)];
+    // The name is recorded together with the file, so a signal takes back exactly what exists.
+    const sigset_t saved = hold_signals();
+    run.temp_output_fd = openat(folder, temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
+                                                  O_NOCTTY, 0600);
+    const int error = errno;
+    if (run.temp_output_fd >= 0) {
+      run.temp_folder_fd = folder;
+      std::memcpy(run.temp_output_name, temp, sizeof temp);
+    }
+    release_signals(saved);
+    if (run.temp_output_fd >= 0) return true;
+    if (error != EEXIST) return false;
+  }
+  return false;
 }
 
 // Gives the new file old's owner, group and mode, or with no old file the mode a new file
-// gets; false when it cannot.
-static bool match_old_file(int fd, const struct stat* old) {
+// gets; false when it cannot. keep_owner false keeps old's mode alone.
+static bool match_old_file(int fd, const struct stat* old, bool keep_owner) {
   if (old != nullptr) {
     // Only root may give a file away; the group must be one of ours. The mode comes last,
     // since a change of owner clears the set-id bits.
-    return fchown(fd, old->st_uid, old->st_gid) == 0 && fchmod(fd, old->st_mode & 07777) == 0;
+    if (keep_owner && fchown(fd, old->st_uid, old->st_gid) != 0) return false;
+    return fchmod(fd, old->st_mode & (keep_owner ? 07777 : 0777)) == 0;
   }
   const mode_t mask = umask(0);
   umask(mask);
   return fchmod(fd, 0666 & ~mask) == 0;
 }
 
-// Fills the temporary file, puts it on the disk and renames it over path, its new name too.
+// Fills the temporary file, puts it on the disk and renames it over name in folder.
 // Never returns on failure: throws fatal_stop.
-static void commit_temp_output(setup_run& run, const char* path, const output_bytes& out) {
+static void commit_temp_output(setup_run& run, int folder, const char* name,
+                               const output_bytes& out) {
   write_whole(run, run.temp_output_fd, out);
   if (fsync(run.temp_output_fd) != 0 || !close_fd(run.temp_output_fd)) {
     fatal_error(run, area_failure);
   }
   const sigset_t saved = hold_signals();
-  const bool renamed = std::rename(run.temp_output_name, path) == 0;
+  const bool renamed = renameat(folder, run.temp_output_name, folder, name) == 0;
   if (renamed) run.temp_output_name[0] = '\0';
   release_signals(saved);
   if (!renamed) fatal_error(run, "Cannot open write file");
-  // The new name reaches the disk too, so a power cut cannot bring the old file back.
-  if (!dos_sync_folder(path)) fatal_error(run, area_failure);
+  // The new name reaches the disk too, so a power cut cannot bring the old file back: by
+  // the one sync of its folder after the data files, which are made there too.
+  if (!note_new_name(run, folder, area_failure)) fatal_error(run, area_failure);
 }
 
-// Writes a complete new file beside path and renames it over path. When old is given the
-// new file must carry its owner, group and mode; if it cannot, nothing is left and the
-// result is false, as it is when no file can be made in the folder.
-static bool replace_by_rename(setup_run& run, const char* path, const struct stat* old,
-                              const output_bytes& out) {
-  if (!make_temp_output(run, path)) return false;
-  if (!match_old_file(run.temp_output_fd, old)) {
+// Writes a complete new file beside the output and renames it over it. When old is given
+// the new file must carry its owner (with keep_owner), group and mode; if it cannot,
+// nothing is left and the result is false, as it is when no file can be made in the folder.
+static bool replace_by_rename(setup_run& run, const path_walk& place, const struct stat* old,
+                              bool keep_owner, const output_bytes& out) {
+  if (!make_temp_output(run, place.folder)) return false;
+  if (!match_old_file(run.temp_output_fd, old, keep_owner)) {
     drop_temp_output(run);
     return false;
   }
-  commit_temp_output(run, path, out);
+  commit_temp_output(run, place.folder, place.name.c_str(), out);
   return true;
 }
 
@@ -211,28 +185,15 @@ static int reserve_space(int fd, std::size_t bytes) {
   return cannot_reserve(error) ? 0 : error;
 }
 
-// The old bytes that a rewrite in place overwrites, read back through the name.
-struct kept_bytes {
-  std::unique_ptr<unsigned char[]> bytes;  // empty when they could not all be read
-  bool moved;  // the name no longer leads to the file opened
-};
-
-// follow_last: the path is a link of /proc that only the kernel can follow.
-static kept_bytes keep_old_bytes(const char* path, bool follow_last, const struct stat& old,
-                                 std::size_t size) {
-  kept_bytes kept{std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size + 1]),
-                  false};
-  if (!kept.bytes) return kept;
-  const int reader =
-      open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW));
-  struct stat now {};
-  bool whole = false;
-  if (reader >= 0 && fstat(reader, &now) == 0) {
-    kept.moved = !same_file(now, old);
-    if (!kept.moved) whole = dos_read(reader, kept.bytes.get(), size) == size;
-  }
+// The old bytes that a rewrite in place overwrites, read from the judged file itself.
+static std::unique_ptr<unsigned char[]> keep_old_bytes(int path_fd, const struct stat& old,
+                                                      std::size_t size) {
+  std::unique_ptr<unsigned char[]> kept(new (std::nothrow) unsigned char[size + 1]);
+  if (!kept) return kept;
+  const int reader = open_judged(path_fd, old, O_RDONLY | O_NONBLOCK);
+  const bool whole = reader >= 0 && dos_read(reader, kept.get(), size) == size;
   if (reader >= 0) close(reader);
-  if (!whole) kept.bytes.reset();
+  if (!whole) kept.reset();
   return kept;
 }
 
@@ -266,67 +227,111 @@ static const char* overwrite(int fd, const output_bytes& out, std::size_t old_si
 // overwritten are kept, so a write that fails part-way is undone.
 // False, with nothing written, when the name no longer leads to the file opened: another
 // run renamed its new file over it in between.
-static bool write_in_place(setup_run& run, const char* path, bool follow_last,
+static bool write_in_place(setup_run& run, const path_walk& place, int path_fd,
                            const struct stat& old, const output_bytes& out) {
   const std::size_t old_size = static_cast<std::size_t>(old.st_size);
   const std::size_t kept_size = std::min(old_size, out.size);
-  const kept_bytes kept = keep_old_bytes(path, follow_last, old, kept_size);
-  if (kept.moved) {
+  struct stat now {};
+  if (fstatat(place.folder, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !same_file(now, old)) {
     close_fd(run.output_fd);
     return false;
   }
+  const auto kept = keep_old_bytes(path_fd, old, kept_size);
   // Without the old bytes a failed rewrite could not be undone: leave the file as it is.
-  if (!kept.bytes) fatal_error(run, "Cannot open write file");
+  if (!kept) fatal_error(run, "Cannot open write file");
   // The header's space first, so a disk without even that much says so.
   if (reserve_space(run.output_fd, config_header_bytes) != 0) fatal_error(run, header_failure);
   if (reserve_space(run.output_fd, out.size) != 0) fatal_error(run, area_failure);
-  const char* failure = overwrite(run.output_fd, out, old_size, kept.bytes.get(), kept_size);
+  const char* failure = overwrite(run.output_fd, out, old_size, kept.get(), kept_size);
   if (failure != nullptr) fatal_error(run, failure);
   if (!close_fd(run.output_fd)) fatal_error(run, area_failure);
   return true;
 }
 
+// Writes to a descriptor as it stands: the run's standard output, /dev/null, a FIFO or a
+// device the sysop named.
+static void write_as_it_stands(setup_run& run, int fd, bool owned, const output_bytes& out) {
+  write_whole(run, fd, out);
+  if (owned && close(fd) != 0) fatal_error(run, area_failure);
+}
+
+static void refuse_output(setup_run& run, const char* why) {
+  std::fprintf(stderr, "zqksetup: not writing %s: %s\n", terminal_text(run.output_name).c_str(),
+               why);
+  fatal_error(run, "Cannot open write file");
+}
+
 // One try at writing the output; false, with nothing written, when another run replaced
 // the file under the name while this one looked at it.
 static bool write_output_once(setup_run& run, const output_bytes& out) {
-  char path[path_bytes];
-  bool follow_last = false;
-  if (!resolve_output(run.output_name, path, follow_last, stderr)) {
-    fatal_error(run, "Cannot open write file");
+  if (run.output_to == output_kind::standard_output) {
+    // Through the descriptor the run was given, which a user it has become could not open
+    // anew. A plain file there is written from its start, as the kernel's link /dev/stdout
+    // opened it, whatever the report's own position.
+    struct stat st {};
+    const bool plain = fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+                       (fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) == 0;
+    const std::size_t done = plain ? dos_write_at(STDOUT_FILENO, out.bytes, out.size, 0)
+                                   : dos_write(STDOUT_FILENO, out.bytes, out.size);
+    if (done != out.size) fatal_error(run, failure_after(done));
+    return true;
   }
-  // Opening for writing without cutting is the write-protection check: a file we may not
-  // write is refused whatever its folder allows. A FIFO waits here for its reader.
-  run.output_fd =
-      open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW));
-  if (run.output_fd < 0) {
-    // A link made under the name since it was looked at: look again.
-    if (errno == ELOOP) return false;
-    if (errno != ENOENT || !replace_by_rename(run, path, nullptr, out)) {
+  if (run.output_to == output_kind::null_device) {
+    const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) fatal_error(run, "Cannot open write file");
+    write_as_it_stands(run, fd, true, out);
+    return true;
+  }
+  const path_walk& place = output_place(run);
+  if (place.folder < 0 || place.name == ".") fatal_error(run, "Cannot open write file");
+  struct stat old {};
+  const int path_fd = look_at_output(run, old);
+  if (path_fd < 0) {
+    if (errno != ENOENT || !replace_by_rename(run, place, nullptr, true, out)) {
       fatal_error(run, "Cannot open write file");
     }
     return true;
   }
-  struct stat old {};
-  if (fstat(run.output_fd, &old) != 0) fatal_error(run, "Cannot open write file");
+  struct closer {
+    int fd;
+    ~closer() { close(fd); }
+  } const keep{path_fd};
+  // The walk left no link here; one there now was made since, and is not followed.
+  if (S_ISLNK(old.st_mode)) refuse_output(run, "a link was made under its name");
+  if (S_ISDIR(old.st_mode)) fatal_error(run, "Cannot open write file");
   if (!S_ISREG(old.st_mode)) {
-    // A device or FIFO is what the board reads through; it is written as it stands.
-    write_whole(run, run.output_fd, out);
-    if (!close_fd(run.output_fd)) fatal_error(run, area_failure);
+    // Only a name the sysop typed may stand for a FIFO or device: ZQKCNF.BIN by default is
+    // the board's to make, and a FIFO there would keep the run waiting.
+    if (!run.output_typed) refuse_output(run, "it is not a regular file");
+    const int fd = open_judged(path_fd, old, O_WRONLY);
+    if (fd < 0) fatal_error(run, "Cannot open write file");
+    write_as_it_stands(run, fd, true, out);
     return true;
   }
-  struct stat at_path {};
-  const int looked = follow_last ? stat(path, &at_path) : lstat(path, &at_path);
-  if (looked != 0 || !same_file(at_path, old)) {
-    close_fd(run.output_fd);
-    return false;
+  // A file an earlier run made as root cannot stay root's once the run has dropped root.
+  if (old.st_uid == 0 && geteuid() != 0) {
+    if (!replace_by_rename(run, place, &old, false, out)) fatal_error(run, "Cannot open write file");
+    std::fprintf(stderr, "zqksetup: replaced %s, which root owned, by a file of %s\n",
+                 terminal_text(run.output_name).c_str(),
+                 terminal_text(user_name(geteuid())).c_str());
+    return true;
   }
-  if (old.st_nlink == 1 && replace_by_rename(run, path, &old, out)) {
+  // Opening for writing without cutting is the write-protection check: a file we may not
+  // write is refused whatever its folder allows.
+  run.output_fd = open_judged(path_fd, old, O_WRONLY | O_NONBLOCK);
+  if (run.output_fd < 0) fatal_error(run, "Cannot open write file");
+  if (old.st_nlink == 1 && replace_by_rename(run, place, &old, true, out)) {
     close_fd(run.output_fd);
     return true;
   }
-  return write_in_place(run, path, follow_last, old, out);
+  // Another name of the same file may be anyone's: only the writer's own is rewritten.
+  if (old.st_nlink > 1 && old.st_uid != writing_user(run)) {
+    close_fd(run.output_fd);
+    refuse_output(run, "it has other links, and the run's user does not own it");
+  }
+  return write_in_place(run, place, path_fd, old, out);
 }
-
 void write_config_file(setup_run& run) {
   const output_bytes out = {run.config_file,
                             encode_config_file(run.header, run.string_area, run.config_file)};

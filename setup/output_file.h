@@ -1,6 +1,7 @@
 // output_file.h - writes ZQKCNF.BIN so that readers, owners and links see no harm.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -9,12 +10,9 @@
 
 struct setup_run;
 
-// The path a write by name reaches, following symbolic links one at a time, so that a
-// dangling link gives the file it would create. A link is followed only when the running
-// user or root owns it; another's is named on tell (when given) and gives false, as does
-// a path too long. follow_last is set when path is a link that only the kernel can follow.
-bool resolve_output(const char* name, char (&path)[path_bytes], bool& follow_last,
-                    std::FILE* tell);
+// The output as it stands now, by an O_PATH descriptor (no link followed) in the folder
+// the run judged; -1 when it is not there or is no walked file.
+int look_at_output(setup_run& run, struct stat& st);
 
 // Records which file the output name stands for now (links followed).
 void note_output_identity(setup_run& run);

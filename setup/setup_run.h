@@ -6,6 +6,13 @@
 
 #include "sections/compile_run.h"
 #include "datafiles/data_files.h"
+#include "source/string_area.h"
+
+struct path_walk;
+
+// Where the output goes: a walked file, or the run's own standard output or /dev/null,
+// which are written as they stand.
+enum class output_kind : unsigned char { walked, standard_output, null_device };
 
 // The compile is the base, so the sections and the data-file step take the run as it is.
 struct setup_run : compile_run {
@@ -17,9 +24,21 @@ struct setup_run : compile_run {
   // Room for the header right before the string area, so the file goes out as one block
   // without a copy of the area.
   unsigned char* config_file;  // config_header_bytes + string_area_bytes, zero-filled
+  // Where config_file points: part of the run, so the process's one run in static storage
+  // starts on zero pages that no clearing touches, and a value-initialised run is zero too.
+  unsigned char config_storage[config_header_bytes + string_area_bytes];
+  bool config_storage_used;  // a run started on it before: it must be cleared again
 
-  // The output while it is written, and the new file that may replace it.
+  // The output: its folder and name as walked when the run was decided (nullptr: walked
+  // when written), and whether the sysop typed the name (then a FIFO or device may serve).
+  const path_walk* output_place;
+  output_kind output_to;
+  bool output_typed;
+
+  // The output while it is written, and the new file that may replace it, a name in the
+  // output's folder.
   int output_fd;                  // -1 when closed
   char temp_output_name[path_bytes];
   int temp_output_fd;  // -1 when closed
+  int temp_folder_fd;  // the folder temp_output_name is in
 };

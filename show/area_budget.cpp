@@ -11,7 +11,7 @@
 namespace {
 
 struct budget_part {
-  area_section section;
+  section_id section;
   const char* name;
   std::size_t items;
   std::size_t bytes;
@@ -21,7 +21,7 @@ struct budget {
   std::vector<budget_part> parts;
   std::vector<int> owner;  // per area byte: the part that counted it, or -1
 
-  std::size_t part(area_section section, const char* name) {
+  std::size_t part(section_id section, const char* name) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (parts[i].section == section && std::strcmp(parts[i].name, name) == 0) return i;
     }
@@ -51,7 +51,7 @@ void claim_leftovers(budget& b, const show_run& run) {
     }
     std::size_t end = at;
     while (end < b.owner.size() && b.owner[end] < 0) ++end;
-    area_section section = area_section::tables;
+    section_id section = section_id::tables;
     if (end < b.owner.size()) {
       section = b.parts[static_cast<std::size_t>(b.owner[end])].section;
     } else if (at > 0) {
@@ -84,15 +84,15 @@ void print_area_budget(const show_run& run) {
   std::fprintf(out, "%s: string area of %zu bytes, limit %zu\n", terminal_text(run.name).c_str(),
                run.area_size, limit);
   std::fprintf(out, "  %-26s%6s%12s\n", "", "items", "bytes");
-  for (std::size_t s = 0; s < area_section_count; ++s) {
-    const area_section section = static_cast<area_section>(s);
+  for (std::size_t s = 0; s < section_count; ++s) {
+    const section_id section = static_cast<section_id>(s);
     std::size_t total = 0;
     for (const budget_part& p : b.parts) total += p.section == section ? p.bytes : 0;
     std::fprintf(out, "  %-32s%12zu\n", area_section_name(section), total);
-    if (section == area_section::start) continue;
+    if (section == section_id::none) continue;
     for (const budget_part& p : b.parts) {
       if (p.section != section) continue;
-      if (section == area_section::tables) {
+      if (section == section_id::tables) {
         std::fprintf(out, "    %-30s%12zu\n", p.name, p.bytes);
       } else {
         std::fprintf(out, "    %-24s%6zu%12zu\n", p.name, p.items, p.bytes);

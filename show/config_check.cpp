@@ -69,7 +69,7 @@ static bool check_modem_block(show_run& run, const unsigned char* record, const 
   const unsigned char* block = run.area + port.modem_block_offset;
   for (std::size_t k = first_modem_item; k < port_item_count; ++k) {
     const port_item& row = port_items[k];
-    if (row.width == number_width::u8) continue;
+    if (row.place == port_place::modem_number) continue;
     if (!check_text(run, get_u16(block + row.at), p + row.name)) return false;
   }
   return true;

@@ -83,27 +83,13 @@ bool print_first_other_byte(const show_run& a, const show_run& b, std::FILE* out
   return true;
 }
 
-// The master flags one by one, as the source gives them: one Y/N line each.
-unsigned print_master_flags(std::uint32_t a, std::uint32_t b, std::FILE* out) {
-  unsigned lines = 0;
-  for (unsigned k = 0; k < 32; ++k) {
-    const bool was = (a >> k & 1u) != 0;
-    const bool now = (b >> k & 1u) != 0;
-    if (was == now) continue;
-    std::fprintf(out, "master flag %u: %c -> %c\n", k, was ? 'Y' : 'N', now ? 'Y' : 'N');
-    ++lines;
-  }
-  return lines;
-}
-
-// The type word and type byte follow from a port's type; its change is told once.
-bool follows_type(const config_item& item, const named_items& old_items,
-                  const named_items& new_items) {
-  if (item.group.empty()) return false;
-  const std::string& name = item.name;
-  if (name != item.group + " type word" && name != item.group + " type byte") return false;
-  const auto was = old_items.by_name.find(item.group + " type");
-  const auto now = new_items.by_name.find(item.group + " type");
+// An item that follows from another (a port's type word and byte, from its type) is told by
+// that one when it changed.
+bool follows_a_change(const config_item& item, const named_items& old_items,
+                      const named_items& new_items) {
+  if (item.follows.empty()) return false;
+  const auto was = old_items.by_name.find(item.follows);
+  const auto now = new_items.by_name.find(item.follows);
   return was != old_items.by_name.end() && now != new_items.by_name.end() &&
          old_items.items[was->second].value != new_items.items[now->second].value;
 }
@@ -126,12 +112,7 @@ int diff_config_files(const char* old_name, const char* new_name, std::FILE* out
     const auto found = new_items.by_name.find(item.name);
     if (found == new_items.by_name.end()) continue;
     const config_item& now = new_items.items[found->second];
-    if (now.value == item.value || follows_type(item, old_items, new_items)) continue;
-    if (item.name == "master flags") {
-      lines += print_master_flags(old_file->run.header.master_flags,
-                                  new_file->run.header.master_flags, out);
-      continue;
-    }
+    if (now.value == item.value || follows_a_change(item, old_items, new_items)) continue;
     std::fprintf(out, "%s: %s -> %s\n", item.name.c_str(), item.value.c_str(), now.value.c_str());
     ++lines;
   }

@@ -12,6 +12,14 @@ struct loaded_config {
   show_run run;
 };
 
+struct trust_run;
+
+// From now on every file is read by the run's rule of whom it acts as: walked from the
+// current folder, judged, and read as its one controller (see io/path_trust.h).
+void judge_reads_by(trust_run* run);
+
 // Reads and checks the file name. False, with one "zqkshow: ..." line on errors, when it
-// cannot be opened or read, or is damaged or foreign. Output then goes to out.
-bool load_config_file(const char* name, loaded_config& loaded, std::FILE* out, std::FILE* errors);
+// cannot be opened or read, or is damaged or foreign. Output then goes to out. typed: the
+// sysop named it, so a FIFO or a device may stand for it.
+bool load_config_file(const char* name, loaded_config& loaded, std::FILE* out, std::FILE* errors,
+                      bool typed = true);

@@ -11,8 +11,8 @@
 #include "layout/swop_items.h"
 #include "show/item_text.h"
 
-const char* area_section_name(area_section section) {
-  static constexpr const char* names[area_section_count] = {
+const char* area_section_name(section_id section) {
+  static constexpr const char* names[section_count] = {
       "area byte 0", "ports",        "general settings", "time events",
       "swop table",  "device types", "messages",         "working tables"};
   return names[static_cast<std::size_t>(section)];
@@ -24,7 +24,7 @@ struct item_list {
   const show_run& run;
   std::vector<config_item> items;
   std::string group;  // of the items added next
-  area_section section = area_section::start;
+  section_id section = section_id::none;
 
   void value(const std::string& name, const std::string& text) {
     items.push_back({group, name, text, section, "", 0, 0});
@@ -44,7 +44,7 @@ struct item_list {
 void port_walk(item_list& list) {
   const show_run& run = list.run;
   const config_header& h = run.header;
-  list.section = area_section::ports;
+  list.section = section_id::ports;
   list.value(default_port_name, quoted_bytes(&h.default_port_letter, 1));
   for (unsigned i = 0; i < h.port_count; ++i) {
     list.group = numbered(port_record_name, i + 1);
@@ -57,6 +57,7 @@ void port_walk(item_list& list) {
     }
     for (const port_type_field& field : port_type_fields) {
       list.number(p + field.name, port_type_field_value(r, field));
+      list.items.back().follows = p + port_line_field_of(port_token::type).name;
     }
     list.text("descriptions", p + description_item.name, h.port_description_offsets[i]);
     const port_values port = decode_port_record(r);
@@ -73,7 +74,7 @@ void port_walk(item_list& list) {
 
 void general_walk(item_list& list) {
   const config_header& h = list.run.header;
-  list.section = area_section::general;
+  list.section = section_id::general_settings;
   for (const general_item& item : general_items) {
     switch (item.reader) {
       case item_reader::word:
@@ -85,18 +86,19 @@ void general_walk(item_list& list) {
         list.number(item.name, general_number(h, item));
         break;
       case item_reader::token:
-        list.value(item.name, field_value(h.at_bulletin_replacement, at_bulletin_bytes));
+        list.value(item.name, field_value(general_bytes(h, item), at_bulletin_bytes));
         break;
     }
   }
-  char flags[16];
-  std::snprintf(flags, sizeof flags, "$%08lX", static_cast<unsigned long>(h.master_flags));
-  list.value("master flags", flags);
+  for (int bit = 0; bit < max_master_flags; ++bit) {
+    list.value(numbered(master_flag_name, static_cast<std::size_t>(bit)),
+               (h.master_flags >> bit & 1) != 0 ? "Y" : "N");
+  }
 }
 
 void event_items(item_list& list) {
   const show_run& run = list.run;
-  list.section = area_section::events;
+  list.section = section_id::time_events;
   for (unsigned e = 0; e < run.header.time_event_count; ++e) {
     const time_event_record& event = run.header.time_events[e];
     list.group = numbered(time_event_name, e + 1);
@@ -111,7 +113,7 @@ void event_items(item_list& list) {
 
 void swop_items(item_list& list) {
   const show_run& run = list.run;
-  list.section = area_section::swop_table;
+  list.section = section_id::swop_table;
   std::size_t at = run.header.swop_table_offset;
   for (std::size_t n = 1; run.area[at] != 0; ++n) {
     const std::size_t length = swop_entry_bytes(run.area[at]);
@@ -126,7 +128,7 @@ void swop_items(item_list& list) {
 
 void device_walk(item_list& list) {
   const config_header& h = list.run.header;
-  list.section = area_section::devices;
+  list.section = section_id::device_types;
   for (std::size_t d = 0; d < device_type_count(h); ++d) {
     const device_type_record& device = h.device_types[d];
     list.group = numbered(device_type_name, d + 1);
@@ -149,7 +151,7 @@ void device_walk(item_list& list) {
 
 void message_items(item_list& list) {
   const config_header& h = list.run.header;
-  list.section = area_section::messages;
+  list.section = section_id::messages;
   for (unsigned n = 0; n < message_slots; ++n) {
     if (h.message_offsets[n] == 0) continue;
     list.group = numbered(message_name, n);
@@ -160,7 +162,7 @@ void message_items(item_list& list) {
 
 void table_items(item_list& list) {
   const config_header& h = list.run.header;
-  list.section = area_section::tables;
+  list.section = section_id::tables;
   // Their sizes follow from prime1, prime2 and the mail mat size, compared above.
   for (const working_table& table : working_tables) {
     list.bytes(table.name, h.*table.offset, working_table_bytes(h, table));
@@ -170,7 +172,7 @@ void table_items(item_list& list) {
 }  // namespace
 
 std::vector<config_item> config_items(const show_run& run) {
-  item_list list{run, {}, {}, area_section::start};
+  item_list list{run, {}, {}, section_id::none};
   list.value("unconverted mail", std::to_string(run.header.unconverted_mail));
   list.bytes("area byte 0", 0, 1);
   port_walk(list);

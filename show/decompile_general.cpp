@@ -10,21 +10,11 @@ static void number_line(source_state& st, long value, const char* what) {
   emit_tokens(st, &token, 1, what);
 }
 
-// The comment over a row: a heading over each group of words, texts and file names, else
-// the row's own name.
+// The comment over a row: its heading, which begins a group of words, texts or file names,
+// else the row's own name; nothing over the rest of its group.
 static void general_comment(source_state& st, std::size_t row) {
-  static constexpr struct {
-    const char* name;
-    const char* heading;
-  } headings[] = {
-      {"word 1", "General settings: three words."},
-      {"general text 1", "Six texts."},
-      {"file table 0", "The eleven files: 0 the user file, 5 the temp file, 10 the ident file."},
-  };
   const general_item& item = general_items[row];
-  for (const auto& h : headings) {
-    if (std::strcmp(h.name, item.name) == 0) return comment(st, "%s", h.heading);
-  }
+  if (item.heading != nullptr) return comment(st, "%s", item.heading);
   const char* before = row > 0 ? general_items[row - 1].part : nullptr;
   if (item.part != nullptr && before != nullptr && std::strcmp(item.part, before) == 0) return;
   comment(st, "%c%s.", item.name[0] - 'a' + 'A', item.name + 1);
@@ -38,18 +28,18 @@ static void write_number_item(source_state& st, const general_item& item) {
   number_line(st, value, item.name);
 }
 
-static void write_at_bulletin(source_state& st) {
-  const config_header& h = st.run->header;
+static void write_token_item(source_state& st, const general_item& item) {
+  const std::uint8_t* bytes = general_bytes(st.run->header, item);
   std::size_t length = 0;
-  while (length < at_bulletin_bytes && h.at_bulletin_replacement[length] != 0) ++length;
+  while (length < at_bulletin_bytes && bytes[length] != 0) ++length;
   for (std::size_t i = length; i < at_bulletin_bytes; ++i) {
-    if (h.at_bulletin_replacement[i] != 0) {
-      problem(st, "at-bulletin replacement: a byte after its end");
+    if (bytes[i] != 0) {
+      problem(st, "%s: a byte after its end", item.name);
       break;
     }
   }
-  const std::string replacement(reinterpret_cast<const char*>(h.at_bulletin_replacement), length);
-  emit_tokens(st, &replacement, length == 0 ? 0 : 1, "at-bulletin replacement");
+  const std::string token(reinterpret_cast<const char*>(bytes), length);
+  emit_tokens(st, &token, length == 0 ? 0 : 1, item.name);
 }
 
 // The list ends at its end mark, or by itself after the 32nd line.
@@ -79,7 +69,7 @@ void write_general(source_state& st) {
         write_number_item(st, item);
         break;
       case item_reader::token:
-        write_at_bulletin(st);
+        write_token_item(st, item);
         break;
     }
   }

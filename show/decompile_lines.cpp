@@ -28,6 +28,20 @@ __attribute__((format(printf, 2, 3))) void comment(source_state& st, const char*
   va_end(args);
 }
 
+void wrapped_comment(source_state& st, const std::string& text) {
+  constexpr std::size_t room = 80 - 2;  // after the comment character and its blank
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.size();
+    if (end - from > room) {
+      end = text.rfind(' ', from + room);
+      if (end == std::string::npos || end <= from) end = from + room;
+    }
+    comment(st, "%s", text.substr(from, end - from).c_str());
+    from = end < text.size() && text[end] == ' ' ? end + 1 : end;
+  }
+}
+
 // A stored value that no source line can give: named in a comment where it belongs.
 __attribute__((format(printf, 2, 3))) void problem(source_state& st, const char* format, ...) {
   ++st.problems;
@@ -56,7 +70,7 @@ void emit_line(source_state& st, const std::string& line) {
 
 void emit_end_mark(source_state& st) { emit_line(st, end_mark_text); }
 
-void append(source_state& st, const void* bytes, std::size_t length) {
+void append_expected(source_state& st, const void* bytes, std::size_t length) {
   if (st.cursor + length > max_area_bytes) {
     st.cursor = max_area_bytes;  // the table check reports a file this far out
     return;
@@ -66,7 +80,7 @@ void append(source_state& st, const void* bytes, std::size_t length) {
 }
 
 void append_text(source_state& st, const std::string& text) {
-  append(st, text.c_str(), text.size() + 1);
+  append_expected(st, text.c_str(), text.size() + 1);
 }
 
 // An item the source appends now must lie where the compiler would put it. After a

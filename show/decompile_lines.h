@@ -38,6 +38,9 @@ bool printing(const source_state& st);
 // One comment line: the comment character, then the formatted text.
 __attribute__((format(printf, 2, 3))) void comment(source_state& st, const char* format, ...);
 
+// A comment of several lines, text broken at blanks so that no line passes 80 columns.
+void wrapped_comment(source_state& st, const std::string& text);
+
 // A stored value that no source line can give: counted, and named in a comment line.
 __attribute__((format(printf, 2, 3))) void problem(source_state& st, const char* format, ...);
 
@@ -46,7 +49,7 @@ void emit_line(source_state& st, const std::string& line);
 void emit_end_mark(source_state& st);
 
 // What the written source appends to the area, in order, for the final byte check.
-void append(source_state& st, const void* bytes, std::size_t length);
+void append_expected(source_state& st, const void* bytes, std::size_t length);
 void append_text(source_state& st, const std::string& text);
 
 // An item the source appends now must lie at offset; a mismatch is a problem.

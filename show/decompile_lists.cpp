@@ -144,10 +144,10 @@ void write_swop_table(source_state& st) {
     if (written && (entry[0] != flags || std::memcmp(entry, run.area + at, length) != 0)) {
       problem(st, "%s: flags %02X with these fields", what, flags);
     }
-    append(st, run.area + at, length);
+    append_expected(st, run.area + at, length);
     at += length;
   }
   const unsigned char end = 0;
-  append(st, &end, 1);
+  append_expected(st, &end, 1);
   emit_end_mark(st);
 }

@@ -58,6 +58,11 @@ unsigned port_problems(source_state& st, const std::string& what, unsigned i,
   }
   if (port.letter < first_port_letter || port.letter > last_port_letter)
     problem(st, "%s: reference letter %u", name, port.letter);
+  for (std::size_t k = 0; k < plain_field_count; ++k) {
+    const port_line_field& field = port_line_fields[first_plain_field + k];
+    if (field.refusal != nullptr && (port.plain[k] < field.low || port.plain[k] > field.high))
+      problem(st, "%s: %s %u", name, field.name, port.plain[k]);
+  }
   for (unsigned j = 0; j < i; ++j) {
     if (seen.letters[j] == port.letter) {
       problem(st, "%s: the reference letter of port %u", name, j + 1);
@@ -75,11 +80,11 @@ void write_modem_block(source_state& st, unsigned i, std::uint16_t modem) {
   unsigned char fresh[modem_block_bytes] = {};
   const std::uint8_t modem_number = get_u8(block + modem_field::modem_number);
   put_u8(fresh + modem_field::modem_number, modem_number);
-  append(st, fresh, sizeof fresh);
+  append_expected(st, fresh, sizeof fresh);
   for (std::size_t k = first_modem_item; k < port_item_count; ++k) {
     const port_item& row = port_items[k];
     const std::string what = row_name(i, row);
-    if (row.width == number_width::u8) {
+    if (row.place == port_place::modem_number) {
       const std::string number = decimal(modem_number);
       emit_tokens(st, &number, 1, what.c_str());
       continue;
@@ -117,7 +122,7 @@ void write_port(source_state& st, unsigned i, ports_seen& seen) {
                                                  parity << line_parity_shift | line_data_bits);
   const std::size_t record_at = st.cursor;
   const unsigned char placeholder[port_record_bytes] = {};
-  append(st, placeholder, sizeof placeholder);
+  append_expected(st, placeholder, sizeof placeholder);
   value_text(st, reader::line_text, h.port_description_offsets[i],
              row_name(i, port_items[1]).c_str());
   expect_at(st, stored.modem_block_offset, (what + " modem block").c_str());
@@ -143,8 +148,12 @@ void write_default_port(source_state& st, const ports_seen& seen) {
 
 void write_ports(source_state& st) {
   const config_header& h = st.run->header;
-  comment(st, "Ports: comm port (0 for none), stop bits, baud, parity, type, letter, seventh");
-  comment(st, "value; then the description, and for type 3 six texts and a number.");
+  std::string fields;
+  for (const port_line_field& field : port_line_fields) {
+    fields += (fields.empty() ? "" : ", ") + std::string(field.name);
+    if (field.source_note != nullptr) fields += " (" + std::string(field.source_note) + ")";
+  }
+  wrapped_comment(st, "Ports: " + fields + "; then the description, and for type 3 six texts and a number.");
   check_port_counts(st);
   ports_seen seen{};
   for (unsigned i = 0; i < h.port_count; ++i) write_port(st, i, seen);

@@ -1,4 +1,5 @@
 // decompile_tables.cpp - the device types and messages of a source, and the checks that close it.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -113,6 +114,21 @@ void write_messages(source_state& st) {
   emit_end_mark(st);
 }
 
+// The first byte from from to end that is not zero, or end: compared a block at a time
+// with zeros, since the tables are some thousands of bytes that are zero in every file.
+static std::size_t first_nonzero(const unsigned char* bytes, std::size_t from, std::size_t end) {
+  static const unsigned char zeros[1024] = {};
+  while (from < end) {
+    const std::size_t length = std::min(end - from, sizeof zeros);
+    if (std::memcmp(bytes + from, zeros, length) != 0) {
+      while (bytes[from] == 0) ++from;
+      return from;
+    }
+    from += length;
+  }
+  return end;
+}
+
 // The working tables close the area in a fixed order, all zero.
 void note_table_problems(source_state& st) {
   const show_run& run = *st.run;
@@ -128,11 +144,9 @@ void note_table_problems(source_state& st) {
     problem(st, "an area of %zu bytes, more than the compiler's %zu", run.area_size,
             string_area_bytes);
   }
-  for (std::size_t at = h.prime2_table_offset; at < run.area_size; ++at) {
-    if (run.area[at] != 0) {
-      problem(st, "a nonzero byte at area offset %zu in the working tables", at);
-      break;
-    }
+  const std::size_t at = first_nonzero(run.area, h.prime2_table_offset, run.area_size);
+  if (at < run.area_size) {
+    problem(st, "a nonzero byte at area offset %zu in the working tables", at);
   }
 }
 

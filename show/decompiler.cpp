@@ -1,6 +1,7 @@
 // decompiler.cpp - writes the ZQK.CNF that compiles back to a compiled configuration.
 #include "show/decompiler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,7 +12,8 @@
 static void walk(source_state& st) {
   st.problems = 0;
   st.cursor = 1;
-  std::memset(st.expected, 0, sizeof st.expected);
+  // Only the area's own bytes are compared; past them, expected is only written.
+  std::memset(st.expected, 0, std::min(sizeof st.expected, st.run->area_size));
   if (printing(st)) {
     // The name is a remark only: a byte that would end the line or the file shows as '?',
     // and a long name is cut, so line 1 stays one comment line.
@@ -60,9 +62,22 @@ static unsigned char choose_comment_char(const source_state& st) {
   return 0;
 }
 
-unsigned name_unsourceable_values(show_run& run, std::FILE* out) {
-  auto st = std::make_unique<source_state>();
+// A state for run, its expected bytes left for walk to clear as far as the area goes: the
+// whole would be 64 KB of clearing, twice, for a listing of a few.
+static std::unique_ptr<source_state> new_state(show_run& run) {
+  std::unique_ptr<source_state> st(new source_state);
   st->run = &run;
+  st->out = nullptr;
+  st->problem_out = nullptr;
+  st->comment_char = 0;
+  std::memset(st->first_bytes, 0, sizeof st->first_bytes);
+  st->problems = 0;
+  st->cursor = 0;
+  return st;
+}
+
+unsigned name_unsourceable_values(show_run& run, std::FILE* out) {
+  const auto st = new_state(run);
   st->problem_out = out;
   walk(*st);
   if (choose_comment_char(*st) == 0) {
@@ -72,8 +87,7 @@ unsigned name_unsourceable_values(show_run& run, std::FILE* out) {
 }
 
 unsigned write_config_source(show_run& run) {
-  auto st = std::make_unique<source_state>();
-  st->run = &run;
+  const auto st = new_state(run);
   walk(*st);
   st->comment_char = choose_comment_char(*st);
   const bool no_comment_char = st->comment_char == 0;

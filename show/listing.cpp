@@ -46,7 +46,7 @@ static void list_modem_block(show_run& run, std::uint16_t modem) {
                get_u8(block + modem_number_item.at));
   for (std::size_t k = first_modem_item; k < port_item_count; ++k) {
     const port_item& row = port_items[k];
-    if (row.width == number_width::u8) continue;
+    if (row.place == port_place::modem_number) continue;
     std::fputs(row.list_label, run.out);
     print_text(run, get_u16(block + row.at));
     std::fputc('\n', run.out);
@@ -100,7 +100,7 @@ static void list_general(show_run& run) {
         std::fprintf(run.out, "%ld", general_number(h, item));
         break;
       case item_reader::token:
-        print_field(run.out, h.at_bulletin_replacement, at_bulletin_bytes);
+        print_field(run.out, general_bytes(h, item), at_bulletin_bytes);
         break;
     }
     std::fputs(item.list_after, run.out);

@@ -1,5 +1,7 @@
 // main.cpp - zqkshow: lists, decompiles, compares or budgets compiled configurations.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +11,7 @@
 
 #include "io/option_hint.h"
 #include "io/terminal_text.h"
+#include "io/path_trust.h"
 #include "show/area_budget.h"
 #include "show/config_diff.h"
 #include "show/config_file.h"
@@ -139,9 +142,10 @@ static int refuse_names(const request& asked, int argc, char** argv, std::FILE* 
 }
 
 // The listing, the source or the budget of one file.
-static int show_file(mode chosen, const char* name, std::FILE* out, std::FILE* errors) {
+static int show_file(mode chosen, const char* name, bool typed, std::FILE* out,
+                     std::FILE* errors) {
   auto loaded = std::make_unique<loaded_config>();
-  if (!load_config_file(name, *loaded, out, errors)) return 1;
+  if (!load_config_file(name, *loaded, out, errors, typed)) return 1;
   int status = 0;
   if (chosen == mode::source) {
     status = write_config_source(loaded->run) == 0 ? 0 : 1;
@@ -166,10 +170,19 @@ static int run_zqkshow(int argc, char** argv, std::FILE* out, std::FILE* errors)
     note_misplaced_options(asked, argc, argv, errors);
     return status;
   }
-  return show_file(asked.chosen, asked.first_name < argc ? names[0] : "ZQKCNF.BIN", out, errors);
+  const bool typed = asked.first_name < argc;
+  return show_file(asked.chosen, typed ? names[0] : "ZQKCNF.BIN", typed, out, errors);
 }
 
 int main(int argc, char** argv) {
+  // A closed standard stream would lend its number to the file read; park it on /dev/null.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != fd) return 1;
+  }
+  // Each file is read as the one user who controls it, never as root for another's.
+  static trust_run trust;
+  if (!start_trust(trust, "zqkshow", stderr)) return 1;
+  judge_reads_by(&trust);
   // Listings and sources carry the board's texts; on a terminal their control bytes are shown.
   std::FILE* const out = terminal_stream(stdout);
   if (out == nullptr) {

@@ -6,28 +6,21 @@
 #include <string>
 
 #include "show/show_test_support.h"
+#include "tests/language_source.h"
 #include "tests/test_support.h"
 
 namespace {
 
-// A small board, section by section, for the cases below to change one part of.
-struct board {
-  std::string first = ";;\n";
-  std::string ports = "1 1 9600 N 0 A 0\nConsole\n------\nA\n";
-  std::string words = "w1\nw2\nw3\n";
-  std::string texts = "t1\nt2\nt3\nt4\nt5\nt6\n";
-  std::string files = "F0\nF1\nF2\nF3\nF4\nF5\nF6\nF7\nF8\nF9\nF10\n";
-  std::string numbers = "100\n2\n2\n2\n0\n300\n300\n300\n0\nafter\n";
-  std::string replacement = "GBR\n";
-  std::string flags = "------\n";
-  std::string events = "------\n";
-  std::string swop = "------\n";
-  std::string devices = "------\n";
-  std::string messages = "";
-  std::string text() const {
-    return first + ports + words + texts + files + numbers + replacement + flags + events + swop +
-           devices + messages;
-  }
+// A small board, section by section, for the cases below to change one part of; its
+// messages are the last lines, without an end mark.
+struct board : language_source {
+  board()
+      : language_source{.ports = "1 1 9600 N 0 A 0\nConsole\n",
+                        .texts = "t1\nt2\nt3\nt4\nt5\nt6\n",
+                        .files = "F0\nF1\nF2\nF3\nF4\nF5\nF6\nF7\nF8\nF9\nF10\n",
+                        .after_numbers = "after\n",
+                        .ends_after = "devices"} {}
+  std::string text() const { return source_text(*this) + "------\n" + messages; }
 };
 
 std::string device(const std::string& texts) { return "1 y\n" + texts + "------\n"; }
@@ -52,8 +45,8 @@ TEST(RoundTrip, CornersOfTheLanguage) {
       {"the comma for comments",
        [](board& b) {
          b.first = ",,\n";
-         b.ports = "1,1,9600,N,0,A,0\nConsole, a line\n------\nA\n";
-         b.events = "1,2,3,64,\"a,b\"\n------\n";
+         b.ports = "1,1,9600,N,0,A,0\nConsole, a line\n";
+         b.events = "1,2,3,64,\"a,b\"\n";
        }},
       {"every preferred comment character begins a line",
        [](board& b) {
@@ -61,48 +54,48 @@ TEST(RoundTrip, CornersOfTheLanguage) {
          b.first = "\x01\x01\n";
          b.texts.clear();
          for (std::size_t i = 0; i < 6; ++i) b.texts += firsts.substr(i, 1) + "text\n";
-         b.numbers = "100\n2\n2\n2\n0\n300\n300\n300\n0\n" + firsts.substr(6, 1) + "after\n";
+         b.after_numbers = firsts.substr(6, 1) + "after\n";
          b.devices.clear();
          for (std::size_t d = 0; d < 5; ++d) {
            std::string texts;
            for (std::size_t i = 0; i < 5; ++i) texts += firsts.substr(7 + d * 5 + i, 1) + "x\n";
            b.devices += device(texts);
          }
-         b.devices += "------\n";
        }},
       {"empty values from a tab, end marks for absent ones",
        [](board& b) {
          b.words = "\t\n------\nw3\n";
          b.texts = "\tcut\n------\nt3\nt4\nt5\n------\n";
-         b.ports = "1 1 9600 N 3 A 0\n------\n------\n\t\n|AT|\n------\nx\n------\n7\n------\nA\n";
+         b.ports = "1 1 9600 N 3 A 0\n------\n------\n\t\n|AT|\n------\nx\n------\n7\n";
        }},
       {"thirty-two master flags end without their end mark",
        [](board& b) {
          b.flags.clear();
          for (int i = 0; i < 32; ++i) b.flags += i % 3 == 0 ? "Y\n" : "N\n";
+         b.flags_end.clear();
        }},
-      {"an end mark for the at-bulletin line", [](board& b) { b.replacement = "------\n"; }},
+      {"an end mark for the at-bulletin line", [](board& b) { b.at_bulletin = "------\n"; }},
       {"event arguments: an open quote, a high byte, a mark",
        [](board& b) {
          b.events =
-             "1 2 3 64 \"open to the end\n0 0 0 5 \"\xE9\"\n9 24 59 255 @\n1 1 1 1 \"\n------\n";
+             "1 2 3 64 \"open to the end\n0 0 0 5 \"\xE9\"\n9 24 59 255 @\n1 1 1 1 \"\n";
        }},
       {"lines of exactly 254 bytes",
        [&long_text](board& b) {
          b.texts = long_text + "\n|" + long_text.substr(1) + "\nt3\nt4\nt5\nt6\n";
-         b.devices = device(long_text + "\nb\nc\nd\ne\n") + "------\n";
+         b.devices = device(long_text + "\nb\nc\nd\ne\n");
          b.messages = "1 " + long_text.substr(2) + "\n";
        }},
       {"swop lines of marks alone and fields that begin like marks",
-       [](board& b) { b.swop = "> -\n& <\n-abc\n\"@x\" $\nnorth @south\n$&\"a b\"\n------\n"; }},
+       [](board& b) { b.swop = "> -\n& <\n-abc\n\"@x\" $\nnorth @south\n$&\"a b\"\n"; }},
       {"swop fields left open to the end of the line, after marks",
-       [](board& b) { b.swop = "> X \"Y\n< \"Z\n------\n"; }},
+       [](board& b) { b.swop = "> X \"Y\n< \"Z\n"; }},
       {"a long event argument of word characters that need no quotes",
-       [](board& b) { b.events = "9 24 59 255 " + std::string(240, '.') + "B\n------\n"; }},
+       [](board& b) { b.events = "9 24 59 255 " + std::string(240, '.') + "B\n"; }},
       {"an unused device type before a used one",
        [](board& b) {
          b.devices = "0 n\n------\n------\n------\n------\n------\n------\n" +
-                     device("a\nb\nc\nd\ne\n1 ONE\n2  TWO\n0\n-3 minus\n255 x\n") + "------\n";
+                     device("a\nb\nc\nd\ne\n1 ONE\n2  TWO\n0\n-3 minus\n255 x\n");
        }},
   };
   for (const corner& row : rows) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "layout/general_items.h"
 #include "show/show_test_support.h"
 #include "tests/test_support.h"
 
@@ -204,28 +205,48 @@ class source_maker {
     line(word_token(default_letter) + (chance(30) ? " is the default" : ""));
   }
 
-  void general() {
-    for (int i = 0; i < 3; ++i) text_value();
-    for (int i = 0; i < 6; ++i) text_value();
-    for (int k = 0; k < 11; ++k) {
-      if (chance(10) && comment_char_ != ';') {
-        line(";a word cut at once");
-      } else {
-        text_value();
-      }
+  // A number line that its row takes: within its range, or anything when it has none; a
+  // byte sometimes written 256 higher, which it wraps back to.
+  void number_value(const general_item& row) {
+    if (row.refusal == nullptr) {
+      const bool byte = row.width == number_width::u8;
+      line(std::to_string(byte ? pick(0, 255) : pick(-32768, 32767)));
+      return;
     }
-    line(number(pick(100, 2000)));
-    for (int i = 0; i < 3; ++i) line(chance(10) ? "258" : number(pick(2, 90)));
-    line(number(pick(0, 20)));
-    for (int i = 0; i < 3; ++i) line(number(pick(300, 700)));
-    line(std::to_string(pick(-32768, 32767)));
-    text_value();
+    const int value = pick(row.low, std::min(row.high, row.low + 600));
+    if (row.width == number_width::u8 && value + 256 <= 32767 && chance(10)) {
+      line(std::to_string(value + 256));
+    } else {
+      line(number(value));
+    }
+  }
+
+  void general() {
     static constexpr const char* replacements[] = {"gbr", "EU",      "\"a b\"", "WW1234",
                                                    "\t",  "\"#,;\"", "x"};
-    if (chance(5)) {
-      end_mark();  // its six dashes become the replacement
-    } else {
-      line(replacements[pick(0, 6)]);
+    for (const general_item& row : general_items) {
+      switch (row.reader) {
+        case item_reader::word:
+          if (row.entry >= 0 && chance(10) && comment_char_ != ';') {
+            line(";a word cut at once");
+          } else {
+            text_value();
+          }
+          break;
+        case item_reader::line_text:
+          text_value();
+          break;
+        case item_reader::number:
+          number_value(row);
+          break;
+        case item_reader::token:
+          if (chance(5)) {
+            end_mark();  // its six dashes become the replacement
+          } else {
+            line(replacements[pick(0, 6)]);
+          }
+          break;
+      }
     }
     const int flags = chance(10) ? 32 : pick(0, 31);
     static constexpr const char* flag_lines[] = {"Y", "N", "Yes", "y", "no", "Y and more"};

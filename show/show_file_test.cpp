@@ -6,25 +6,25 @@
 
 #include "layout/area_records.h"
 #include "show/show_test_support.h"
+#include "tests/language_source.h"
 
 namespace {
 
 // Two ports (the second a modem), an event with a text, a swop line, a device type with a
 // response and two messages: one of every kind of item the area holds.
-const std::string fixture_source =
-    ";;\n"
-    "1 1 9600 N 0 A 0\nConsole\n"
-    "2 2 2400 E 3 B 9\nModem\nATZ|\nATA|\nCONNECT\nATH|\nNO CARRIER\n------\n5\n"
-    "------\nB\n"
-    "w1\nw2\nw3\n"
-    "text 1\ntext 2\ntext 3\ntext 4\ntext 5\ntext 6\n"
-    "USERS.DAT\nF1\nF2\nF3\nF4\nTEMP.DAT\nF6\nF7\nF8\nF9\nIDENT.DAT\n"
-    "100\n30\n14\n60\n7\n300\n301\n302\n-1\nafter\ngbr\n"
-    "Y\nN\nY\n------\n"
-    "1 12 30 10 x\n0 3 0 64 \"net, now\"\n------\n"
-    "@ north south\n------\n"
-    "3 y\nATZ|\nATDT\n+++\nATH0\nHayes\n1 CONNECTED\n------\n------\n"
-    "7 seven\n3 three\n";
+const std::string fixture_source = source_text({
+    .ports = "1 1 9600 N 0 A 0\nConsole\n"
+             "2 2 2400 E 3 B 9\nModem\nATZ|\nATA|\nCONNECT\nATH|\nNO CARRIER\n------\n5\n",
+    .default_port = "B\n",
+    .files = "USERS.DAT\nF1\nF2\nF3\nF4\nTEMP.DAT\nF6\nF7\nF8\nF9\nIDENT.DAT\n",
+    .numbers = "100\n30\n14\n60\n7\n300\n301\n302\n-1\n",
+    .after_numbers = "after\n",
+    .at_bulletin = "gbr\n",
+    .flags = "Y\nN\nY\n",
+    .events = "1 12 30 10 x\n0 3 0 64 \"net, now\"\n",
+    .swop = "@ north south\n",
+    .devices = "3 y\nATZ|\nATDT\n+++\nATH0\nHayes\n1 CONNECTED\n------\n",
+    .ends_after = "devices"}) + "------\n7 seven\n3 three\n";
 
 std::string fixture_bytes() {
   const compile_result compiled = compile_source_text(fixture_source);
@@ -358,6 +358,13 @@ TEST(WriteConfigSource, NamesEachValueNoSourceLineCanGive) {
          b.back() = 1;
          return "a nonzero byte at area offset " + std::to_string(area_size_of(b) - 1) +
                 " in the working tables";
+       }},
+      {"nonzero working table bytes, the first one named",
+       [](std::string& b) {
+         const std::size_t at = u16_at(b, header_offset::prime2_table_offset) + 1500;
+         b[in_area(at)] = 7;
+         b[in_area(at + 3)] = 8;
+         return "a nonzero byte at area offset " + std::to_string(at) + " in the working tables";
        }},
       {"prime1 below 300",
        [](std::string& b) {

@@ -9,30 +9,45 @@
 #include <cerrno>
 #include <cstring>
 
-bool dos_text_open(dos_text_file& file, const char* name) {
+// Past any end: no look has been made in the block.
+constexpr std::size_t not_looked = static_cast<std::size_t>(-1);
+
+bool dos_text_open(dos_text_file& file, const char* name, struct stat& opened) {
   file.open = false;
   file.ended = true;
   file.at = file.end = 0;
   const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   // A folder opens for reading here but never did under DOS; it is no source file.
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  opened = {};
+  if (fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
     ::close(fd);
     return false;
   }
+  dos_text_attach(file, fd);
+  return true;
+}
+
+void dos_text_attach(dos_text_file& file, int fd) {
+  file.at = file.end = 0;
   file.fd = fd;
   file.open = true;
   file.ended = false;
-  return true;
+  file.left = dos_text_max_bytes;
+  file.cr_at = file.ctrl_z_at = not_looked;
 }
 
 // Takes the next block; false, with the file ended, at its end or on a read error.
 static bool refill(dos_text_file& file) {
-  if (file.ended) return false;
+  if (file.ended || file.left == 0) {
+    file.ended = true;
+    return false;
+  }
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<unsigned long long>(sizeof file.block, file.left));
   ssize_t got;
   do {
-    got = ::read(file.fd, file.block, sizeof file.block);
+    got = ::read(file.fd, file.block, want);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) {  // a read error ends the file like its end does
     file.ended = true;
@@ -40,7 +55,20 @@ static bool refill(dos_text_file& file) {
   }
   file.at = 0;
   file.end = static_cast<std::size_t>(got);
+  file.left -= static_cast<unsigned long long>(got);
+  file.cr_at = file.ctrl_z_at = not_looked;
   return true;
+}
+
+// Where the next byte c stands at or after file.at: the look of cached, or a new one.
+static std::size_t next_of(dos_text_file& file, std::size_t& cached, unsigned char c) {
+  if (cached < file.at || cached > file.end) {
+    const void* found = std::memchr(file.block + file.at, c, file.end - file.at);
+    cached = found != nullptr
+                 ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - file.block)
+                 : file.end;
+  }
+  return cached;
 }
 
 int dos_text_getc(dos_text_file& file) {
@@ -60,14 +88,15 @@ bool dos_text_gets(dos_text_file& file, char* buffer, int size) {
   int length = 0;
   while (length < size - 1 && (file.at < file.end || refill(file))) {
     // Copy up to the LF, or as much as fits, at once; only a CR or a Ctrl-Z on the way
-    // needs a look of its own.
+    // needs a look of its own, and they are looked for once a block where there are none.
     const unsigned char* const from = file.block + file.at;
     std::size_t span = std::min(file.end - file.at, static_cast<std::size_t>(size - 1 - length));
     const void* const lf = std::memchr(from, '\n', span);
     if (lf != nullptr)
       span = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - from) + 1;
-    std::size_t plain = 0;
-    while (plain < span && from[plain] != '\r' && from[plain] != ctrl_z) ++plain;
+    const std::size_t stop =
+        std::min(next_of(file, file.cr_at, '\r'), next_of(file, file.ctrl_z_at, ctrl_z));
+    const std::size_t plain = std::min(span, stop - file.at);
     std::memcpy(buffer + length, from, plain);
     length += static_cast<int>(plain);
     file.at += plain;

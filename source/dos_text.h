@@ -1,6 +1,8 @@
 // dos_text.h - reads a file the way DOS text mode did: CR dropped, Ctrl-Z ends it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 
 inline constexpr int ctrl_z = 26;  // ends a DOS text file
@@ -10,14 +12,27 @@ inline constexpr std::size_t dos_text_block_bytes = 4096;
 struct dos_text_file {
   int fd;
   bool open;
+  unsigned long long left;  // bytes still to be read: a source is read up to a cap
   bool ended;  // Ctrl-Z, end of file or a read error: nothing more is read
   std::size_t at;   // next byte of block to take
   std::size_t end;  // bytes of block filled by the last read
+  // The next CR and Ctrl-Z at or after at, or end when there is none; looked for again
+  // only once at has passed them, or after a read (then they are past end).
+  std::size_t cr_at;
+  std::size_t ctrl_z_at;
   unsigned char block[dos_text_block_bytes];
 };
 
-// Opens name for reading; false when it cannot be opened or is a folder.
-bool dos_text_open(dos_text_file& file, const char* name);
+// The most of one source file that is read: a file growing under the reader, or a sparse
+// one of terabytes, ends there.
+inline constexpr unsigned long long dos_text_max_bytes = 64ull << 20;
+
+// Opens name for reading; false when it cannot be opened or is a folder. What the open
+// file is goes into opened.
+bool dos_text_open(dos_text_file& file, const char* name, struct stat& opened);
+
+// Reads from fd, already open for reading; the file owns it from now on.
+void dos_text_attach(dos_text_file& file, int fd);
 
 // Next byte with every CR passed over; -1 once the file has ended.
 int dos_text_getc(dos_text_file& file);

@@ -38,9 +38,16 @@ item_words port_words(const item_position& at, bool end_mark) {
   if (at.item == 1 && end_mark) return end_mark_words("the end mark that closes the port list");
   if (at.item > port_item_count) return value_words("a line after the modem block of " + port);
   const port_item& row = port_items[at.item - 1];
-  const line_shape shape = at.item == 1                     ? line_shape::port_line
-                           : row.width == number_width::u8 ? line_shape::number
-                                                            : line_shape::text;
+  if (row.words == nullptr) {
+    std::string fields;
+    for (const port_line_field& field : port_line_fields) {
+      fields += (fields.empty() ? "" : ", ") + std::string(field.name);
+    }
+    return value_words(row_words(port, row.name, fields.c_str()), row.width, line_shape::port_line);
+  }
+  const line_shape shape = row.place == port_place::values         ? line_shape::port_line
+                           : row.place == port_place::modem_number ? line_shape::number
+                                                                    : line_shape::text;
   return value_words(row_words(port, row.name, row.words), row.width, shape);
 }
 
@@ -71,7 +78,7 @@ item_words general_item_words(const item_position& at, bool end_mark) {
   }
   if (end_mark) return end_mark_words("the end mark that closes the master flags");
   item_words flag = value_words(
-      "master flag " + std::to_string(at.item - static_cast<unsigned>(general_item_count) - 1) +
+      numbered(master_flag_name, at.item - static_cast<unsigned>(general_item_count) - 1) +
           " (Y sets it)",
       number_width::any, line_shape::flag);
   flag.in_list = true;
@@ -114,6 +121,7 @@ item_words describe_item(const item_position& at, bool end_mark) {
   item_words found{};
   switch (at.section) {
     case section_id::none:
+    case section_id::tables:  // no line is read there
       return value_words("a line outside every section");
     case section_id::ports:
       found = port_words(at, end_mark);
@@ -161,6 +169,7 @@ std::string position_words(const item_position& at) {
 const char* section_words(section_id section) {
   switch (section) {
     case section_id::none:
+    case section_id::tables:
       break;
     case section_id::ports:
       return "the ports";

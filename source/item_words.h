@@ -8,15 +8,6 @@
 #include "layout/item_table.h"
 #include "source/line_shape.h"
 
-enum class section_id : std::uint8_t {
-  none,
-  ports,
-  general_settings,
-  time_events,
-  swop_table,
-  device_types,
-  messages,
-};
 
 // Where a line stands in its section. Ports and device types count their lines per
 // record (a port, a device type); the other sections count lines from the section's start.

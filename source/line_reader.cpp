@@ -1,10 +1,17 @@
 // line_reader.cpp - delivers the significant lines of the source and its includes.
 #include "source/line_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "io/path_trust.h"
+#include "io/terminal_text.h"
 
 #include "source/source_run.h"
 
@@ -20,7 +27,48 @@ static bool is_output(const source_run& run, const struct stat& st) {
 
 bool is_output_file(const source_run& run, const char* name) {
   struct stat st {};
+  if (run.main_source != nullptr && run.main_source->exists) return is_output(run, run.main_source->st);
   return stat(name, &st) == 0 && is_output(run, st);
+}
+
+// Opens a source by the run's rule: the main one through the walk that decided the run,
+// an include walked from the current folder and judged. Else by name, as a test's compile
+// does. False with errno set; why says more when the rule refused it. What the open file
+// is goes into st.
+static bool open_source_file(source_run& run, dos_text_file& file, const char* name,
+                             struct stat& st, std::string& why) {
+  if (run.trust == nullptr) return dos_text_open(file, name, st);
+  int fd = -1;
+  const bool typed = run.depth == 0 && run.main_source_typed;
+  if (run.depth == 0 && run.main_source != nullptr && run.main_source->exists) {
+    const path_walk& walk = *run.main_source;
+    if (S_ISDIR(walk.st.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if (!typed && !S_ISREG(walk.st.st_mode)) {
+      why = "it is not a regular file";
+      errno = EINVAL;
+      return false;
+    }
+    fd = open_judged(walk.target, walk.st, O_RDONLY | (typed ? 0 : O_NONBLOCK));
+    if (fd >= 0 && fstat(fd, &st) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  } else {
+    fd = open_for_reading(*run.trust, name, typed, st, why);
+  }
+  if (fd < 0) return false;
+  // A source larger than any the board could use is a trap, not a configuration.
+  if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > dos_text_max_bytes) {
+    close(fd);
+    why = "it is larger than " + std::to_string(dos_text_max_bytes >> 20) + " MB";
+    errno = EFBIG;
+    return false;
+  }
+  dos_text_attach(file, fd);
+  return true;
 }
 
 void open_source(source_run& run, char* name) {
@@ -39,16 +87,21 @@ void open_source(source_run& run, char* name) {
   const bool fits = length < sizeof entry.name;
   if (fits) std::memcpy(entry.name, name, length + 1);
   // The entry is not counted yet, so the report names the file holding the directive.
-  if (!fits || !dos_text_open(entry.file, name)) {
+  std::string why;
+  struct stat opened {};
+  if (!fits || !open_source_file(run, entry.file, name, opened, why)) {
     const int error = fits ? errno : ENAMETOOLONG;
+    if (!why.empty()) {
+      std::fprintf(stderr, "zqksetup: not reading %s: %s\n", terminal_text(name).c_str(),
+                   terminal_text(why).c_str());
+    }
     std::fprintf(run.out, open_error_format, name);
     report_open_failed(run, name, error);
     fatal_error(run, cannot_open_message);
   }
   // Compiling into a file that is being read would lose it. The open file is asked, so
   // no rename between the open and the look can hide it.
-  struct stat opened {};
-  if (fstat(entry.file.fd, &opened) == 0 && is_output(run, opened)) {
+  if (is_output(run, opened)) {
     dos_text_close(entry.file);
     fatal_error(run, "Cannot write over a source file");
   }
@@ -144,6 +197,39 @@ void fatal_error(source_run& run, const char* message) {
 void refuse_token(source_run& run, unsigned token, const char* message) {
   report_refused_token(run, token);
   fatal_error(run, message);
+}
+
+void refuse_value(source_run& run, unsigned token, const char* message) {
+  if (!run.read_past_values || run.values_refused + 1 >= max_errors_told) {
+    refuse_token(run, token, message);
+  }
+  report_refused_token(run, token);
+  unsigned line = run.main_last_line;
+  const char* name = run.source_name;
+  if (run.depth > 0) {
+    line = run.include_stack[run.depth - 1].line_number;
+    name = run.include_stack[run.depth - 1].name;
+  }
+  if (run.values_refused == 0) {
+    // The report a plain run gives, then nothing more of it.
+    std::FILE* nowhere = std::fopen("/dev/null", "w");
+    if (nowhere == nullptr) refuse_token(run, token, message);
+    std::fprintf(run.out, major_error_format, line, name, message);
+    if (std::fflush(run.out) != 0) stop_run(1);
+    run.report_kept = run.out;
+    run.out = nowhere;
+  }
+  ++run.values_refused;
+  report_error(run, name, line, message);
+}
+
+void end_refused_values(source_run& run) {
+  if (run.report_kept != nullptr) {
+    std::fclose(run.out);
+    run.out = run.report_kept;
+    run.report_kept = nullptr;
+  }
+  if (run.values_refused > 0) stop_run(1);
 }
 
 void refuse_list_full(source_run& run, const char* message) {

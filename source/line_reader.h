@@ -72,6 +72,18 @@ inline constexpr char cannot_open_message[] = "Cannot open a file";
 // (the count of its tokens or more: one past its last).
 [[noreturn]] void refuse_token(source_run& run, unsigned token, const char* message);
 
+// The most errors one --check tells, as gcc's limit; the last one stops it.
+inline constexpr unsigned max_errors_told = 20;
+
+// refuse_token for a value whose refusal moves no later line (a number out of its range, a
+// bad baud, parity or letter). With read_past_values it is told and the reading goes on,
+// the caller using a value that stands for any; otherwise, or at the limit, it never returns.
+void refuse_value(source_run& run, unsigned token, const char* message);
+
+// Sets the run's report back once the reading is done; throws fatal_stop with status 1
+// when a value was refused on the way.
+void end_refused_values(source_run& run);
+
 // fatal_error for a line that a full list has no room for.
 [[noreturn]] void refuse_list_full(source_run& run, const char* message);
 

@@ -73,11 +73,12 @@ TEST_F(LineReader, DosTextRules) {
 }
 
 TEST_F(LineReader, DosTextRulesHoldAcrossReadBlocks) {
-  // Lines of every length from 1 to 300, some ending in CR LF, put a CR, a LF and the
-  // 254-byte cut at many offsets of a read block; a Ctrl-Z near the end stops the file.
+  // Lines of every length from 1 to 300, some ending in CR LF and some with a CR inside,
+  // put a CR, a LF and the 254-byte cut at many offsets of a read block; a Ctrl-Z near the end stops the file.
   std::string text = ";";
   for (int n = 1; n <= 300; ++n) {
     text += std::string(static_cast<std::size_t>(n), static_cast<char>('a' + n % 26));
+    if (n % 7 == 0) text.insert(text.size() - static_cast<std::size_t>(n) / 2, 1, '\r');
     text += n % 3 == 0 ? "\r\n" : "\n";
   }
   const std::size_t stop = text.size() - 100;

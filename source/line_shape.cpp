@@ -2,13 +2,16 @@
 #include "source/line_shape.h"
 
 #include <cstddef>
+#include <strings.h>
+
 #include <cstring>
 
+#include "layout/port_items.h"
 #include "layout/swop_items.h"
 
 namespace {
 
-constexpr std::size_t looked_tokens = 8;  // enough to tell a port line
+constexpr std::size_t looked_tokens = port_line_field_count + 1;  // enough to tell a port line
 
 struct shape_row {
   line_shape shape;
@@ -131,17 +134,30 @@ unsigned dash_count(const char* line) {
   return *p == '\0' ? dashes : 0;
 }
 
+// A port line: its number fields before the plain bytes are numbers, and its letter is one.
+static bool looks_like_port_line(const looked_line& looked) {
+  const auto& t = looked.token;
+  if (looked.count < port_line_field_count) return false;
+  for (std::size_t k = 0; k < first_plain_field; ++k) {
+    if (port_line_fields[k].width != number_width::any && !is_number(t[k])) return false;
+  }
+  return std::strlen(t[static_cast<std::size_t>(port_token::letter)]) == 1;
+}
+
 line_shape shape_of_line(const char* line) {
   if (dash_count(line) >= 3) return line_shape::end_mark;
   const looked_line looked = tokens_of(line);
   const auto& t = looked.token;
   const std::size_t n = looked.count;
   if (n == 0) return line_shape::text;
-  if (n >= 7 && is_number(t[0]) && is_number(t[1]) && is_number(t[4]) && std::strlen(t[5]) == 1)
-    return line_shape::port_line;
+  if (looks_like_port_line(looked)) return line_shape::port_line;
   if (n == 5 && is_number(t[0]) && is_number(t[1]) && is_number(t[2]) && is_number(t[3]))
     return line_shape::time_event;
-  if (n == 2 && is_number(t[0]) && is_flag(t[1])) return line_shape::number_and_flag;
+  // A device type's flag may be spelt out: it is read by its first letter, as meant.
+  if (n == 2 && is_number(t[0]) &&
+      (is_flag(t[1]) || strcasecmp(t[1], "YES") == 0 || strcasecmp(t[1], "NO") == 0)) {
+    return line_shape::number_and_flag;
+  }
   if (n >= 2 && is_number(t[0])) return line_shape::numbered_text;
   if (n == 1 && is_number(t[0])) return line_shape::number;
   if (n == 1 && is_flag(t[0])) return line_shape::flag;

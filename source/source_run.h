@@ -20,6 +20,9 @@ struct file_identity {
   ino_t inode;
 };
 
+struct trust_run;
+struct path_walk;
+
 struct source_run {
   // The main file's name; cut in place when it is opened.
   char source_name[path_bytes];
@@ -39,9 +42,21 @@ struct source_run {
 
   file_identity output_identity;  // the file the compile will write; never read as a source
 
+  // Whom the run acts as; with it every source is walked and judged before it is opened.
+  // Without it (a compile inside a test) names are opened as they stand.
+  trust_run* trust;
+  const path_walk* main_source;  // the main source, walked when the run was decided
+  bool main_source_typed;        // named on the command line: a FIFO or device may serve
+
   std::FILE* out;  // every report and error line goes here
 
-  std::unique_ptr<read_report> report;  // only with --check or --explain
+  // --check reads on past a refused value to tell the next: the report then goes nowhere,
+  // so standard output stays the first error's, as a plain run prints it.
+  bool read_past_values;
+  unsigned values_refused;
+  std::FILE* report_kept;  // out, while it is replaced by the null stream
+
+  std::unique_ptr<read_report> report;  // null only where a unit test runs a reader alone
 };
 
 // The readers' calls: in a plain run, one test each.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/compile_support.h"
+#include "tests/language_source.h"
 #include "tests/e2e_folders.h"
 #include "tests/test_support.h"
 
@@ -67,7 +68,7 @@ TEST(Check, PrintsWhatARunPrintsAndWritesNothing) {
       EXPECT_TRUE(check.errors.find(": error: ") != std::string::npos) << check.errors;
       EXPECT_TRUE(check.errors.ends_with("\nZQK.CNF: 1 error\n")) << check.errors;
     }
-    EXPECT_EQ(run.errors, "");  // a plain run says nothing on standard error
+    EXPECT_EQ(run.errors, plain_run_says(check.errors));  // a plain run tells the same
   }
 }
 
@@ -100,24 +101,22 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "PORTS.CNF:21:3: error: Invalid number of stop bits\n"
        "   21 | 1 3 2400 N 3 B 0\n"
        "      |   ^\n"
+       "PORTS.CNF:21: note: stop bits 3 is out of range 1 to 2\n"
        "PORTS.CNF:21: note: this line was read as port 2 (comm port, stop bits, baud, parity, "
        "type, letter, seventh value) (ports, item 1 of port 2)\n"
        "PORTS.CNF:22: note: the report names the next line, the description: it is read before "
        "the port line is tested\n"
-       "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
-       "every later line out of step\n"
        "ZQK.CNF: 1 error\n"},
       {"missing general-settings line",
        {{"ZQK.CNF", without_line(main, "Sysop: Tamsel")}, {"PORTS.CNF", ports}},
        "ZQK.CNF:55:1: error: Minimum file size 100k\n"
        "   55 | 30\n"
        "      | ^~\n"
+       "ZQK.CNF:55: note: ident file kilobytes 30 is under the least, 100\n"
        "ZQK.CNF:55: note: this line was read as ident file kilobytes (the ident file's size in "
        "thousands of bytes) (general settings, item 21)\n"
-       "ZQK.CNF:36: note: this line looks like a file name but was read as general text 6; a "
-       "line may be missing before it\n"
-       "ZQK.CNF:15: note: the general settings began here; a line or an end mark missing "
-       "after it puts every later line out of step\n"
+       "ZQK.CNF:36: note: this line looks like a file name but was read as general text 6; 5 "
+       "texts where 6 are read: one line is missing\n"
        "ZQK.CNF: 1 error\n"},
       {"missing end mark in an include",
        {{"ZQK.CNF", main}, {"PORTS.CNF", without_line(ports, "------")}},
@@ -133,30 +132,23 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "In file included from ZQK.CNF:10:\n"
        "PORTS.CNF:39: note: the end mark that closes the port list may be missing here, after "
        "line 38\n"
-       "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
-       "every later line out of step\n"
        "ZQK.CNF: 1 warning, 1 error\n"},
       {"missing end mark, the next section read as a list",
        {{"ZQK.CNF", without_line(main, "------")}, {"PORTS.CNF", ports}},
        "ZQK.CNF:95:1: warning: the flag line begins with neither Y nor N: it is taken as no\n"
        "   95 | 0 3 0 10 X\n"
        "      | ^\n"
-       "ZQK.CNF:97:1: warning: the flag line begins with neither Y nor N: it is taken as no\n"
-       "   97 | 1 12 30 64 \"Net starts in five minutes\"\n"
-       "      | ^\n"
-       "ZQK.CNF:99:1: warning: the flag line begins with neither Y nor N: it is taken as no\n"
-       "   99 | 9 24 0 65 CLEANUP\n"
-       "      | ^\n"
+       // The lines after the first out of step warn of the same shift: they are not told.
        "ZQK.CNF:106: error: Time Fields bad\n"
+       "ZQK.CNF:106: note: a time event is one line of 5 fields, day, hour, minute, action and "
+       "argument; this one has 2\n"
        "ZQK.CNF:106: note: this line was read as time event 1 (day, hour, minute, action and "
        "argument) (time events, item 1)\n"
        "ZQK.CNF:95: note: this line looks like a time event but was read as master flag 4; a "
        "line may be missing before it\n"
        "ZQK.CNF:88: note: the end mark that closes the master flags may be missing here, after "
        "line 87\n"
-       "ZQK.CNF:106: note: the time events began here; a line or an end mark missing after it "
-       "puts every later line out of step\n"
-       "ZQK.CNF: 3 warnings, 1 error\n"},
+       "ZQK.CNF: 1 warning, 1 error\n"},
       {"doubled line",
        {{"ZQK.CNF", with_line(22, "ZQKNET BBS at GB7ZQK\nZQKNET BBS at GB7ZQK", main)},
         {"PORTS.CNF", ports}},
@@ -164,27 +156,20 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "after it is not read\n"
        "   33 | 73 and good DX\n"
        "      |    ^~~\n"
-       "ZQK.CNF:52:1: warning: no number in \"IDENT.DAT\", so it is read as 0\n"
-       "   52 | IDENT.DAT\n"
-       "      | ^~~~~~~~~\n"
        "ZQK.CNF:52:1: error: Minimum file size 100k\n"
        "   52 | IDENT.DAT\n"
        "      | ^~~~~~~~~\n"
+       "ZQK.CNF:52: note: ident file kilobytes 0 is under the least, 100\n"
        "ZQK.CNF:52: note: this line was read as ident file kilobytes (the ident file's size in "
        "thousands of bytes) (general settings, item 21)\n"
        "ZQK.CNF:23: note: this line repeats the one before it (line 22); a doubled line puts "
        "every later line out of step\n"
-       "ZQK.CNF:15: note: the general settings began here; a line or an end mark missing after "
-       "it puts every later line out of step\n"
-       "ZQK.CNF: 2 warnings, 1 error\n"},
+       "ZQK.CNF: 1 warning, 1 error\n"},
       {"end mark missing before the next device type",
        {{"ZQK.CNF", with_line(131, ";", main)}, {"PORTS.CNF", ports}},
        "ZQK.CNF:135:1: warning: no number in \"MYCALL\", so it is read as 0\n"
        "  135 | MYCALL GB7ZQK\n"
        "      | ^~~~~~\n"
-       "ZQK.CNF:136:1: warning: no number in \"CONNECT\", so it is read as 0\n"
-       "  136 | CONNECT\n"
-       "      | ^~~~~~~\n"
        "ZQK.CNF:136:1: error: too many input responce lines (max 5)\n"
        "  136 | CONNECT\n"
        "      | ^~~~~~~\n"
@@ -195,21 +180,18 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        // Not after "2 N": that line begins device type 2.
        "ZQK.CNF:131: note: the end mark that closes the responses of device type 1 may be "
        "missing here, after line 130\n"
-       "ZQK.CNF:119: note: the device types began here; a line or an end mark missing after it "
-       "puts every later line out of step\n"
-       "ZQK.CNF: 2 warnings, 1 error\n"},
+       "ZQK.CNF: 1 warning, 1 error\n"},
       {"default port missing at the include's end",
        {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(43, ";", ports)}},
        "ZQK.CNF:15:1: error: Default connection PORT not in list\n"
        "   15 | GB7ZQK\n"
        "      | ^~~~~~\n"
+       "ZQK.CNF:15: note: the ports' letters are A, B and C\n"
        "ZQK.CNF:15: note: this line was read as default port (the default connection port's "
        "reference letter) (ports, after the port list)\n"
        "In file included from ZQK.CNF:10:\n"
        "PORTS.CNF:44: note: a line may be missing at the end of PORTS.CNF: the next line, "
        "ZQK.CNF:15, was read as default port\n"
-       "PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it puts "
-       "every later line out of step\n"
        "ZQK.CNF: 1 error\n"},
       {"source ends early",
        {{"ZQK.CNF", minimal_source().substr(0, minimal_source().find("------\n------"))}},
@@ -235,7 +217,7 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
     const program_result plain = run_program(zqksetup, {}, dir.path());
     EXPECT_EQ(plain.status, 1);
     EXPECT_EQ(plain.output, check.output);
-    EXPECT_EQ(plain.errors, "");
+    EXPECT_EQ(plain.errors, check.errors);
     // The error line names the file and line of the report on standard output, or, for a
     // port line, the note does.
     const std::size_t report_note = c.errors.find(": note: the report names the next line");
@@ -289,10 +271,23 @@ TEST(Options, FolderOptionRunsInTheBoardFolder) {
   }
   EXPECT_EQ(list_dir(home.path()), std::vector<std::string>{"board"});
 
-  const program_result missing = run_program(zqksetup, {"-C", "nowhere"}, home.path());
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.output, "");
-  EXPECT_TRUE(missing.errors.starts_with("zqksetup: cannot enter nowhere: ")) << missing.errors;
+  // A folder that cannot be entered, or none given, is a mistake in the command line.
+  const std::string try_help = "Try 'zqksetup --help' for more information.\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
+      {{"-C", "nowhere"}, "zqksetup: cannot enter nowhere: No such file or directory\n"},
+      {{"-C", "ZQK.CNF"}, "zqksetup: cannot enter ZQK.CNF: Not a directory\n"},
+      {{"--check", "-C"}, "zqksetup: -C needs a folder\n"},
+      {{"-C"}, "zqksetup: -C needs a folder\n"},
+  };
+  write_file(home / "ZQK.CNF", minimal_source());
+  for (const auto& [args, error] : usage) {
+    SCOPED_TRACE(args.back());
+    const program_result missing = run_program(zqksetup, args, home.path());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.output, "");
+    EXPECT_EQ(missing.errors, error + try_help);
+  }
+  EXPECT_EQ(list_dir(home.path()), (std::vector<std::string>{"ZQK.CNF", "board"}));
 }
 
 // The report says how much to trim: exactly, once only the working tables are left.
@@ -307,10 +302,9 @@ TEST(Overflow, ReportSaysByHowManyBytes) {
   write_file(dir / "ZQK.CNF", with_line(31, "6000"));
   const program_result result = run_program(zqksetup, {"--check"}, dir.path());
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.output.ends_with(
-      "Major error in line 41.of file ZQK.CNF.Configuration too big for the 50000 byte string "
-      "area by " +
-      std::to_string(over) + " bytes\n"))
+  EXPECT_TRUE(result.output.ends_with(error_at_end(
+      minimal_source(), "Configuration too big for the 50000 byte string area by " +
+                            std::to_string(over) + " bytes")))
       << result.output;
 }
 

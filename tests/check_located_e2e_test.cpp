@@ -32,13 +32,12 @@ TEST(Check, PointsAtTheTokenAsGccDoes) {
       "board/PORTS.CNF:21:10: error: Parity not N, E, or O\n"
       "   21 | 1 1 2400 X 3 B 0\n"
       "      |          ^\n"
+      "board/PORTS.CNF:21: note: parity X is none of N, E or O\n"
       "board/PORTS.CNF:21: note: this line was read as port 2 (comm port, stop bits, baud, "
       "parity, type, letter, seventh value) (ports, item 1 of port 2)\n"
       "board/PORTS.CNF:22: note: the report names the next line, the description: it is read "
       "before the port line is tested\n"
-      "board/PORTS.CNF:17: note: the ports began here; a line or an end mark missing after it "
-      "puts every later line out of step\n"
-      "ZQK.CNF: 1 error\n";
+      "board/ZQK.CNF: 1 error\n";
   auto in_folder = [](std::string text, const std::string& folder) {
     for (std::size_t at = 0; (at = text.find("board/", at)) != std::string::npos;)
       text.replace(at, 6, folder);
@@ -52,10 +51,9 @@ TEST(Check, PointsAtTheTokenAsGccDoes) {
        "ZQK.CNF:98:8: error: Minute wrong range\n"
        "   98 |   1 12 61 64 \"Net starts in five minutes\"\n"
        "      |        ^~\n"
+       "ZQK.CNF:98: note: minute 61 is out of range 0 to 59\n"
        "ZQK.CNF:98: note: this line was read as time event 2 (day, hour, minute, action and "
        "argument) (time events, item 2)\n"
-       "ZQK.CNF:96: note: the time events began here; a line or an end mark missing after it "
-       "puts every later line out of step\n"
        "ZQK.CNF: 1 error\n"},
       {"two includes deep",
        {},
@@ -134,7 +132,7 @@ TEST(Check, NotesWhyAnIncludeWouldNotOpen) {
         run.output.ends_with("Error opening file named " + name +
                              "\nMajor error in line 10.of file ZQK.CNF.Cannot open a file\n"))
         << run.output;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, check.errors);
   }
 }
 

@@ -140,7 +140,7 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
     }
     const program_result run = run_program(zqksetup, {}, dir.path());
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, check.errors);  // a plain run tells the same
   }
 }
 
@@ -232,6 +232,23 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
        with_line(38, "1 12 30 64 \"NET STA\n------"),
        "ZQK.CNF:38:12: warning: this quote is not closed, so its token runs to the end of the "
        "line\n"},
+      {"default port spelt out", with_line(5, "COM1", with_line(2, "1 1 9600 N 0 C 0")),
+       with_line(5, "C", with_line(2, "1 1 9600 N 0 C 0")),
+       "ZQK.CNF:5:1: warning: the default port is read by its first letter alone: COM1 is taken "
+       "as port C\n"},
+      {"swop field over 6 characters", with_line(39, "> GB7XYZZ\n------"),
+       with_line(39, "> GB7XYZ\n------"),
+       "ZQK.CNF:39:3: warning: a swop field holds 6 characters: GB7XYZZ is cut to GB7XYZ\n"},
+      {"one-character argument written longer", with_line(38, "0 3 0 10 XYZ\n------"),
+       with_line(38, "0 3 0 10 X\n------"),
+       "ZQK.CNF:38:10: warning: action 10 takes one character: the argument XYZ is read as X\n"},
+      {"message number given twice", minimal_source("7 first\n7 second\n------\n"),
+       minimal_source("7 first\n7 second\n------\n"),
+       "ZQK.CNF:42:1: warning: message 7 was given before, at line 41; this later text replaces "
+       "it\n"},
+      {"comment after a text", with_line(9, "Welcome ; text 1"), with_line(9, "Welcome ; text 1"),
+       "ZQK.CNF:9:9: warning: a text runs to the end of its line, so \"; text 1\" is part of it: "
+       "a comment needs a line of its own\n"},
       // Unusual but read as meant: no word.
       {"a flag spelt out", with_line(37, "YES\nNO\n------"), with_line(37, "Y\nN\n------"), ""},
       {"a baud by its two digits", with_line(2, "1 1 96 N 0 A 0"), minimal_source(), ""},
@@ -253,7 +270,7 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
     const program_result run = run_program(zqksetup, {}, plain.path());
     const program_result expected = run_program(zqksetup, {}, as_read.path());
     EXPECT_EQ(run.status, expected.status);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, plain_run_says(check.errors));
     EXPECT_EQ(run.output, expected.output);
     EXPECT_TRUE(run.output.starts_with(check.output));
     std::map<std::string, std::string> files = snapshot(plain);

@@ -29,6 +29,8 @@ TEST(InfoOption, AnswersAloneAndTouchesNoFile) {
   const std::vector<row> rows = {
       {zqksetup, "--help",
        "Usage: zqksetup [-C DIR] [--check [--strict] | --explain] [SOURCE [OUTPUT]]\n", false},
+      {zqksetup, "-h",
+       "Usage: zqksetup [-C DIR] [--check [--strict] | --explain] [SOURCE [OUTPUT]]\n", false},
       {zqksetup, "--version", "zqksetup (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
       {zqkdump, "--help", "Usage: zqkdump PATTERN...\n", false},
       {zqkdump, "--version", "zqkdump (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", true},
@@ -67,7 +69,6 @@ TEST(InfoOption, FailsWhenTheTextCannotBeWritten) {
 // one that begins with '-' gets a note on standard error with the nearest option.
 TEST(InfoOption, ZqksetupTakesAnythingElseAsTheSourceName) {
   const std::vector<std::pair<std::string, std::string>> rows = {
-      {"-h", "zqksetup: no option -h; did you mean --help?\n"},
       {"-V", "zqksetup: no option -V; did you mean --version?\n"},
       {"--HELP", "zqksetup: no option --HELP; did you mean --help?\n"},
       {"--help=1", "zqksetup: no option --help=1; did you mean --help?\n"},
@@ -88,7 +89,8 @@ TEST(InfoOption, ZqksetupTakesAnythingElseAsTheSourceName) {
     EXPECT_EQ(result.output, "Error opening file named " + arg +
                                  "\nMajor error in line 0.of file " + arg +
                                  ".Cannot open a file\n");
-    EXPECT_EQ(result.errors, note);
+    EXPECT_EQ(result.errors,
+              "zqksetup: error: " + arg + ": No such file or directory\n" + note + arg + ": 1 error\n");
     EXPECT_FALSE(file_exists(dir / "ZQKCNF.BIN"));
   }
 }
@@ -117,6 +119,7 @@ TEST(InfoOption, MistypedOptionNoteOnlyWhereNoFileIsMeant) {
       {zqkdump, {"--", "--stirct"}, ""},
       {zqkdump, {"2.MSG", "--stirct"}, "zqkdump: no option --stirct; did you mean --strict?\n"},
       {zqkdump, {"2.MSG", "--", "--stirct"}, ""},
+      {zqkdump, {"--st\x1brict"}, "zqkdump: no option --st^[rict; did you mean --strict?\n"},
       {zqkdump, {"--here.cnf"}, ""},
       {zqkdump, {"--crlf", "--crlf"}, ""},
       {zqkdump, {"-*.MSG"}, ""},

@@ -9,14 +9,12 @@
 #include "source/dos_text.h"
 #include "source/line_reader.h"
 #include "source/string_area.h"
+#include "tests/language_source.h"
 
 std::string minimal_source(const std::string& messages) {
-  std::string s = ";;\n1 1 9600 N 0 A 0\nConsole\n------\nA\n";
-  s += "w1\nw2\nw3\n";
-  for (int i = 1; i <= 6; ++i) s += "text " + std::to_string(i) + "\n";
-  for (int k = 0; k < 11; ++k) s += "F" + std::to_string(k) + ".DAT\n";
-  s += "100\n2\n2\n2\n0\n300\n300\n300\n0\nafter numbers\nGBR\n";
-  return s + "------\n------\n------\n------\n" + messages;
+  language_source s = minimal_parts();
+  s.ends_after = "devices";
+  return source_text(s) + "------\n" + messages;
 }
 
 run_holder::run_holder() : run(std::make_unique<setup_run>()) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "tests/language_source.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -15,14 +16,10 @@ const std::string zqksetup = ZQKSETUP_PATH;
 
 // The smallest complete source; entries 0, 5 and 10 name the user, temp and ident files.
 std::string source(int ident_kilobytes = 100) {
-  std::string s = ";;\n1 1 9600 N 0 A 0\nConsole\n------\nA\n";
-  s += "w1\nw2\nw3\n";
-  for (int i = 1; i <= 6; ++i) s += "text " + std::to_string(i) + "\n";
-  s += "USERS.DAT\nF1.DAT\nF2.DAT\nF3.DAT\nF4.DAT\nTEMP.DAT\n";
-  s += "F6.DAT\nF7.DAT\nF8.DAT\nF9.DAT\nIDENT.DAT\n";
-  s += std::to_string(ident_kilobytes) + "\n2\n2\n2\n0\n300\n300\n300\n0\nafter numbers\nGBR\n";
-  s += "------\n------\n------\n------\n------\n";
-  return s;
+  return source_text({.ports = "1 1 9600 N 0 A 0\nConsole\n",
+                      .files = "USERS.DAT\nF1.DAT\nF2.DAT\nF3.DAT\nF4.DAT\nTEMP.DAT\n"
+                               "F6.DAT\nF7.DAT\nF8.DAT\nF9.DAT\nIDENT.DAT\n",
+                      .numbers = std::to_string(ident_kilobytes) + "\n2\n2\n2\n0\n300\n300\n300\n0\n"});
 }
 
 const std::string temp_line = "Creating a NEW temp file..TEMP.DAT\n";
@@ -82,8 +79,8 @@ TEST_F(DataFilesRun, FailedIdentFillLeavesNoIdentAndTheNextRunMakesItWhole) {
   EXPECT_EQ(limited.status, 1);
   EXPECT_TRUE(limited.output.ends_with(
       temp_line +
-      "Creating a NEW ident file. (AND FILLING PLEASE WAIT).IDENT.DAT\n"
-      "Major error in line 41.of file ZQK.CNF.Sorry couldnt fill ident file\n"))
+      "Creating a NEW ident file. (AND FILLING PLEASE WAIT).IDENT.DAT\n" +
+      error_at_end(source(), "Sorry couldnt fill ident file")))
       << limited.output;
   EXPECT_FALSE(file_exists(dir_ / "IDENT.DAT"));
   EXPECT_FALSE(file_exists(dir_ / "USERS.DAT"));
@@ -133,7 +130,8 @@ TEST_F(DataFilesRun, DataFileThatCannotBeOpened) {
       write_file(path, "old users");
       chmod(path.c_str(), 0444);
     }
-    chmod(dir.path().c_str(), 0777);  // the unprivileged run must reach its folder
+    // The unprivileged run must reach its folder; sticky, as a folder all may write must be.
+    chmod(dir.path().c_str(), 01777);
     const std::string program = place_program(dir.path(), zqksetup);
     const program_result result = run_program(program, {}, dir.path(), [] {
       if (!drop_privileges()) _exit(cannot_drop);

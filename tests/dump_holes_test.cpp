@@ -76,7 +76,8 @@ TEST(DumpHoles, PrintAsTheZerosTheyReadAs) {
       printed = dump_reference::strip_kludges(printed);
     }
     std::string expected = "S  ALL < SYSOP \nS\n" + printed + "\n/EX\n";
-    if (!row.options.empty() && row.options[0] == "--crlf") expected = dump_reference::crlf(expected);
+    if (!row.options.empty() && row.options[0] == "--crlf")
+      expected = dump_reference::crlf(expected);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, expected);
   }
@@ -90,13 +91,10 @@ TEST(DumpHoles, SixteenTerabytesOfHoleAreNotRead) {
   if (!make_sparse(dir / "BIG.MSG", size, {{0, header + "start\n"}, {size - 5, "\nend\n"}})) {
     GTEST_SKIP() << "the file system under TMPDIR cannot keep a 16 TB sparse file";
   }
-  const program_result result =
-      run_program(ZQKDUMP_PATH, {"BIG.MSG"}, dir.path(), [] {
-        const struct rlimit cpu {
-          20, 20
-        };
-        setrlimit(RLIMIT_CPU, &cpu);
-      });
+  const program_result result = run_program(ZQKDUMP_PATH, {"BIG.MSG"}, dir.path(), [] {
+    const struct rlimit cpu { 20, 20 };
+    setrlimit(RLIMIT_CPU, &cpu);
+  });
   EXPECT_EQ(result.status, 0);
   // The zeros before "\nend\n" leave its line feed hidden, and the line after it shown.
   EXPECT_EQ(result.output, "S  ALL < SYSOP \nS\nstart\nend\n\n/EX\n");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/e2e_folders.h"
+#include "tests/language_source.h"
 
 namespace {
 
@@ -43,23 +44,27 @@ TEST(Explain, MapsEveryLineOfTheExampleInReadingOrder) {
 // Where a reader keeps less than the line, or reads it as something else, the map says so;
 // a line read as written gets no such words.
 TEST(Explain, ShowsTheValueReadWhereItIsNotTheLine) {
-  std::string source = with_line(9, "text\t1");
-  source = with_line(15, "ZZ F0.DAT", source);
-  source = with_line(27, "2 ZZ", source);
-  source = with_line(28, " 2", source);
-  source = with_line(36, "GBR\nZZ Y\nY", source);
+  std::string source = minimal_with([](language_source& s) { s.flags = "ZZ Y\nY\n"; });
+  source = with_line(setting_line("general text 1"), "text\t1", source);
+  source = with_line(setting_line("file table 0"), "ZZ F0.DAT", source);
+  source = with_line(setting_line("normal kill days"), "2 ZZ", source);
+  source = with_line(setting_line("private kill days"), " 2", source);
+  const auto at = [&source](const std::string& line) {
+    return "ZQK.CNF:" + std::to_string(line_of(source, line)) + ": ";
+  };
   scratch_dir dir;
   write_file(dir / "ZQK.CNF", source);
   const program_result result = run_program(zqksetup, {"--explain"}, dir.path());
   EXPECT_EQ(result.status, 0) << result.errors;
-  for (const char* line : {
-           "ZQK.CNF:9: general text 1 (a text for the board program): text\t1 (read as \"text\")\n",
-           "ZQK.CNF:15: file table 0 (the user file's name): ZZ F0.DAT (read as \"ZZ\")\n",
-           "ZQK.CNF:27: normal kill days (the days before a normal message is killed): 2 ZZ (read "
-           "as 2)\n",
-           "ZQK.CNF:28: private kill days (the days before a private message is killed): 2\n",
-           "ZQK.CNF:37: master flag 0 (Y sets it): ZZ Y (read as N)\n",
-           "ZQK.CNF:38: master flag 1 (Y sets it): Y\n",
+  for (const std::string& line : {
+           at("text\t1") + "general text 1 (a text for the board program): text\t1 (read as "
+                           "\"text\")\n",
+           at("ZZ F0.DAT") + "file table 0 (the user file's name): ZZ F0.DAT (read as \"ZZ\")\n",
+           at("2 ZZ") + "normal kill days (the days before a normal message is killed): 2 ZZ "
+                        "(read as 2)\n",
+           at(" 2") + "private kill days (the days before a private message is killed): 2\n",
+           at("ZZ Y") + "master flag 0 (Y sets it): ZZ Y (read as N)\n",
+           at("Y") + "master flag 1 (Y sets it): Y\n",
        }) {
     EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
   }
@@ -78,10 +83,9 @@ TEST(Explain, StopsAtTheErrorWithItsDiagnostic) {
             "ZQK.CNF:30:1: error: Out of range Range on Private keep days (Max 20)\n"
             "   30 | 21\n"
             "      | ^~\n"
+            "ZQK.CNF:30: note: private keep days 21 is out of range 0 to 20\n"
             "ZQK.CNF:30: note: this line was read as private keep days (the days a private message "
-            "is kept) (general settings, item 25)\n"
-            "ZQK.CNF:6: note: the general settings began here; a line or an end mark missing "
-            "after it puts every later line out of step\n");
+            "is kept) (general settings, item 25)\n");
   EXPECT_FALSE(file_exists(dir / "ZQKCNF.BIN"));
 }
 

@@ -111,7 +111,9 @@ static int open_with(const char* real, const char* name, int flags, va_list rest
 static int openat_with(const char* real, int dir, const char* name, int flags, va_list rest) {
   const mode_t mode = mode_of(flags, rest);
   if (holds_at("openat", name)) hold();
-  return next<int (*)(int, const char*, int, ...)>(real)(dir, name, flags, mode);
+  const int fd = next<int (*)(int, const char*, int, ...)>(real)(dir, name, flags, mode);
+  if (fd >= 0 && (flags & O_EXCL) != 0 && holds_at("create", name)) hold();
+  return fd;
 }
 
 extern "C" int open(const char* name, int flags, ...) {

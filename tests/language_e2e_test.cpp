@@ -24,10 +24,11 @@ class LanguageRun : public ::testing::Test {
   // Compiles s; on success returns the compiled file, after checking its length.
   compiled_file compile(const language_source& s, const std::string& expected_output) {
     write_file(dir_ / "ZQK.CNF", source_text(s));
+    const program_result check = run_program(zqksetup, {"--check"}, dir_.path());
     const program_result result = run_program(zqksetup, {}, dir_.path());
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output, expected_output + closing_lines);
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, plain_run_says(check.errors));
     if (!file_exists(dir_ / "ZQKCNF.BIN")) return {};
     compiled_file file{read_file(dir_ / "ZQKCNF.BIN")};
     EXPECT_EQ(file.bytes.size(), 1078u + file.u16(34));

@@ -145,6 +145,7 @@ TEST_P(LanguageErrors, ReportedAndNothingChanged) {
   write_file(dir / "ZQKCNF.BIN", old_file);
   const auto before = list_dir(dir.path());
 
+  const program_result check = run_program(zqksetup, {"--check"}, dir.path());
   const program_result result = run_program(zqksetup, {}, dir.path());
   std::string reported_text = main_text;
   for (const auto& [name, text] : row.included) {
@@ -155,7 +156,9 @@ TEST_P(LanguageErrors, ReportedAndNothingChanged) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, row.printed_before + "Major error in line " + std::to_string(line) +
                                ".of file " + row.reported_file + "." + row.message + "\n");
-  EXPECT_EQ(result.errors, "");
+  // The plain run tells the error as --check does, on standard error.
+  EXPECT_EQ(result.errors, check.errors);
+  EXPECT_NE(result.errors.find(": error: "), std::string::npos) << result.errors;
   EXPECT_EQ(read_file(dir / "ZQKCNF.BIN"), old_file);
   EXPECT_EQ(list_dir(dir.path()), before);
 }

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
+#include "setup/driver.h"
 #include "tests/compile_support.h"
 
 namespace {
@@ -15,7 +17,9 @@ const std::string zqksetup = ZQKSETUP_PATH;
 class SetupRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int k = 0; k < 11; ++k) write_file(dir_ / ("F" + std::to_string(k) + ".DAT"), "keep");
+    // The ident file of the size the source sets, so a good run has nothing to say.
+    for (int k = 0; k < 10; ++k) write_file(dir_ / ("F" + std::to_string(k) + ".DAT"), "keep");
+    write_file(dir_ / "F10.DAT", std::string(100000, '\0'));
   }
   program_result run(const std::vector<std::string>& args = {},
                      const std::function<void()>& before_exec = {}) {
@@ -36,7 +40,7 @@ TEST_F(SetupRun, WritesHeaderAndAreaWithTheFixedValues) {
   const program_result result = run();
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(result.output.ends_with(closing_lines)) << result.output;
-  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.errors, "");  // a plain run with nothing to tell says nothing
 
   const compiled_file file{read_file(dir_ / "ZQKCNF.BIN")};
   const unsigned area_size = file.u16(34);
@@ -176,6 +180,24 @@ TEST_F(SetupRun, ClosedStandardOutputFailsBeforeAnyFileIsWritten) {
   const program_result result = run({}, [] { close(1); });
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(list_dir(dir_.path()), before);  // no ZQKCNF.BIN, no data file
+}
+
+// The header and area are the run's own storage: a run started again on it, as the
+// fuzzers and in-process tests do, starts from zero as a fresh one does.
+TEST(SetupRunStorage, ARunStartedAgainIsZeroAsAFreshOne) {
+  const scratch_dir dir;
+  write_file(dir / "MESSAGES.CNF", minimal_source("1 a message that fills part of the area\n------\n"));
+  write_file(dir / "NONE.CNF", minimal_source());
+  run_holder reused, fresh;
+  ASSERT_EQ(reused.compile((dir / "MESSAGES.CNF").c_str()), 0);
+  finish_run(*reused.run);
+  start_run(*reused.run);
+  ASSERT_EQ(reused.compile((dir / "NONE.CNF").c_str()), 0);
+  ASSERT_EQ(fresh.compile((dir / "NONE.CNF").c_str()), 0);
+  EXPECT_EQ(std::memcmp(reused.run->config_file, fresh.run->config_file,
+                        config_header_bytes + string_area_bytes),
+            0);
+  EXPECT_EQ(reused.run->area_used, fresh.run->area_used);
 }
 
 }  // namespace

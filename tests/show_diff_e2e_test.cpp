@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "show/show_test_support.h"
+#include "tests/language_source.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -49,6 +50,13 @@ std::string hex32(const std::string& bytes, std::size_t at) {
 
 TEST(ShowDiff, NamesEachChangedItemOnceWhateverItShifts) {
   const std::string base = minimal_source("1 one\n5 five\n");
+  // The base with other parts; its messages then end at an end mark.
+  const auto with_parts = [](auto change) {
+    return minimal_with([&change](language_source& s) {
+      s.messages = "1 one\n5 five\n";
+      change(s);
+    });
+  };
   struct row {
     const char* what;
     std::string old_source, new_source, expected;
@@ -65,16 +73,19 @@ TEST(ShowDiff, NamesEachChangedItemOnceWhateverItShifts) {
       {"a message removed", base, minimal_source("5 five\n"), "message 1: only in OLD.BIN\n"},
       {"a message changed", base, minimal_source("1 one\n5 FIVE\n"),
        "message 5: \"five\" -> \"FIVE\"\n"},
-      {"a time event added", base, replaced(base, "GBR\n------\n", "GBR\n------\n0 3 0 64 NET\n"),
+      {"a time event added", base, with_parts([](language_source& s) { s.events = "0 3 0 64 NET\n"; }),
        "time event 1: only in NEW.BIN\n"},
       {"a swop line added", base,
-       replaced(base, "GBR\n------\n------\n", "GBR\n------\n------\nNORTH SOUTH @\n"),
+       with_parts([](language_source& s) { s.swop = "NORTH SOUTH @\n"; }),
        "swop entry 1: only in NEW.BIN\n"},
       {"a master flag and a word", base,
-       replaced(replaced(base, "w2\n", "W2\n"), "GBR\n", "GBR\nY\n"),
+       with_parts([](language_source& s) {
+         s.words = "w1\nW2\nw3\n";
+         s.flags = "Y\n";
+       }),
        "word 2: \"w2\" -> \"W2\"\nmaster flag 0: N -> Y\n"},
-      {"master flags by number", replaced(base, "GBR\n", "GBR\nY\nN\nY\n"),
-       replaced(base, "GBR\n", "GBR\nN\nN\nY\nY\n"),
+      {"master flags by number", with_parts([](language_source& s) { s.flags = "Y\nN\nY\n"; }),
+       with_parts([](language_source& s) { s.flags = "N\nN\nY\nY\n"; }),
        "master flag 0: Y -> N\nmaster flag 3: N -> Y\n"},
       // Its type word and type byte follow from the type.
       {"a port's type", base, replaced(base, "1 1 9600 N 0 A 0", "1 1 9600 N 2 A 0"),

@@ -31,13 +31,14 @@ void lay_down(const scratch_dir& dir) {
   std::string bin = read_file(compile / "ZQKCNF.BIN");
   bin.replace(bin.find("ABCDEFGHI"), planted_bytes.size(), planted_bytes);
   write_file(dir / "P.BIN", bin);
-  write_file(dir / "A.MSG", stored_message({{msg_field::to, "ALL"}, {msg_field::from, "sysop"}},
-                                           message_text));
+  write_file(dir / "A.MSG",
+             stored_message({{msg_field::to, "ALL"}, {msg_field::from, "sysop"}}, message_text));
   write_file(dir / "B\x1b[1m.MSG", "short");
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;
@@ -55,14 +56,19 @@ TEST(Terminal, ControlBytesShownOnlyOnATerminal) {
   const terminal_case cases[] = {
       {"the report", ZQKSETUP_PATH, {}, title_escape, "A^[]0;x"},
       {"--check's report", ZQKSETUP_PATH, {"--check"}, title_escape, "A^[]0;x"},
-      {"zqkshow --source", ZQKSHOW_PATH, {"--source", "P.BIN"}, planted_bytes,
+      {"zqkshow --source",
+       ZQKSHOW_PATH,
+       {"--source", "P.BIN"},
+       planted_bytes,
        "^[M-^[^?M-^[^H\xc3\x9f^A"},
       // CR LF ends a line on the terminal as in a file; a CR alone would overwrite it.
-      {"zqkdump's export", ZQKDUMP_PATH, {"A.MSG"}, message_text,
-       "x^[[2Jy\r\nz^Mw\xc3\x9fM-^[\n"},
+      {"zqkdump's export", ZQKDUMP_PATH, {"A.MSG"}, message_text, "x^[[2Jy\r\nz^Mw\xc3\x9fM-^[\n"},
       // Our own CR of a line end stays; the message's CR before it does not.
-      {"zqkdump --crlf", ZQKDUMP_PATH, {"--crlf", "A.MSG"},
-       "x\x1b[2Jy\r\r\nz\rw\xc3\x9f\x9b\r\n", "x^[[2Jy^M\r\nz^Mw\xc3\x9fM-^[\r\n"},
+      {"zqkdump --crlf",
+       ZQKDUMP_PATH,
+       {"--crlf", "A.MSG"},
+       "x\x1b[2Jy\r\r\nz\rw\xc3\x9f\x9b\r\n",
+       "x^[[2Jy^M\r\nz^Mw\xc3\x9fM-^[\r\n"},
       {"a bad message's name", ZQKDUMP_PATH, {"B*.MSG"}, "B\x1b[1m.MSG\n", "B^[[1m.MSG\n"},
   };
   for (const auto& row : cases) {

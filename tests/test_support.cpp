@@ -196,31 +196,46 @@ program_result run_program(const std::string& program, const std::vector<std::st
   return result;
 }
 
+raw_terminal::raw_terminal() {
+  master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return;
+  const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  terminal = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  struct termios raw {};
+  if (terminal < 0 || tcgetattr(terminal, &raw) != 0) {
+    close_terminal();
+    close(master);
+    master = -1;
+    return;
+  }
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+}
+
+raw_terminal::~raw_terminal() {
+  close_terminal();
+  if (master >= 0) close(master);
+}
+
+void raw_terminal::close_terminal() {
+  if (terminal >= 0) close(terminal);
+  terminal = -1;
+}
+
 std::optional<program_result> run_on_terminal(const std::string& program,
                                               const std::vector<std::string>& args,
                                               const std::string& cwd) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0) return std::nullopt;
-  const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
-  const int terminal = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-  struct termios raw {};
-  if (terminal < 0 || tcgetattr(terminal, &raw) != 0) {
-    if (terminal >= 0) close(terminal);
-    close(master);
-    return std::nullopt;
-  }
-  // No line feed turned into CR LF, no echo: the bytes as the program wrote them.
-  cfmakeraw(&raw);
-  tcsetattr(terminal, TCSANOW, &raw);
+  raw_terminal pty;
+  if (pty.terminal < 0) return std::nullopt;
   const int err_fd = nameless_file("zqk-err");
   program_result result{};
-  const pid_t child = spawn(program, args, cwd, terminal, err_fd, {});
-  close(terminal);
+  const pid_t child = spawn(program, args, cwd, pty.terminal, err_fd, {});
+  pty.close_terminal();
   // Read while the child writes, so that it never waits on a full terminal; the end is EIO
   // once the child, the last holder of the terminal, has gone.
   char buffer[4096];
   for (;;) {
-    const ssize_t got = read(master, buffer, sizeof buffer);
+    const ssize_t got = read(pty.master, buffer, sizeof buffer);
     if (got > 0) {
       result.output.append(buffer, static_cast<std::size_t>(got));
     } else if (got == 0 || errno != EINTR) {
@@ -230,7 +245,6 @@ std::optional<program_result> run_on_terminal(const std::string& program,
   result.status = wait_program(child);
   result.errors = drain(err_fd);
   close(err_fd);
-  close(master);
   return result;
 }
 

@@ -83,6 +83,16 @@ struct program_result {
   std::string errors;  // standard error
 };
 
+// What a plain run of zqksetup says on standard error, given what --check said over the
+// same folder: the same, without the summary of a check that found nothing.
+inline std::string plain_run_says(const std::string& check_errors) {
+  const std::size_t last = check_errors.rfind('\n', check_errors.size() - 2);
+  const std::string summary = check_errors.substr(last == std::string::npos ? 0 : last + 1);
+  return summary.ends_with(": no errors\n") && summary.find("warning") == std::string::npos
+             ? std::string()
+             : check_errors;
+}
+
 // Status a child exits with when it could not enter its folder, or give up root.
 inline constexpr int cannot_enter = 126;
 inline constexpr int cannot_drop = 125;
@@ -92,6 +102,20 @@ inline constexpr int cannot_drop = 125;
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
                            const std::string& cwd,
                            const std::function<void()>& before_exec = {});
+
+// A pseudo-terminal in raw mode (no CR added to a line feed, no echo), so that what is
+// read from master is what was written to terminal; both -1 where none can be had.
+class raw_terminal {
+ public:
+  raw_terminal();
+  ~raw_terminal();
+  raw_terminal(const raw_terminal&) = delete;
+  raw_terminal& operator=(const raw_terminal&) = delete;
+  int master = -1;
+  int terminal = -1;
+  // Closes this end, so that a child is the terminal's last holder.
+  void close_terminal();
+};
 
 // As run_program, with standard output on a pseudo-terminal in raw mode, so that the bytes
 // read from it are the bytes written. Nullopt where no pseudo-terminal can be had.

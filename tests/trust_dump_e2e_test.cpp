@@ -48,8 +48,9 @@ TEST_F(Trust, ZqkdumpExportsNothingFromOutsideTheFolderItOpened) {
     EXPECT_EQ(wait_program(child), 0);
     const std::string exported = read_stream(out);
     std::fclose(out);
-    // The pattern found 2.MSG too: a link with a '/' in its text is no message.
-    EXPECT_EQ(exported, decoy_export + (name == "msgs/*.MSG" ? "Bad message msgs/2.MSG\n" : ""));
+    // Read as the board's user, who cannot reach root's folder: the pattern does not even
+    // find 2.MSG, a link into it.
+    EXPECT_EQ(exported, decoy_export);
     EXPECT_EQ(exported.find("PRIVATE KEY"), std::string::npos);
     EXPECT_EQ(exported.find("root's own secret"), std::string::npos);
     ASSERT_EQ(unlink((top_ / "board/msgs").c_str()), 0);
@@ -78,6 +79,32 @@ TEST_F(Trust, ZqkdumpReadsAGrowingMessageAsItWasOpened) {
   EXPECT_EQ(wait_program(child), 0);
   EXPECT_EQ(read_stream(out), "S  ALL <  \n\nfirst line\n\n/EX\n");
   std::fclose(out);
+}
+
+// A root cron run over the folders of two users: each read as its own user, in order;
+// the board's links to root's folder and hard links to root's messages show nothing.
+TEST_F(Trust, ZqkdumpAsRootReadsEachFolderAsItsUser) {
+  make_folder("board/msgs", users.board_uid, users.board_gid, 0775);
+  make_folder("mail", users.sysop_uid, users.sysop_gid, 0700);
+  put("board/msgs/1.MSG", stored_message({{msg_field::to, "BOARD"}}, "board text\n"),
+      users.board_uid, users.board_gid, 0644);
+  put("mail/1.MSG", stored_message({{msg_field::to, "SYSOP"}}, "sysop text\n"), users.sysop_uid,
+      users.sysop_gid, 0600);
+  put("secret/1.MSG", stored_message({{msg_field::to, "KEY"}}, "PRIVATE KEY BYTES\n"), 0, 0, 0600);
+  ASSERT_EQ(link((top_ / "secret/1.MSG").c_str(), (top_ / "board/msgs/2.MSG").c_str()), 0);
+  plant_link("../secret", "board/keys");
+  const program_result result = run_program(
+      top_ / "bin/zqkdump", {"board/msgs/*.MSG", "mail/*.MSG", "board/keys/*.MSG"}, top_.path(),
+      [] { wake_a_waiting_run(); });
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output,
+            "S  BOARD <  \n\nboard text\n\n/EX\nBad message board/msgs/2.MSG\n"
+            "S  SYSOP <  \n\nsysop text\n\n/EX\nNone found\n");
+  EXPECT_EQ(result.output.find("PRIVATE KEY"), std::string::npos);
+  EXPECT_NE(result.errors.find("zqkdump: acting as " + users.sysop + ", the owner of mail\n"),
+            std::string::npos)
+      << result.errors;
+  unlink((top_ / "secret/1.MSG").c_str());
 }
 
 }  // namespace

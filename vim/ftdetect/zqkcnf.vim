@@ -2,6 +2,11 @@
 " An included file can have any name, so it is known by the main file beside it
 " that names it in an "#include " line, directly or through another include.
 
+" let g:loaded_zqkcnf = 1 in the vimrc turns the whole add-on off.
+if exists('g:loaded_zqkcnf')
+  finish
+endif
+
 autocmd BufNewFile,BufRead [Zz][Qq][Kk].[Cc][Nn][Ff] setfiletype zqkcnf
 autocmd BufRead * if !did_filetype() && s:ZqkIncluded(expand('<afile>:p')) | setfiletype zqkcnf | endif
 

@@ -7,7 +7,7 @@
 " ZQK.CNF beside it; else from the file's own first byte. After changing that
 " byte, :set syntax=zqkcnf reads it again.
 
-if exists('b:current_syntax')
+if exists('b:current_syntax') || exists('g:loaded_zqkcnf')
   finish
 endif
 
@@ -24,14 +24,23 @@ function! s:ZqkCommentChar() abort
   let here = expand('%:p')
   let main = glob(fnamemodify(here, ':h') . '/[Zz][Qq][Kk].[Cc][Nn][Ff]', 1, 1)
   if !empty(main) && fnamemodify(main[0], ':p') !=# here && filereadable(main[0])
-    " A CR is dropped wherever it stands, even before the first byte.
-    let first = substitute(join(readfile(main[0], 'b', 1), ''), '\r', '', 'g')
-    if first !=# ''
-      return [first[0], 0]
+    " Read as bytes, as the compiler reads it: a byte-order mark is its first byte too,
+    " and a line end first leaves no comment character at all. A CR is dropped wherever
+    " it stands, even before the first byte.
+    let bytes = readfile(main[0], 'B')
+    let at = 0
+    while at < len(bytes) && bytes[at] == 13
+      let at += 1
+    endwhile
+    if at < len(bytes)
+      return [bytes[at] == 10 ? "\n" : bytes[at] < 128 ? nr2char(bytes[at]) : "\xff", 0]
     endif
   endif
+  if &l:bomb
+    return ["\xff", 1]
+  endif
   let first = substitute(getline(1), '\r', '', 'g')
-  return [first ==# '' ? ';' : first[0], 1]
+  return [first ==# '' ? "\n" : char2nr(first[0]) >= 128 ? "\xff" : first[0], 1]
 endfunction
 
 let [s:comment, s:main] = s:ZqkCommentChar()
@@ -49,7 +58,11 @@ syn region zqkString start=/"/ end=/"\|$/ oneline
 " The reader's tests come in this order: the include directive, as the line was
 " read; then, leading spaces gone, the end mark; then the comment. A later match
 " wins where two begin alike.
-execute 'syn match zqkComment /' . s:bol . ' *' . s:char . '.*$/ contains=@Spell'
+" A line end or a byte past ASCII (a byte-order mark) as the comment character
+" makes no line a comment.
+if s:comment !=# "\n" && s:comment !=# "\xff"
+  execute 'syn match zqkComment /' . s:bol . ' *' . s:char . '.*$/ contains=@Spell'
+endif
 execute 'syn match zqkEndMark /' . s:bol . ' *------.*$/'
 execute 'syn match zqkInclude /' . s:bol . '#include \ze/ nextgroup=zqkIncludeFile'
 syn match zqkIncludeFile /[^ \t]*/ contained

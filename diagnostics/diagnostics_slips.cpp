@@ -1,0 +1,146 @@
+// diagnostics_slips.cpp - lines the compiler takes without a word, though not as written:
+// a default port spelt out, a long swop field or action argument, a message number given
+// twice, a comment after a text, a line of other marks where an end mark was meant.
+#include <cstring>
+
+#include "diagnostics/diagnostics_internal.h"
+#include "layout/event_items.h"
+#include "layout/port_items.h"
+#include "layout/swop_items.h"
+#include "layout/area_records.h"
+#include "source/field_readers.h"
+#include "source/source_run.h"
+#include "source/tokenizer.h"
+
+namespace {
+
+source_place token_place(const source_run& run, const source_place& place, const token_list& list,
+                         std::uint8_t n) {
+  return marked(place, diag_of(run)->piece_skip, list.token_start[n], std::strlen(list.token[n]));
+}
+
+// Told once the next line is read: a default port that is not in the list is an error,
+// whose notes say more than this would.
+void check_default_port(source_run& run, const source_place& place, const token_list& list) {
+  if (list.token_count == 0 || std::strlen(list.token[0]) <= 1) return;
+  diagnostics& d = *diag_of(run);
+  d.default_port_place = token_place(run, place, list, 0);
+  d.default_port_written = list.token[0];
+}
+
+void check_event_argument(source_run& run, const source_place& place, const token_list& list) {
+  if (list.token_count != event_fields) return;
+  const auto action = static_cast<std::uint8_t>(decimal_value(list.token[3]));
+  const char* argument = list.token[4];
+  if (action >= text_argument_action || std::strlen(argument) <= 1) return;
+  diag_warning(run, token_place(run, place, list, 4),
+               "action " + std::to_string(action) + " takes one character: the argument " +
+                   argument + " is read as " + std::string(1, argument[0]));
+}
+
+void check_swop_fields(source_run& run, const source_place& place, const token_list& list) {
+  unsigned fields = 0;
+  for (std::uint8_t t = 0; t < list.token_count && fields < 2; ++t) {
+    const char* token = list.token[t];
+    if (is_swop_mark(token[0])) continue;
+    ++fields;
+    if (std::strlen(token) <= swop_field_bytes) continue;
+    diag_warning(run, token_place(run, place, list, t),
+                 "a swop field holds " + std::to_string(swop_field_bytes) + " characters: " +
+                     token + " is cut to " + std::string(token, swop_field_bytes));
+  }
+}
+
+void check_message_number(source_run& run, const source_place& place) {
+  diagnostics& d = *diag_of(run);
+  const char* line = run.line_buffer;
+  const std::size_t length = std::strcspn(line, " ");
+  const std::int16_t number = decimal_value(std::string(line, length).c_str());
+  if (number < 0 || static_cast<std::size_t>(number) >= message_slots) return;  // refused
+  if (d.message_places.size() < message_slots) d.message_places.resize(message_slots);
+  source_place& earlier = d.message_places[static_cast<std::size_t>(number)];
+  if (!earlier.file.empty()) {
+    const std::string where = earlier.file == place.file
+                                  ? "line " + std::to_string(earlier.line)
+                                  : named(d, earlier.file) + ":" + std::to_string(earlier.line);
+    diag_warning(run, marked(place, d.piece_skip, 0, length),
+                 "message " + std::to_string(number) + " was given before, at " + where +
+                     "; this later text replaces it");
+  }
+  earlier = place;
+  if (line[length] == ' ') {
+    const char* text = line + length + 1;
+    check_comment_in_text(run, text, std::strcspn(text, "\n"));
+  }
+}
+
+// A line of one mark repeated, other than dashes, where an end mark was most likely meant.
+void check_other_marks(source_run& run, const source_place& place, const item_position& at) {
+  const std::string text = trimmed(run.line_buffer);
+  if (text.size() < 3 || std::strchr("=_*~", text[0]) == nullptr ||
+      text.find_first_not_of(text[0]) != std::string::npos) {
+    return;
+  }
+  diag_warning(run, marked(place, diag_of(run)->piece_skip, 0, text.size()),
+               "a line of " + std::to_string(text.size()) + " '" + text[0] +
+                   "' is no end mark: it is read as " + item_name(at, false));
+  diag_help(run, "an end mark is six dashes: ------");
+}
+
+}  // namespace
+
+void tell_default_port(source_run& run, bool refused) {
+  diagnostics& d = *diag_of(run);
+  if (d.default_port_written.empty()) return;
+  const std::string written = d.default_port_written;
+  d.default_port_written.clear();
+  if (refused) return;
+  diag_warning(run, d.default_port_place,
+               "the default port is read by its first letter alone: " + written +
+                   " is taken as port " + written.substr(0, 1));
+  diag_help(run, std::string("the default port is its letter, ") +
+                     static_cast<char>(first_port_letter) + " to " +
+                     static_cast<char>(last_port_letter) + ", as its port line gives it");
+}
+
+void check_silent_slips(source_run& run, const source_place& place, const item_position& at) {
+  check_other_marks(run, place, at);
+  token_list list{};
+  tokenize_line(list, run.comment_char, run.line_buffer);
+  switch (at.section) {
+    case section_id::ports:
+      if (at.after_list) check_default_port(run, place, list);
+      break;
+    case section_id::time_events:
+      check_event_argument(run, place, list);
+      break;
+    case section_id::swop_table:
+      check_swop_fields(run, place, list);
+      break;
+    case section_id::messages:
+      check_message_number(run, place);
+      break;
+    default:
+      break;
+  }
+}
+
+// A text runs to its line's end: a comment after it, set off by a blank, becomes part of it.
+void check_comment_in_text(source_run& run, const char* line, std::size_t length) {
+  const unsigned char c = run.comment_char;
+  const bool punctuation = c > ' ' && c < 127 && std::strchr("0123456789", c) == nullptr &&
+                           !((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  if (!punctuation) return;
+  for (std::size_t k = 1; k < length; ++k) {
+    if (static_cast<unsigned char>(line[k]) != c || (line[k - 1] != ' ' && line[k - 1] != '\t')) {
+      continue;
+    }
+    std::size_t offset = 0;
+    if (!offset_in_line(run, line + k, offset)) return;
+    const std::string comment = trimmed(std::string(line + k, length - k).c_str());
+    diag_warning(run, marked(current_place(run), diag_of(run)->piece_skip, offset, comment.size()),
+                 "a text runs to the end of its line, so \"" + comment +
+                     "\" is part of it: a comment needs a line of its own");
+    return;
+  }
+}
