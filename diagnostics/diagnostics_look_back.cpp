@@ -93,7 +93,10 @@ static bool shift_explains(const diagnostics& d, std::size_t i, bool extra_only)
     int gain = 0;
     for (std::size_t k = from; k < d.lines_read.size() && in_record(k); ++k) {
       const line_read& other = d.lines_read[k];
-      const int as_read = fit(other.read_as, other.look);
+      // A line whose warning was held back is out of place as read, whatever it looks like.
+      const bool warned = std::any_of(d.held.begin(), d.held.end(),
+                                      [k](const diagnostics::held_warning& h) { return h.line == k; });
+      const int as_read = warned ? 0 : fit(other.read_as, other.look);
       const int moved = fit_moved(other, step);
       if (k == i) continue;
       gain += moved - as_read;
@@ -115,7 +118,8 @@ static bool shift_explains(const diagnostics& d, std::size_t i, bool extra_only)
 
 // Whether line i is where the lines went out of step: a line doubled, or one whose shape
 // does not fit what it was read as. In a source that compiled, a shift has to explain more
-// than that one line, and a repeat in a fixed run of items as well.
+// than that one line, and a repeat in a fixed run of items as well; an end mark in a text's
+// place is an empty text there.
 static bool out_of_step(const diagnostics& d, std::size_t i, std::size_t from, bool compiled,
                         bool& repeated) {
   const line_read& line = d.lines_read[i];
@@ -125,8 +129,8 @@ static bool out_of_step(const diagnostics& d, std::size_t i, std::size_t from, b
            shift_explains(d, i, true);
   }
   if (shape_fits(line.read_as, line.look)) return false;
-  if (fit(line.read_as, line.look) == 0 && !compiled) return true;
-  return shift_explains(d, i, false);
+  // After an error the lines did go out of step somewhere: the first odd one leads.
+  return !compiled || shift_explains(d, i, false);
 }
 
 // The line a shift most likely starts at, looking from from. False when every line fits.
@@ -339,8 +343,17 @@ void diag_sections_read(source_run& run) {
     }
     return;
   }
+  const bool shifted = shift_start(d, 0, true, found, repeated);
+  // The warnings held back after an odd line are its echoes only from the shift on.
+  for (const diagnostics::held_warning& held : std::vector(std::move(d.held))) {
+    if (shifted && held.line >= found) break;
+    diag_warning(run, held.place, held.text);
+    line_read& line = d.lines_read[held.line];
+    line.warned = line.warned || (line.place.file == held.place.file &&
+                                  line.place.line == held.place.line);
+  }
   // A line warned about already has told the sysop where to look.
-  if (!shift_start(d, 0, true, found, repeated) || d.lines_read[found].warned) return;
+  if (!shifted || d.lines_read[found].warned) return;
   const line_read& line = d.lines_read[found];
   diag_warning(run, line.place, shift_words(d, found, repeated, "a line may be doubled"));
   if (!repeated) end_mark_note(run, found);
