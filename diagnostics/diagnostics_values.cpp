@@ -135,6 +135,9 @@ void diag_line_text(source_run& run, const char* line) {
   const char* rest = line + std::strlen(kept);
   if (*rest == '\0' || (rest[0] == '\n' && rest[1] == '\0')) return;
   explain_read_as(*diag_of(run), "\"" + std::string(kept) + "\"");
+  // A line of a tab and blanks alone is how an empty text is written where an end mark,
+  // which gives no text at all, would not do.
+  if (kept[0] == '\0' && trimmed(rest).empty()) return;
   diag_warning(run, marked(current_place(run), diag_of(run)->piece_skip, std::strlen(kept), 1),
                "text cut short at " + cut_byte_words(static_cast<unsigned char>(*rest)) + ": \"" +
                    kept + "\" is kept, \"" + shown(rest) + "\" dropped");

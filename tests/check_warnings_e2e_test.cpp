@@ -254,6 +254,31 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
       {"a baud by its two digits", with_line(2, "1 1 96 N 0 A 0"), minimal_source(), ""},
       {"a blank after a file name", with_line(15, "F0.DAT "), minimal_source(), ""},
       {"a longer end mark", with_line(37, "------------"), minimal_source(), ""},
+      // A shape warning needs the lines around it to back it up: a value that only looks
+      // like another item's, among neighbours that fit, is taken as written.
+      {"an intended empty text", with_line(11, "------"), with_line(11, "------"), ""},
+      {"an empty text before the master flags",
+       with_line(35, "------", with_line(37, "Y\nN\n------")),
+       with_line(35, "------", with_line(37, "Y\nN\n------")), ""},
+      {"the same end mark after a deleted line",
+       with_line(34, "------", with_line(35, "GBR", with_line(36, "Y\nN"))),
+       with_line(35, "GBR", with_line(36, "Y\nN")), 
+       "ZQK.CNF:34: warning: this line looks like an end mark but was read as number after "
+       "mail mat; a line may be missing before it\n"},
+      {"a lone number-shaped text", with_line(11, "73"), with_line(11, "73"), ""},
+      {"a lone flag-shaped word", with_line(7, "Y"), with_line(7, "Y"), ""},
+      {"a text of dashes", with_line(11, "----"), with_line(11, "----"), ""},
+      {"a text of a tab alone", with_line(11, "\t"), with_line(11, "\t"), ""},
+      {"the same text twice in a fixed run", with_line(10, "t", with_line(11, "t")),
+       with_line(10, "t", with_line(11, "t")), ""},
+      {"a doubled master flag", with_line(37, "Y\nY\n------"), with_line(37, "Y\nY\n------"),
+       ""},
+      {"a doubled time event", with_line(38, "0 3 0 10 X\n0 3 0 10 X\n------"),
+       with_line(38, "0 3 0 10 X\n0 3 0 10 X\n------"), 
+       "ZQK.CNF:39: warning: this line repeats the one before it (line 38); a line may be "
+       "doubled\n"},
+      {"the same swop entry written apart", with_line(39, "> ALL\n; again\n> ALL\n------"),
+       with_line(39, "> ALL\n> ALL\n------"), ""},
   };
   for (const read_as_case& c : cases) {
     SCOPED_TRACE(c.name);
