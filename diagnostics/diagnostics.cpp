@@ -181,6 +181,36 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
   comment_mark_help(run, place);
 }
 
+// The main file's first byte, in words, when it is one a sysop would not mean as the
+// comment character; empty for a punctuation mark, which is most likely meant.
+static std::string unlikely_comment_char(unsigned char c) {
+  if (c == ' ' || c == '\t') return "a blank";
+  if (c == '\n') return "a line end";
+  if (c == 0xEF) return "the first byte of a UTF-8 byte-order mark";
+  if (c == '#' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+    return std::string("\"") + static_cast<char>(c) + "\"";
+  }
+  return {};
+}
+
+bool first_byte_note(source_run& run) {
+  diagnostics& d = *diag_of(run);
+  if (d.first_byte_told) return d.first_line_read;
+  d.first_byte_told = true;
+  const std::string byte = unlikely_comment_char(run.comment_char);
+  if (byte.empty() && !d.first_line_read) return false;
+  source_place first;
+  first.file = run.source_name;
+  first.line = 1;
+  const std::string shown_byte =
+      byte.empty() ? std::string("\"") + static_cast<char>(run.comment_char) + "\"" : byte;
+  say(run, first, "note",
+      "the file's first byte, " + shown_byte + ", became the comment character" +
+          (d.first_line_read ? ", and the rest of line 1 was read as a value" : "") +
+          "; start the file with \";;\" to make ';' the comment character");
+  return d.first_line_read;
+}
+
 // A line that begins as a comment does elsewhere ("#", "//") but not with this file's
 // comment character: said once, since every such line is read as a value.
 void comment_mark_help(source_run& run, const source_place& place) {
@@ -204,14 +234,30 @@ void comment_mark_help(source_run& run, const source_place& place) {
 void diag_error_at(source_run& run, const source_place& place, const std::string& text) {
   if (!diag_of(run)) return;
   diagnostics& d = *diag_of(run);
-  ++d.error_count;
   if (place.file.empty()) {
-    std::fflush(run.out);
-    std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, run.source_name).c_str(),
-                 terminal_text(text).c_str());
+    diag_file_error(run, run.source_name, text);
     return;
   }
+  ++d.error_count;
   say(run, place, "error", text);
+}
+
+void say_of_file(source_run& run, const std::string& file, const char* kind,
+                 const std::string& text) {
+  const diagnostics& d = *diag_of(run);
+  std::fflush(run.out);
+  if (file.empty()) {
+    std::fprintf(d.err, "zqksetup: %s: %s\n", kind, terminal_text(text).c_str());
+  } else {
+    std::fprintf(d.err, "zqksetup: %s: %s: %s\n", kind, named(d, file).c_str(),
+                 terminal_text(text).c_str());
+  }
+}
+
+void diag_file_error(source_run& run, const std::string& file, const std::string& text) {
+  if (!diag_of(run)) return;
+  ++diag_of(run)->error_count;
+  say_of_file(run, file, "error", text);
 }
 
 void diag_help(source_run& run, const std::string& text) {

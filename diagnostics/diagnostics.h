@@ -180,5 +180,7 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
 void diag_warning(source_run& run, const source_place& place, const std::string& text);
 // FILE:LINE: error: text, for a finding that is no refusal of the compiler's.
 void diag_error_at(source_run& run, const source_place& place, const std::string& text);
+// "zqksetup: error: FILE: text", for an error that no line of the source holds.
+void diag_file_error(source_run& run, const std::string& file, const std::string& text);
 // "      = help: text" under the diagnostic told last: what to do, where it is mechanical.
 void diag_help(source_run& run, const std::string& text);

@@ -42,3 +42,7 @@ bool first_byte_note(source_run& run);
 // After a warning on a line that begins as a comment does elsewhere ("#", "//"): a help
 // line, once, that this file's comments begin otherwise.
 void comment_mark_help(source_run& run, const source_place& place);
+// "zqksetup: KIND: FILE: text", or without the file when it is empty: a diagnostic that no
+// line of the source holds.
+void say_of_file(source_run& run, const std::string& file, const char* kind,
+                 const std::string& text);

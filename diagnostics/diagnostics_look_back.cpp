@@ -273,9 +273,9 @@ static const char ctrl_z_words[] =
 
 // A list line that looks like the next section's or record's, right after a line that fit:
 // the list's end mark most likely belongs just after that line, where the note points.
-static void end_mark_note(source_run& run, std::size_t i) {
+static bool end_mark_note(source_run& run, std::size_t i) {
   const diagnostics& d = *diag_of(run);
-  if (i == 0) return;
+  if (i == 0) return false;
   const line_read& line = d.lines_read[i];
   // A line that looks like the next record's first, read as this list's, came after the
   // missing end mark too.
@@ -294,13 +294,14 @@ static void end_mark_note(source_run& run, std::size_t i) {
   if (!closing.closes_list || line.position.section == section_id::messages || before.position.section != line.position.section ||
       !shape_fits(before.read_as, before.look) || before.place.file != moved.place.file ||
       before.place.line + 1 >= moved.place.line) {
-    return;
+    return false;
   }
   source_place after = before.place;
   ++after.line;
   after.text.clear();
   say(run, after, "note",
       closing.words + " may be missing here, after line " + std::to_string(before.place.line));
+  return true;
 }
 
 // An end mark that closed a list with no line in it, where a line up to the misfit at i
@@ -407,9 +408,13 @@ static void include_end_note(source_run& run, std::size_t i) {
           item_name(line.position, line.read_as == line_shape::end_mark));
 }
 
-// Where the lines before the error most likely went out of step; false when no line
-// before it gives a lead.
-static bool shift_notes(source_run& run) {
+// What the look back found: nothing, a slip named by its cause, or the first line out of
+// step, after the line missing or extra.
+enum class lead { none, cause, shifted };
+
+// Where the lines before the error most likely went out of step; shifted_line is the line
+// the note names for a shift.
+static lead shift_notes(source_run& run, source_place& shifted_line) {
   const diagnostics& d = *diag_of(run);
   const source_place& error_line = d.values_earlier ? d.values_place : d.place;
   std::size_t found = 0;
@@ -417,7 +422,7 @@ static bool shift_notes(source_run& run) {
   source_place cut;
   if (ctrl_z_place(d, cut)) {
     say(run, cut, "note", ctrl_z_words);
-    return true;
+    return lead::cause;
   }
   if (caused_line(d, 0, found)) {
     const source_place& place = d.lines_read[found].place;
@@ -425,11 +430,11 @@ static bool shift_notes(source_run& run) {
     if (place.file != error_line.file || place.line != error_line.line) {
       say(run, place, "note", cause_words(d, found));
     }
-    return true;
+    return lead::cause;
   }
   if (!shift_start(d, look_back_start(d), false, found, repeated)) {
     if (!d.at_end && !d.lines_read.empty()) include_end_note(run, d.lines_read.size() - 1);
-    return false;
+    return lead::none;
   }
   if (!repeated) include_end_note(run, found);
   const line_read& shifted = d.lines_read[found];
@@ -440,8 +445,14 @@ static bool shift_notes(source_run& run) {
   // Of the line at fault only a count or a side is news; its own note said what it is.
   const bool told = !at_fault || (!repeated && words.find("; a line may ") == std::string::npos);
   if (told) say(run, shifted.place, "note", words);
-  if (!repeated && !emptied_list_note(run, look_back_start(d), found)) end_mark_note(run, found);
-  return told;
+  bool placed = repeated;
+  if (!repeated) {
+    placed = emptied_list_note(run, look_back_start(d), found) || end_mark_note(run, found) || placed;
+  }
+  shifted_line = shifted.place;
+  // A doubled line or a missing end mark names the slip; a shift, counted or not, leaves it
+  // somewhere before the line out of step.
+  return placed ? lead::cause : told ? lead::shifted : lead::none;
 }
 
 // An error that no line of the source holds: "zqksetup: error: ZQKCNF.BIN: ...", as a
@@ -455,42 +466,8 @@ static void file_error_report(source_run& run, const std::string& text) {
     file = run.source_name;
     words = d.file_error;
   }
-  std::fflush(run.out);
-  std::fprintf(d.err, "zqksetup: error: %s: %s\n", named(d, file).c_str(),
-               terminal_text(words).c_str());
-  if (d.reader_error && !d.error_note.empty()) {
-    std::fprintf(d.err, "zqksetup: note: %s\n", terminal_text(d.error_note).c_str());
-  }
-}
-
-// The main file's first byte, in words, when it is one a sysop would not mean as the
-// comment character; empty for a punctuation mark, which is most likely meant.
-static std::string unlikely_comment_char(unsigned char c) {
-  if (c == ' ' || c == '\t') return "a blank";
-  if (c == '\n') return "a line end";
-  if (c == 0xEF) return "the first byte of a UTF-8 byte-order mark";
-  if (c == '#' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-    return std::string("\"") + static_cast<char>(c) + "\"";
-  }
-  return {};
-}
-
-bool first_byte_note(source_run& run) {
-  diagnostics& d = *diag_of(run);
-  if (d.first_byte_told) return d.first_line_read;
-  d.first_byte_told = true;
-  const std::string byte = unlikely_comment_char(run.comment_char);
-  if (byte.empty() && !d.first_line_read) return false;
-  source_place first;
-  first.file = run.source_name;
-  first.line = 1;
-  const std::string shown_byte =
-      byte.empty() ? std::string("\"") + static_cast<char>(run.comment_char) + "\"" : byte;
-  say(run, first, "note",
-      "the file's first byte, " + shown_byte + ", became the comment character" +
-          (d.first_line_read ? ", and the rest of line 1 was read as a value" : "") +
-          "; start the file with \";;\" to make ';' the comment character");
-  return d.first_line_read;
+  say_of_file(run, file, "error", words);
+  if (d.reader_error && !d.error_note.empty()) say_of_file(run, "", "note", d.error_note);
 }
 
 void diag_error(source_run& run, const char* file, unsigned line, const char* message) {
@@ -529,14 +506,23 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
   read_as_notes(run, at);
   // Line 1 read as a value sets every line after it off by one: that is the lead.
   if (first_byte_note(run)) return;
-  const bool lead = shift_notes(run);
-  // The section's start is the lead only where nothing nearer is: the line at fault does
-  // not fit what it was read as, and no line before it gave a better one.
+  source_place shifted;
+  const lead found = shift_notes(run, shifted);
+  // The section's start is a lead where nothing names the slip itself: after a shift, the
+  // line missing or extra lies between it and the first line out of step; with no lead,
+  // only when the line at fault does not fit what it was read as.
   const bool line_fits = d.values_earlier || d.at_end || d.lines_read.empty() ||
                          shape_fits(d.lines_read.back().read_as, d.lines_read.back().look);
   const bool at_section_start =
       d.section_begin.file == d.place.file && d.section_begin.line == d.place.line;
-  if (!lead && !line_fits && !at_section_start && d.section_begun && !d.section_begun_at_end) {
+  if (!d.section_begun || d.section_begun_at_end || at_section_start) return;
+  const bool same_file = shifted.file == d.section_begin.file;
+  if (found == lead::shifted && (!same_file || shifted.line > d.section_begin.line)) {
+    say(run, d.section_begin, "note",
+        std::string(section_words(d.position.section)) +
+            " began here; the line missing or extra lies between here and " +
+            (same_file ? "line " : named(d, shifted.file) + ":") + std::to_string(shifted.line));
+  } else if (found == lead::none && !line_fits) {
     say(run, d.section_begin, "note",
         std::string(section_words(d.position.section)) +
             " began here; a line or an end mark missing after it puts every later line out "

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dump/cli.h"
@@ -30,9 +31,16 @@ static std::string folder_of(const char* name) {
 
 // False, after lines on standard error, when a folder can be trusted to no one.
 static bool choose_readers(trust_run& trust, int count, char** names, std::vector<reader>& readers) {
+  std::string previous;
   for (int i = 0; i < count; ++i) {
+    std::string folder = folder_of(names[i]);
+    // The folder of the name before has its reader already: one walk for a run of names
+    // in one folder, the shell's expansion of a pattern among them.
+    if (i > 0 && folder == previous) {
+      readers.push_back(readers.back());
+      continue;
+    }
     reader r;
-    const std::string folder = folder_of(names[i]);
     path_walk walk;
     // A folder that cannot be walked cannot be listed either; the export says so.
     if (walk_path(trust.cwd, folder.empty() ? "." : folder.c_str(), walk, nullptr) &&
@@ -40,6 +48,7 @@ static bool choose_readers(trust_run& trust, int count, char** names, std::vecto
       return false;
     }
     readers.push_back(r);
+    previous = std::move(folder);
   }
   return true;
 }
@@ -94,9 +103,11 @@ int main(int argc, char** argv) {
   }
   const dump_names_given names = parse_dump_options(*run, argc, argv);
   static trust_run trust;
-  if (!start_trust(trust, "zqkdump", stderr)) return 1;
   std::vector<reader> readers;
-  if (!choose_readers(trust, names.count, argv + 1, readers)) return 1;
+  if (names.count > 0 &&
+      (!start_trust(trust, "zqkdump", stderr) || !choose_readers(trust, names.count, argv + 1, readers))) {
+    return 1;
+  }
   int status = 0;
   if (one_reader(readers)) {
     if (!readers.empty() && readers[0].someone && !act_as(trust, readers[0].who)) return 1;

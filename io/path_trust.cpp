@@ -204,7 +204,8 @@ path_walk::~path_walk() { close_all(); }
 void path_walk::close_all() {
   if (target >= 0 && target != folder) close(target);
   if (folder >= 0) close(folder);
-  target = folder = -1;
+  if (root >= 0) close(root);
+  target = folder = root = -1;
 }
 
 void path_walk::copy_from(const path_walk& other) {
@@ -213,6 +214,7 @@ void path_walk::copy_from(const path_walk& other) {
   target = other.target < 0             ? -1
            : other.target == other.folder ? folder
                                           : fcntl(other.target, F_DUPFD_CLOEXEC, 3);
+  root = other.root >= 0 ? fcntl(other.root, F_DUPFD_CLOEXEC, 3) : -1;
   name = other.name;
   shown = other.shown;
   exists = other.exists;
@@ -221,6 +223,7 @@ void path_walk::copy_from(const path_walk& other) {
   content = other.content;
   chain = other.chain;
   reachable = other.reachable;
+  rooted = other.rooted;
   error = other.error;
   why = other.why;
 }
@@ -322,6 +325,13 @@ struct walk_folder {
   struct stat st {};
   std::string shown;
   controller_set writers;
+
+  walk_folder() = default;
+  walk_folder(const walk_folder&) = delete;
+  walk_folder& operator=(const walk_folder&) = delete;
+  ~walk_folder() {
+    if (fd >= 0) close(fd);
+  }
 };
 
 static std::string joined(const std::string& folder, const std::string& name) {
@@ -377,6 +387,7 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   };
   std::vector<level> levels;
   int fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  bool reached_root = true;
   const auto close_levels = [&] {
     for (const level& l : levels) close(l.fd);
   };
@@ -390,6 +401,13 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
     }
     levels.push_back(l);
     const int up = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0 && errno == EACCES && !running_as_root()) {
+      // A folder this user cannot search (a private TMPDIR above a folder root entered for
+      // it): nothing above it can be reached or steered by a name this run resolves, so the
+      // walk starts there, and absolute names start from "/" itself.
+      reached_root = false;
+      break;
+    }
     struct stat up_st {};
     if (up >= 0 && fstat(up, &up_st) == 0 && id_of(up_st) == id_of(l.st)) {
       close(up);
@@ -416,7 +434,9 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   }
   std::string why;
   walk_folder folder;
-  if (levels[0].st.st_uid != 0) cwd.controllers.add(levels[0].st.st_uid, "the owner of /");
+  if (!reached_root) names.assign(levels.size(), cwd.shown);
+  if (levels[0].st.st_uid != 0)
+    cwd.controllers.add(levels[0].st.st_uid, "the owner of " + names[0]);
   bool ok = open_folder_state(folder, fcntl(levels[0].fd, F_DUPFD_CLOEXEC, 3), names[0], why);
   for (std::size_t i = 0; ok && i < levels.size(); ++i) {
     if (judged != nullptr && !user_may(*judged, levels[i].fd, levels[i].st, 1)) cwd.reachable = false;
@@ -426,8 +446,11 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
          open_folder_state(folder, fcntl(levels[i].fd, F_DUPFD_CLOEXEC, 3), names[i], why);
   }
   if (ok && (folder.st.st_mode & S_ISVTX) == 0) cwd.controllers.merge(folder.writers);
-  if (folder.fd >= 0) close(folder.fd);
   cwd.folder = fcntl(levels.back().fd, F_DUPFD_CLOEXEC, 3);
+  // "/" as the walk up found it, for absolute names: by its name an emulator may give
+  // another folder.
+  cwd.root = reached_root ? fcntl(levels.front().fd, F_DUPFD_CLOEXEC, 3) : -1;
+  cwd.rooted = reached_root;
   cwd.target = cwd.folder;
   cwd.st = levels.back().st;
   cwd.exists = true;
@@ -474,9 +497,11 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   std::string why;
   walk_folder folder;
   const auto start_at_root = [&] {
-    const int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = cwd.root >= 0 ? fcntl(cwd.root, F_DUPFD_CLOEXEC, 3)
+                                 : open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return fail(walk, errno, "cannot open /");
     walk.chain.clear();
+    walk.rooted = true;
     if (!open_folder_state(folder, fd, "/", why)) return fail(walk, EIO, why);
     walk.chain.push_back(id_of(folder.st));
     if (folder.st.st_uid != 0) walk.controllers.add(folder.st.st_uid, "the owner of /");
@@ -488,6 +513,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   } else {
     walk.controllers = cwd.controllers;
     walk.chain = cwd.chain;
+    walk.rooted = cwd.rooted;
     if (!open_folder_state(folder, fcntl(cwd.folder, F_DUPFD_CLOEXEC, 3), cwd.shown, why))
       return fail(walk, EIO, why);
     folder.shown = ".";
@@ -502,7 +528,9 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     if (part == ".") continue;
     if (judged != nullptr && !user_may(*judged, folder.fd, folder.st, 1)) walk.reachable = false;
     if (part == "..") {
-      if (walk.chain.size() <= 1) continue;
+      // ".." of "/" is "/"; above a folder the user cannot search, the kernel says no.
+      if (walk.chain.size() <= 1 && walk.rooted) continue;
+      if (walk.chain.size() <= 1) return fail(walk, EACCES, "");
       const int up = openat(folder.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (up < 0) return fail(walk, errno, "cannot walk up from " + folder.shown);
       walk.chain.pop_back();
@@ -582,9 +610,9 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     }
     return true;
   }
-  // Nothing left to walk: the path is the folder the walk stands in.
+  // Nothing left to walk: the path is the folder the walk stands in (a sticky one has no
+  // writers to add).
   walk.controllers.merge(folder.writers);
-  if ((folder.st.st_mode & S_ISVTX) != 0) walk.controllers.merge({});
   walk.exists = true;
   walk.st = folder.st;
   walk.folder = folder.fd;
@@ -641,9 +669,12 @@ bool running_as_root() {
 }
 
 bool become_user(const user_ids& user, std::string& why) {
+  // A user who counts as root by capabilities alone, and is the one to act as, keeps its
+  // ids and gives up the capabilities.
+  const bool already = getuid() != 0 && getuid() == user.uid && geteuid() == user.uid;
   // Groups first, then the group, then the user: each needs the rights the next gives up.
-  if (initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 ||
-      setuid(user.uid) != 0) {
+  if (!already && (initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 ||
+                   setuid(user.uid) != 0)) {
     why = std::strerror(errno);
     return false;
   }
@@ -663,7 +694,8 @@ bool become_user(const user_ids& user, std::string& why) {
   gid_t gr = 0, ge = 0, gs = 0;
   capability_sets sets;
   if (getresuid(&r, &e, &s) != 0 || r != user.uid || e != user.uid || s != user.uid ||
-      getresgid(&gr, &ge, &gs) != 0 || gr != user.gid || ge != user.gid || gs != user.gid) {
+      getresgid(&gr, &ge, &gs) != 0 ||
+      (!already && (gr != user.gid || ge != user.gid || gs != user.gid))) {
     why = "the ids did not change";
     return false;
   }
@@ -882,8 +914,15 @@ bool may_read(const trust_run& run, const path_walk& walk, std::string& why) {
     const bool reads_as_user = run.dropped;
     for (const controller_set::member& m : set.users) {
       if (reads_as_user && m.uid == run.user.uid) continue;
-      why = user_name(m.uid) + ", " + m.place + ", and the run reads as " +
-            (reads_as_user ? run.user.name : std::string("root"));
+      const std::string folder = place_folder(m.place);
+      const std::string reader = reads_as_user ? run.user.name : std::string("root");
+      why = user_name(m.uid) + ", " + m.place + ", and the run reads as " + reader + "; ";
+      if (!reads_as_user) {
+        why += "run it as " + user_name(m.uid) + " (sudo -u " + user_name(m.uid) + " " +
+               run.program + "), or ";
+      }
+      why += "make " + folder + " " + reader + "'s alone (chown " + reader + " " + folder +
+             "; chmod go-w " + folder + ")";
       return false;
     }
     return true;

@@ -63,6 +63,8 @@ struct path_walk {
   std::string shown;    // the folder as a person would name it
   bool exists = false;  // the last name is there; then target and st describe it
   int target = -1;      // O_PATH descriptor of what the path names
+  int root = -1;        // the current folder's only: "/" as its ".." reach it
+  bool rooted = true;   // chain starts at "/" (else at a folder above which the user cannot search)
   struct stat st {};
   controller_set controllers;  // who decides what the path leads to
   controller_set content;      // who else may write the file it leads to: its bytes are theirs too

@@ -54,11 +54,7 @@ void start_run(setup_run& run) {
 }
 
 void finish_run(setup_run& run) {
-  if (run.report_kept != nullptr) {
-    std::fclose(run.out);
-    run.out = run.report_kept;
-    run.report_kept = nullptr;
-  }
+  restore_report(run);
   close_sources(run);
   if (run.output_fd >= 0) close(run.output_fd);
   run.output_fd = -1;
@@ -78,12 +74,13 @@ static void refuse_source_as_output(setup_run& run) {
 }
 
 // Refuses to replace a file whose board still holds unconverted mail.
-static void check_old_output(setup_run& run) {
+// Whether the output's header marks mail that the board has not converted yet.
+static bool old_output_holds_unconverted_mail(setup_run& run) {
   // Only a plain file has a header to read: a FIFO would wait here for a writer. Another
   // name of someone else's file is not read: one byte of it would show in what we do.
   struct stat st {};
   const int path_fd = look_at_output(run, st);
-  if (path_fd < 0) return;
+  if (path_fd < 0) return false;
   const uid_t writer = run.trust != nullptr && run.trust->have_user ? run.trust->user.uid : geteuid();
   bool readable = S_ISREG(st.st_mode) && (st.st_nlink == 1 || st.st_uid == writer);
   // Still root, about to write as a user: only what that user could read, or its one byte
@@ -93,14 +90,27 @@ static void check_old_output(setup_run& run) {
   }
   const int fd = readable ? open_judged(path_fd, st, O_RDONLY | O_NONBLOCK) : -1;
   close(path_fd);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   // Straight from the descriptor: the header is all that is read.
   const std::size_t got = dos_read(fd, run.old_header, config_header_bytes);
   close(fd);
-  const bool whole = got == config_header_bytes;
-  if (whole && run.old_header[header_offset::unconverted_mail] != 0) {
-    fatal_error(run, "There is still unconverted mail in old file\n");
-  }
+  return got == config_header_bytes && run.old_header[header_offset::unconverted_mail] != 0;
+}
+
+static constexpr char unconverted_mail[] = "There is still unconverted mail in old file\n";
+
+// Refuses to replace a file whose board still holds unconverted mail.
+static void check_old_output(setup_run& run) {
+  if (old_output_holds_unconverted_mail(run)) fatal_error(run, unconverted_mail);
+}
+
+// A check goes on past the old file's unconverted mail, as it replaces nothing, but the run
+// would stop there: said at the end, after the source's own diagnostics, and it fails.
+static bool check_old_output_told(setup_run& run) {
+  if (!old_output_holds_unconverted_mail(run)) return true;
+  diag_file_error(run, run.output_name, "There is still unconverted mail in old file");
+  diag_help(run, "let the board convert its mail and clear the mark first, then run zqksetup again");
+  return false;
 }
 
 static void print_closing_lines(setup_run& run) {
@@ -158,7 +168,10 @@ int run_zqksetup(setup_run& run, int argc, char** argv) {
     end_refused_values(run);
     complete_header(run);
     flush_report(run);
-    if (run.check_only) stop_run(check_data_files(run) ? 0 : 1);
+    if (run.check_only) {
+      const bool data_files = check_data_files(run);
+      stop_run(check_old_output_told(run) && data_files ? 0 : 1);
+    }
     blame_file(run, run.output_name);
     // A run that acts as the output folder's user becomes it here, before the first write.
     if (run.trust != nullptr && run.output_to == output_kind::walked && run.output_place != nullptr &&

@@ -181,8 +181,10 @@ int main(int argc, char** argv) {
   }
   // Each file is read as the one user who controls it, never as root for another's.
   static trust_run trust;
-  if (!start_trust(trust, "zqkshow", stderr)) return 1;
-  judge_reads_by(&trust);
+  if (!asks_help_or_version(argc, argv)) {
+    if (!start_trust(trust, "zqkshow", stderr)) return 1;
+    judge_reads_by(&trust);
+  }
   // Listings and sources carry the board's texts; on a terminal their control bytes are shown.
   std::FILE* const out = terminal_stream(stdout);
   if (out == nullptr) {

@@ -51,6 +51,11 @@ static bool open_source_file(source_run& run, dos_text_file& file, const char* n
       errno = EINVAL;
       return false;
     }
+    // A run bounded by another user's rights reads only what that user could.
+    if (run.trust->limited && !may_read(*run.trust, walk, why)) {
+      errno = EACCES;
+      return false;
+    }
     fd = open_judged(walk.target, walk.st, O_RDONLY | (typed ? 0 : O_NONBLOCK));
     if (fd >= 0 && fstat(fd, &st) != 0) {
       close(fd);
@@ -181,14 +186,22 @@ piece_kind classify_piece(char* line, unsigned char comment_char) {
   return piece_kind::significant;
 }
 
-void fatal_error(source_run& run, const char* message) {
-  unsigned line = run.main_last_line;
-  const char* name = run.source_name;
+// The file and line an error names: the innermost file's, or the main file's last line
+// once it has closed.
+static void error_place(const source_run& run, const char*& name, unsigned& line) {
+  line = run.main_last_line;
+  name = run.source_name;
   if (run.depth > 0) {
     const include_entry& innermost = run.include_stack[run.depth - 1];
     line = innermost.line_number;
     name = innermost.name;
   }
+}
+
+void fatal_error(source_run& run, const char* message) {
+  unsigned line = 0;
+  const char* name = nullptr;
+  error_place(run, name, line);
   std::fprintf(run.out, major_error_format, line, name, message);
   report_error(run, name, line, message);
   stop_run(1);
@@ -204,12 +217,9 @@ void refuse_value(source_run& run, unsigned token, const char* message) {
     refuse_token(run, token, message);
   }
   report_refused_token(run, token);
-  unsigned line = run.main_last_line;
-  const char* name = run.source_name;
-  if (run.depth > 0) {
-    line = run.include_stack[run.depth - 1].line_number;
-    name = run.include_stack[run.depth - 1].name;
-  }
+  unsigned line = 0;
+  const char* name = nullptr;
+  error_place(run, name, line);
   if (run.values_refused == 0) {
     // The report a plain run gives, then nothing more of it.
     std::FILE* nowhere = std::fopen("/dev/null", "w");
@@ -223,12 +233,15 @@ void refuse_value(source_run& run, unsigned token, const char* message) {
   report_error(run, name, line, message);
 }
 
+void restore_report(source_run& run) {
+  if (run.report_kept == nullptr) return;
+  std::fclose(run.out);
+  run.out = run.report_kept;
+  run.report_kept = nullptr;
+}
+
 void end_refused_values(source_run& run) {
-  if (run.report_kept != nullptr) {
-    std::fclose(run.out);
-    run.out = run.report_kept;
-    run.report_kept = nullptr;
-  }
+  restore_report(run);
   if (run.values_refused > 0) stop_run(1);
 }
 

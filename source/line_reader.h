@@ -84,6 +84,10 @@ void refuse_value(source_run& run, unsigned token, const char* message);
 // when a value was refused on the way.
 void end_refused_values(source_run& run);
 
+// Sets the run's report back from the null stream that reading past a refused value put
+// in its place; nothing when it was not replaced.
+void restore_report(source_run& run);
+
 // fatal_error for a line that a full list has no room for.
 [[noreturn]] void refuse_list_full(source_run& run, const char* message);
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t looked_tokens = port_line_field_count + 1;  // enough to tell a port line
+constexpr std::size_t looked_tokens = first_plain_field + 2;  // enough to tell a port line
 
 struct shape_row {
   line_shape shape;
@@ -134,10 +134,11 @@ unsigned dash_count(const char* line) {
   return *p == '\0' ? dashes : 0;
 }
 
-// A port line: its number fields before the plain bytes are numbers, and its letter is one.
+// A port line: its number fields before the plain bytes are numbers, its letter is one, and
+// a plain byte follows (a line may leave out the later ones, which then read as 0).
 static bool looks_like_port_line(const looked_line& looked) {
   const auto& t = looked.token;
-  if (looked.count < port_line_field_count) return false;
+  if (looked.count <= first_plain_field) return false;
   for (std::size_t k = 0; k < first_plain_field; ++k) {
     if (port_line_fields[k].width != number_width::any && !is_number(t[k])) return false;
   }

@@ -72,15 +72,30 @@ TEST(Check, PrintsWhatARunPrintsAndWritesNothing) {
   }
 }
 
+// The check reads the whole source past the old file's unconverted mail, as it replaces
+// nothing, and then fails as the run would, saying why.
 TEST(Check, UnconvertedMailDoesNotStopACheck) {
   scratch_dir dir;
-  write_file(dir / "ZQK.CNF", minimal_source());
+  write_file(dir / "ZQK.CNF", with_line(28, "3O"));
   std::string old(2000, 'o');
   old[1] = 1;
   write_file(dir / "ZQKCNF.BIN", old);
-  EXPECT_EQ(run_program(zqksetup, {"--check"}, dir.path()).status, 0);
+  const program_result check = run_program(zqksetup, {"--check"}, dir.path());
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(without_echo(check.errors),
+            "ZQK.CNF:28:1: warning: the number \"3O\" is read as 3, the characters after its "
+            "digits ignored\n"
+            "zqksetup: error: ZQKCNF.BIN: There is still unconverted mail in old file\n"
+            "ZQK.CNF: 1 warning, 1 error\n");
+  EXPECT_NE(check.errors.find("      = help: let the board convert its mail"), std::string::npos);
   EXPECT_EQ(read_file(dir / "ZQKCNF.BIN"), old);
-  EXPECT_EQ(run_program(zqksetup, {}, dir.path()).status, 1);  // the run still refuses
+  const program_result run = run_program(zqksetup, {}, dir.path());
+  EXPECT_EQ(run.status, 1);  // the run refuses before it reads the source
+  EXPECT_EQ(run.output,
+            "Major error in line 0.of file ZQK.CNF.There is still unconverted mail in old file\n\n");
+  EXPECT_EQ(run.errors,
+            "zqksetup: error: ZQKCNF.BIN: There is still unconverted mail in old file\n"
+            "ZQK.CNF: 1 error\n");
 }
 
 struct diagnostic_case {
@@ -117,6 +132,8 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "thousands of bytes) (general settings, item 21)\n"
        "ZQK.CNF:36: note: this line looks like a file name but was read as general text 6; 5 "
        "texts where 6 are read: one line is missing\n"
+       "ZQK.CNF:15: note: the general settings began here; the line missing or extra lies "
+       "between here and line 36\n"
        "ZQK.CNF: 1 error\n"},
       {"missing end mark in an include",
        {{"ZQK.CNF", main}, {"PORTS.CNF", without_line(ports, "------")}},

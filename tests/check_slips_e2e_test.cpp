@@ -186,6 +186,7 @@ TEST(CheckSlips, EachIsToldWithWhatToDo) {
        "PORTS.CNF:35: note: this line was read as port 3 (comm port, stop bits, baud, parity, type, letter, seventh value) (ports, item 1 of port 3)\n"
        "PORTS.CNF:38: note: the report names the next line, the description: it is read before the port line is tested\n"
        "PORTS.CNF:33: note: this line looks like a word but was read as port 2 modem number; 7 texts where 6 are read: one line is extra\n"
+       "PORTS.CNF:17: note: the ports began here; the line missing or extra lies between here and line 33\n"
        "ZQK.CNF: 1 warning, 1 error\n"},
       {"tab before an end mark",
        {{"ZQK.CNF", with_line(37, "\t------")}},

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Where the minimal source's lists end, its messages begin.
+const minimal_lines line;
+
 const std::string zqksetup = ZQKSETUP_PATH;
 
 struct warning_case {
@@ -61,10 +64,11 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
        "stored\n",
        0},
       {"small y flag",
-       with_line(36, "GBR\ny"),
+       with_line(line.flags_end, "y\n------"),
        {},
-       "ZQK.CNF:37:1: warning: the flag line begins with a small 'y' and is taken as no; only a "
-       "capital Y sets the flag\n",
+       at_line(line.flags_end) +
+           "1: warning: the flag line begins with a small 'y' and is taken as no; only a "
+           "capital Y sets the flag\n",
        0},
       {"text cut at a tab",
        with_line(9, "text\t1"),
@@ -80,8 +84,9 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
       {"long line",
        minimal_source("1 " + std::string(252, 'a') + "2 second\n------\n"),
        {},
-       "ZQK.CNF:41: warning: line longer than 254 bytes: it is read in pieces of 254 bytes, "
-       "each taken as a line of its own\n",
+       at_line(line.first_message) +
+           " warning: line longer than 254 bytes: it is read in pieces of 254 bytes, "
+           "each taken as a line of its own\n",
        0},
       {"byte-order mark",
        "\xEF\xBB\xBF" + minimal_source(),
@@ -170,6 +175,9 @@ struct read_as_case {
 // Each mistake the language takes without a word gets a warning under --check, and a
 // plain run of it prints and writes what a plain run of the source as it is read does.
 TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
+  const int word2 = setting_line("word 2");
+  const int text3 = setting_line("general text 3");
+  const int after_numbers = setting_line("text after numbers");
   const std::string master_end = "------\n------\n------\n------\n------\n";
   const std::string device_rest = "\nt1\nt2\nt3\nt4\nt5\n------\n------";
   const std::vector<read_as_case> cases = {
@@ -182,20 +190,25 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
       {"token after the default port", with_line(5, "A ZZ"), minimal_source(),
        "ZQK.CNF:5:3: warning: only the first token of the line is read; \"ZZ\" after it is not "
        "(a comment needs a line of its own)\n"},
-      {"token after an end mark", with_line(37, "------ ZZ"), minimal_source(),
-       "ZQK.CNF:37:8: warning: the end mark is read by its dashes alone; \"ZZ\" after them is "
-       "not read\n"},
+      {"token after an end mark", with_line(line.flags_end, "------ ZZ"), minimal_source(),
+       at_line(line.flags_end) +
+           "8: warning: the end mark is read by its dashes alone; \"ZZ\" after them is "
+           "not read\n"},
       {"file name cut at a blank", with_line(15, "ZZ F0.DAT"), with_line(15, "ZZ"),
        "ZQK.CNF:15:4: warning: the file name is cut at the blank after \"ZZ\"; \"F0.DAT\" after "
        "it is not read\n"},
       {"word cut at a blank", with_line(6, "w1 ZZ"), with_line(6, "w1"),
        "ZQK.CNF:6:4: warning: the word is cut at the blank after \"w1\"; \"ZZ\" after it is not "
        "read\n"},
-      {"flag neither Y nor N", with_line(37, "ZZ Y\n------"), with_line(37, "N\n------"),
-       "ZQK.CNF:37:1: warning: the flag line begins with neither Y nor N: it is taken as no\n"},
-      {"token after a flag", with_line(37, "Y ZZ\n------"), with_line(37, "Y\n------"),
-       "ZQK.CNF:37:3: warning: the flag is read by its first byte alone; \"ZZ\" after it is not "
-       "read\n"},
+      {"flag neither Y nor N", with_line(line.flags_end, "ZZ Y\n------"),
+       with_line(line.flags_end, "N\n------"),
+       at_line(line.flags_end) +
+           "1: warning: the flag line begins with neither Y nor N: it is taken as no\n"},
+      {"token after a flag", with_line(line.flags_end, "Y ZZ\n------"),
+       with_line(line.flags_end, "Y\n------"),
+       at_line(line.flags_end) +
+           "3: warning: the flag is read by its first byte alone; \"ZZ\" after it is not "
+           "read\n"},
       {"baud with a letter", with_line(2, "1 1 960O N 0 A 0"), minimal_source(),
        "ZQK.CNF:2:5: warning: the baud rate \"960O\" is read as 9600 by its first two "
        "characters, the characters after them ignored\n"},
@@ -206,79 +219,101 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
        with_line(2, "1 1 110 N 0 A 0"),
        "ZQK.CNF:2:5: warning: the baud rate \"115200\" is read as 110 by its first two "
        "characters, the characters after them ignored\n"},
-      {"device type without its flag", with_line(40, "1" + device_rest),
-       with_line(40, "1 N" + device_rest),
-       "ZQK.CNF:40:1: warning: the device type line has no Y or N after its number: its flag "
-       "is taken as no\n"},
-      {"device type flag neither Y nor N", with_line(40, "1 X" + device_rest),
-       with_line(40, "1 N" + device_rest),
-       "ZQK.CNF:40:3: warning: the device type's flag begins with neither Y nor N: it is taken "
-       "as no\n"},
-      {"dashes that are no end mark", with_line(37, "-----\n------"), with_line(37, "N\n------"),
-       "ZQK.CNF:37:1: warning: a line of 5 dashes is no end mark, which takes six: it is read "
-       "as master flag 0\n"},
-      {"a line that looks out of step", with_line(36, "Y", with_line(35, "GBR")),
-       with_line(36, "Y", with_line(35, "GBR")),
-       "ZQK.CNF:36: warning: this line looks like a Y/N flag but was read as at-bulletin "
-       "replacement; a line may be missing before it\n"},
-      {"a line doubled", with_line(39, "> ALL\n> ALL\n------"),
-       with_line(39, "> ALL\n> ALL\n------"),
-       "ZQK.CNF:40: warning: this line repeats the one before it (line 39); a line may be "
-       "doubled\n"},
-      {"swop line of marks alone", with_line(39, "> <\n------"), with_line(39, "> <\n------"),
-       "ZQK.CNF:39:1: warning: the swop line has marks but no field: its first mark, \">\", is "
-       "taken as the field\n"},
-      {"quote not closed", with_line(38, "1 12 30 64 \"NET STA\n------"),
-       with_line(38, "1 12 30 64 \"NET STA\n------"),
-       "ZQK.CNF:38:12: warning: this quote is not closed, so its token runs to the end of the "
-       "line\n"},
+      {"device type without its flag", with_line(line.devices_end, "1" + device_rest),
+       with_line(line.devices_end, "1 N" + device_rest),
+       at_line(line.devices_end) +
+           "1: warning: the device type line has no Y or N after its number: its flag "
+           "is taken as no\n"},
+      {"device type flag neither Y nor N", with_line(line.devices_end, "1 X" + device_rest),
+       with_line(line.devices_end, "1 N" + device_rest),
+       at_line(line.devices_end) +
+           "3: warning: the device type's flag begins with neither Y nor N: it is taken "
+           "as no\n"},
+      {"dashes that are no end mark", with_line(line.flags_end, "-----\n------"),
+       with_line(line.flags_end, "N\n------"),
+       at_line(line.flags_end) +
+           "1: warning: a line of 5 dashes is no end mark, which takes six: it is read "
+           "as master flag 0\n"},
+      {"a line that looks out of step",
+       with_line(setting_line("at-bulletin replacement"), "Y",
+                 with_line(setting_line("text after numbers"), "GBR")),
+       with_line(setting_line("at-bulletin replacement"), "Y",
+                 with_line(setting_line("text after numbers"), "GBR")),
+       at_line(setting_line("at-bulletin replacement")) +
+           " warning: this line looks like a Y/N flag but was read as at-bulletin "
+           "replacement; a line may be missing before it\n"},
+      {"a line doubled", with_line(line.swop_end, "> ALL\n> ALL\n------"),
+       with_line(line.swop_end, "> ALL\n> ALL\n------"),
+       at_line(line.devices_end) + " warning: this line repeats the one before it (line " +
+           std::to_string(line.swop_end) +
+           "); a line may be "
+           "doubled\n"},
+      {"swop line of marks alone", with_line(line.swop_end, "> <\n------"),
+       with_line(line.swop_end, "> <\n------"),
+       at_line(line.swop_end) +
+           "1: warning: the swop line has marks but no field: its first mark, \">\", is "
+           "taken as the field\n"},
+      {"quote not closed", with_line(line.events_end, "1 12 30 64 \"NET STA\n------"),
+       with_line(line.events_end, "1 12 30 64 \"NET STA\n------"),
+       at_line(line.events_end) +
+           "12: warning: this quote is not closed, so its token runs to the end of the "
+           "line\n"},
       {"default port spelt out", with_line(5, "COM1", with_line(2, "1 1 9600 N 0 C 0")),
        with_line(5, "C", with_line(2, "1 1 9600 N 0 C 0")),
        "ZQK.CNF:5:1: warning: the default port is read by its first letter alone: COM1 is taken "
        "as port C\n"},
-      {"swop field over 6 characters", with_line(39, "> GB7XYZZ\n------"),
-       with_line(39, "> GB7XYZ\n------"),
-       "ZQK.CNF:39:3: warning: a swop field holds 6 characters: GB7XYZZ is cut to GB7XYZ\n"},
-      {"one-character argument written longer", with_line(38, "0 3 0 10 XYZ\n------"),
-       with_line(38, "0 3 0 10 X\n------"),
-       "ZQK.CNF:38:10: warning: action 10 takes one character: the argument XYZ is read as X\n"},
+      {"swop field over 6 characters", with_line(line.swop_end, "> GB7XYZZ\n------"),
+       with_line(line.swop_end, "> GB7XYZ\n------"),
+       at_line(line.swop_end) +
+           "3: warning: a swop field holds 6 characters: GB7XYZZ is cut to GB7XYZ\n"},
+      {"one-character argument written longer", with_line(line.events_end, "0 3 0 10 XYZ\n------"),
+       with_line(line.events_end, "0 3 0 10 X\n------"),
+       at_line(line.events_end) +
+           "10: warning: action 10 takes one character: the argument XYZ is read as X\n"},
       {"message number given twice", minimal_source("7 first\n7 second\n------\n"),
        minimal_source("7 first\n7 second\n------\n"),
-       "ZQK.CNF:42:1: warning: message 7 was given before, at line 41; this later text replaces "
-       "it\n"},
+       at_line(line.first_message + 1) + "1: warning: message 7 was given before, at line " +
+           std::to_string(line.first_message) +
+           "; this later text replaces "
+           "it\n"},
       {"comment after a text", with_line(9, "Welcome ; text 1"), with_line(9, "Welcome ; text 1"),
        "ZQK.CNF:9:9: warning: a text runs to the end of its line, so \"; text 1\" is part of it: "
        "a comment needs a line of its own\n"},
       // Unusual but read as meant: no word.
-      {"a flag spelt out", with_line(37, "YES\nNO\n------"), with_line(37, "Y\nN\n------"), ""},
+      {"a flag spelt out", with_line(line.flags_end, "YES\nNO\n------"),
+       with_line(line.flags_end, "Y\nN\n------"), ""},
       {"a baud by its two digits", with_line(2, "1 1 96 N 0 A 0"), minimal_source(), ""},
       {"a blank after a file name", with_line(15, "F0.DAT "), minimal_source(), ""},
-      {"a longer end mark", with_line(37, "------------"), minimal_source(), ""},
+      {"a longer end mark", with_line(line.flags_end, "------------"), minimal_source(), ""},
       // A shape warning needs the lines around it to back it up: a value that only looks
       // like another item's, among neighbours that fit, is taken as written.
-      {"an intended empty text", with_line(11, "------"), with_line(11, "------"), ""},
+      {"an intended empty text", with_line(text3, "------"), with_line(text3, "------"), ""},
       {"an empty text before the master flags",
-       with_line(35, "------", with_line(37, "Y\nN\n------")),
-       with_line(35, "------", with_line(37, "Y\nN\n------")), ""},
+       with_line(after_numbers, "------", with_line(line.flags_end, "Y\nN\n------")),
+       with_line(after_numbers, "------", with_line(line.flags_end, "Y\nN\n------")), ""},
       {"the same end mark after a deleted line",
-       with_line(34, "------", with_line(35, "GBR", with_line(36, "Y\nN"))),
-       with_line(35, "GBR", with_line(36, "Y\nN")), 
-       "ZQK.CNF:34: warning: this line looks like an end mark but was read as number after "
-       "mail mat; a line may be missing before it\n"},
-      {"a lone number-shaped text", with_line(11, "73"), with_line(11, "73"), ""},
-      {"a lone flag-shaped word", with_line(7, "Y"), with_line(7, "Y"), ""},
-      {"a text of dashes", with_line(11, "----"), with_line(11, "----"), ""},
-      {"a text of a tab alone", with_line(11, "\t"), with_line(11, "\t"), ""},
-      {"the same text twice in a fixed run", with_line(10, "t", with_line(11, "t")),
-       with_line(10, "t", with_line(11, "t")), ""},
-      {"a doubled master flag", with_line(37, "Y\nY\n------"), with_line(37, "Y\nY\n------"),
-       ""},
-      {"a doubled time event", with_line(38, "0 3 0 10 X\n0 3 0 10 X\n------"),
-       with_line(38, "0 3 0 10 X\n0 3 0 10 X\n------"), 
-       "ZQK.CNF:39: warning: this line repeats the one before it (line 38); a line may be "
-       "doubled\n"},
-      {"the same swop entry written apart", with_line(39, "> ALL\n; again\n> ALL\n------"),
-       with_line(39, "> ALL\n> ALL\n------"), ""},
+       with_line(after_numbers - 1, "------",
+                 with_line(after_numbers, "GBR", with_line(after_numbers + 1, "Y\nN"))),
+       with_line(after_numbers, "GBR", with_line(after_numbers + 1, "Y\nN")),
+       at_line(after_numbers - 1) +
+           " warning: this line looks like an end mark but was read as number after mail mat; "
+           "a line may be missing before it\n"},
+      {"a lone number-shaped text", with_line(text3, "73"), with_line(text3, "73"), ""},
+      {"a lone flag-shaped word", with_line(word2, "Y"), with_line(word2, "Y"), ""},
+      {"a text of dashes", with_line(text3, "----"), with_line(text3, "----"), ""},
+      {"a text of a tab alone", with_line(text3, "\t"), with_line(text3, "\t"), ""},
+      {"the same text twice in a fixed run", with_line(text3 - 1, "t", with_line(text3, "t")),
+       with_line(text3 - 1, "t", with_line(text3, "t")), ""},
+      {"a doubled master flag", with_line(line.flags_end, "Y\nY\n------"),
+       with_line(line.flags_end, "Y\nY\n------"), ""},
+      {"a doubled time event", with_line(line.events_end, "0 3 0 10 X\n0 3 0 10 X\n------"),
+       with_line(line.events_end, "0 3 0 10 X\n0 3 0 10 X\n------"),
+       at_line(line.events_end + 1) +
+           " warning: this line repeats the one before it (line " +
+           std::to_string(line.events_end) + "); a line may be doubled\n"},
+      {"the same swop entry written apart",
+       with_line(line.swop_end, "> ALL\n; again\n> ALL\n------"),
+       with_line(line.swop_end, "> ALL\n> ALL\n------"), ""},
   };
   for (const read_as_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/compile_support.h"
+#include "tests/language_source.h"
 #include "tests/test_support.h"
 
 inline const std::string examples = std::string(ZQK_SOURCE_DIR) + "/examples/";
@@ -22,6 +23,22 @@ inline std::string with_line(int n, const std::string& text, std::string source 
   std::size_t at = 0;
   for (int k = 1; k < n; ++k) at = source.find('\n', at) + 1;
   return source.replace(at, source.find('\n', at) - at, text);
+}
+
+// The lines of the minimal source after its general settings: the end marks of the master
+// flags, the time events, the swop table and the device types, then the first message line.
+// A test that fills a list replaces its end mark with its lines and the end mark.
+struct minimal_lines {
+  int flags_end = setting_line(general_items[general_item_count - 1].name) + 1;
+  int events_end = flags_end + 1;
+  int swop_end = flags_end + 2;
+  int devices_end = flags_end + 3;
+  int first_message = flags_end + 4;
+};
+
+// "ZQK.CNF:37:", the start of a diagnostic that names the line.
+inline std::string at_line(int line, const std::string& file = "ZQK.CNF") {
+  return file + ":" + std::to_string(line) + ":";
 }
 
 inline void lay_down_example(const scratch_dir& dir) {

@@ -163,8 +163,13 @@ static pid_t spawn(const std::string& program, const std::vector<std::string>& a
     dup2(err_fd >= 0 ? err_fd : null, 2);
     if (null > 2) close(null);
     if (chdir(cwd.c_str()) != 0) _exit(cannot_enter);
+    // Held open across the drop: under a private TMPDIR the user a test becomes cannot
+    // reach the program by its name.
+    const int held = open(program.c_str(), O_RDONLY | O_CLOEXEC);
     if (before_exec) before_exec();
     execv(program.c_str(), argv.data());
+    const std::string by_fd = "/proc/self/fd/" + std::to_string(held);
+    if (errno == EACCES && held >= 0) execv(by_fd.c_str(), argv.data());
 #ifdef ZQK_TEST_EMULATOR
     // A suite built for another machine runs its programs through the same emulator,
     // where the kernel cannot start them itself; host tools still start directly.
@@ -174,6 +179,10 @@ static pid_t spawn(const std::string& program, const std::vector<std::string>& a
       for (std::string word; emulator >> word;) words.push_back(word);
       std::vector<char*> emulated;
       for (auto& word : words) emulated.push_back(word.data());
+      if (held >= 0 && access(program.c_str(), R_OK) != 0) {
+        fcntl(held, F_SETFD, 0);  // the emulator opens it after the exec
+        argv[0] = const_cast<char*>(by_fd.c_str());
+      }
       emulated.insert(emulated.end(), argv.begin(), argv.end());
       execv(emulated[0], emulated.data());
     }

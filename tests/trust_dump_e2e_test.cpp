@@ -25,15 +25,27 @@ TEST_F(Trust, ZqkdumpExportsNothingFromOutsideTheFolderItOpened) {
   put("secret/1.MSG", stored_message({{msg_field::to, "KEY"}}, "PRIVATE KEY BYTES\n"), 0, 0, 0600);
   const std::string decoy_export = "S  DECOY <  \n\ndecoy text\n\n/EX\n";
 
-  for (const std::string& name : {std::string("msgs/*.MSG"), std::string("msgs/1.MSG")}) {
-    SCOPED_TRACE(name);
+  struct row {
+    std::vector<std::string> names;
+    const char* held;  // the open the swap comes before
+    std::string exported;
+  };
+  const row rows[] = {
+      {{"msgs/*.MSG"}, "1.MSG", decoy_export},
+      {{"msgs/1.MSG"}, "1.MSG", decoy_export},
+      // A second name of the same folder text is opened in the folder the first one
+      // opened, not in whatever the text names after the swap.
+      {{"msgs/2.MSG", "msgs/1.MSG"}, "2.MSG", "Bad message msgs/2.MSG\n" + decoy_export},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.names.back());
     std::FILE* out = capture_file();
     int notify[2], resume[2];
     ASSERT_EQ(pipe(notify), 0);
     ASSERT_EQ(pipe(resume), 0);
     const pid_t child =
-        start_program("../bin/zqkdump", {name}, top_ / "board", fileno(out),
-                      hold_at("openat", "1.MSG", 0, notify[1], resume[0]));
+        start_program("../bin/zqkdump", r.names, top_ / "board", fileno(out),
+                      hold_at("openat", r.held, 0, notify[1], resume[0]));
     close(notify[1]);
     close(resume[0]);
     char byte = 0;
@@ -50,7 +62,7 @@ TEST_F(Trust, ZqkdumpExportsNothingFromOutsideTheFolderItOpened) {
     std::fclose(out);
     // Read as the board's user, who cannot reach root's folder: the pattern does not even
     // find 2.MSG, a link into it.
-    EXPECT_EQ(exported, decoy_export);
+    EXPECT_EQ(exported, r.exported);
     EXPECT_EQ(exported.find("PRIVATE KEY"), std::string::npos);
     EXPECT_EQ(exported.find("root's own secret"), std::string::npos);
     ASSERT_EQ(unlink((top_ / "board/msgs").c_str()), 0);

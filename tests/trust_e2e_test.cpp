@@ -111,6 +111,27 @@ TEST_F(TrustRows, BrokenSetupsAreRefusedOrRunAsTheBoardsUser) {
       {"sysop: an include of the sysop's file", false,
        [&] { board_writes("board/ZQK.CNF", board_source("text 1\n", "#include ../home/.bashrc\n")); },
        {}, "board", 1, "zqksetup: not reading ../home/.bashrc: "},
+      {"sysop: --check with an include of the sysop's file", false,
+       [&] { board_writes("board/ZQK.CNF", board_source("text 1\n", "#include ../home/.bashrc\n")); },
+       {"--check"}, "board", 1, "zqksetup: not reading ../home/.bashrc: "},
+      {"sysop: the output through the board's link to root's folder", false,
+       [&] { plant_link("../secret", "board/conf"); }, {"ZQK.CNF", "conf/ZQKCNF.BIN"}, "board", 1,
+       "zqksetup: error: conf/ZQKCNF.BIN: Cannot open write file\n"},
+      {"sysop: a FIFO as ZQK.CNF", false,
+       [&] {
+         unlink((top_ / "board/ZQK.CNF").c_str());
+         ASSERT_EQ(mkfifo((top_ / "board/ZQK.CNF").c_str(), 0666), 0);
+       },
+       {}, "board", 1, "zqksetup: not reading ZQK.CNF: it is not a regular file\n"},
+      {"sysop: a FIFO as the default output", false,
+       [&] { ASSERT_EQ(mkfifo((top_ / "board/ZQKCNF.BIN").c_str(), 0666), 0); }, {}, "board", 1,
+       "zqksetup: not writing ZQKCNF.BIN: it is not a regular file\n"},
+      {"sysop: a source of the sysop's own that the board's user could not read", false,
+       [&] {
+         put("home/PRIV.CNF", board_source("text 1\n", "the sysop's shell set-up\n"),
+             users.sysop_uid, users.sysop_gid, 0600);
+       },
+       {"../home/PRIV.CNF"}, "board", 1, "zqksetup: not reading ../home/PRIV.CNF: "},
       {"sysop: data files outside the board folder", false,
        [&] {
          board_writes("board/ZQK.CNF",

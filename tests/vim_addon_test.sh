@@ -168,7 +168,8 @@ run_vim -c 'compiler zqksetup' -c 'cgetfile sample.err' -c 'cfirst' -c "$where"
 # 4. The line classes of the syntax in each file.
 syntax_at='let g:result = &filetype . join(map([%s], "\" \" . synIDattr(synID(v:val, 1, 1), \"name\")"), "")'
 cd board
-run_vim -c 'edit ZQK.CNF' -c "$(printf "$syntax_at" '1, 2, 10, 15, 88')"
+end_mark=$(grep -n -m 1 '^------' ZQK.CNF | cut -d: -f1)  # the one after the master flags
+run_vim -c 'edit ZQK.CNF' -c "$(printf "$syntax_at" "1, 2, 10, 15, $end_mark")"
 [ "$(cat result)" = "zqkcnf zqkCommentChar zqkComment zqkInclude  zqkEndMark" ] ||
   fail "ZQK.CNF: $(cat result)"
 run_vim -c 'edit PORTS.CNF' -c "$(printf "$syntax_at" '1, 17, 41')"
