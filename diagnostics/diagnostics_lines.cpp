@@ -114,6 +114,7 @@ void diag_piece(source_run& run) {
   if (!diag_of(run) || run.depth == 0) return;
   const std::size_t level = run.depth - 1u;
   diag_of(run)->piece_cause.clear();
+  diag_of(run)->piece_ended_line = std::strchr(run.line_buffer, '\n') != nullptr;
   keep_piece(run, level);
   check_blank_before_mark(run);
   const source_place place = current_place(run);
@@ -225,6 +226,17 @@ void diag_line(source_run& run, line_kind kind) {
   } else {
     check_silent_slips(run, place, at);
   }
+}
+
+void diag_file_cut(source_run& run) {
+  diagnostics& d = *diag_of(run);
+  if (d.file_cut) return;
+  d.file_cut = true;
+  // The Ctrl-Z stands after the last piece read: on the next line when that piece ended
+  // its line, else on its own line.
+  d.file_cut_place = current_place(run);
+  if (d.piece_ended_line) ++d.file_cut_place.line;
+  d.file_cut_place.text.clear();
 }
 
 void diag_include_ended(source_run& run) {

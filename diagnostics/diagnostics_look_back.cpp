@@ -1,15 +1,8 @@
 // diagnostics_look_back.cpp - an error's notes: the line read as, shifts, repeats, end marks.
 #include "diagnostics/diagnostics_internal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstring>
 
-#include "io/dos_handles.h"
-#include "source/dos_text.h"
 #include "source/line_shape.h"
 #include "source/source_run.h"
 #include "io/terminal_text.h"
@@ -237,35 +230,12 @@ static std::string cause_words(const diagnostics& d, std::size_t i) {
   return "this line was read as " + item_name(line.position, false) + ": " + line.cause;
 }
 
-// A Ctrl-Z ends a file as DOS reads it; one with more lines after it cuts the file short
-// without a word. Found in the files read, by reading them again; false when there is none.
+// A Ctrl-Z ends a file as DOS reads it; one with more bytes behind it cuts the file short
+// without a word. False when no file was cut.
 static bool ctrl_z_place(const diagnostics& d, source_place& found) {
-  std::vector<std::string> files;
-  for (const line_read& line : d.lines_read) {
-    if (std::find(files.begin(), files.end(), line.place.file) == files.end()) {
-      files.push_back(line.place.file);
-    }
-  }
-  for (const std::string& file : files) {
-    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;
-    struct stat st {};
-    std::string bytes;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 24)) {
-      bytes.resize(static_cast<std::size_t>(st.st_size));
-      bytes.resize(dos_read(fd, bytes.data(), bytes.size()));
-    }
-    close(fd);
-    const std::size_t at = bytes.find(static_cast<char>(ctrl_z));
-    if (at == std::string::npos ||
-        bytes.find_first_not_of(" \t\r\n\x1a", at) == std::string::npos) {
-      continue;
-    }
-    found.file = file;
-    found.line = static_cast<unsigned>(std::count(bytes.begin(), bytes.begin() + at, '\n')) + 1;
-    return true;
-  }
-  return false;
+  if (!d.file_cut) return false;
+  found = d.file_cut_place;
+  return true;
 }
 
 static const char ctrl_z_words[] =

@@ -98,7 +98,9 @@ bool load_config_file(const char* name, loaded_config& loaded, std::FILE* out, s
                       bool typed) {
   // One byte more than any valid file can hold, so an overlong file is seen as such.
   const std::size_t room = max_config_file_bytes + 1;
-  loaded.bytes = std::make_unique<unsigned char[]>(room);
+  // Not cleared: only the bytes read are looked at, and clearing 64 KB cost a listing more
+  // than reading the file.
+  loaded.bytes.reset(new unsigned char[room]);
   std::size_t size = 0;
   read_end end = read_end::read;
   if (show_trust != nullptr) {

@@ -38,13 +38,6 @@ item_words port_words(const item_position& at, bool end_mark) {
   if (at.item == 1 && end_mark) return end_mark_words("the end mark that closes the port list");
   if (at.item > port_item_count) return value_words("a line after the modem block of " + port);
   const port_item& row = port_items[at.item - 1];
-  if (row.words == nullptr) {
-    std::string fields;
-    for (const port_line_field& field : port_line_fields) {
-      fields += (fields.empty() ? "" : ", ") + std::string(field.name);
-    }
-    return value_words(row_words(port, row.name, fields.c_str()), row.width, line_shape::port_line);
-  }
   const line_shape shape = row.place == port_place::values         ? line_shape::port_line
                            : row.place == port_place::modem_number ? line_shape::number
                                                                     : line_shape::text;
@@ -115,7 +108,12 @@ item_words list_item(const item_position& at, bool end_mark, const char* closes,
 
 }  // namespace
 
-std::string numbered(const char* name, std::size_t n) { return name + (" " + std::to_string(n)); }
+std::string numbered(const char* name, std::size_t n) {
+  std::string text = name;
+  text += ' ';
+  text += std::to_string(n);
+  return text;
+}
 
 item_words describe_item(const item_position& at, bool end_mark) {
   item_words found{};

@@ -285,8 +285,13 @@ TEST_F(TrustRows, LegitimateSetupsKeepWorking) {
   lay_out();
   make_folder("etc", 0, 0, 0755);
   std::string source = with(minimal_source(), "text 1\n", "#include " + top + "/etc/PORTS.CNF\n");
+  // By their full names, as /srv/bbs would be named; where the board's user cannot reach
+  // this scratch folder by name (a private TMPDIR), by names from the run's folder.
+  const bool board_reaches_top =
+      run_program("/bin/sh", {"-c", "cd '" + top + "'"}, "/", as_board()).status == 0;
+  const std::string board_folder = board_reaches_top ? top + "/board/" : "board/";
   for (const char* name : {"F0.DAT", "F5.DAT", "F10.DAT"})
-    source = with(source, std::string(name) + "\n", top + "/board/" + name + "\n");
+    source = with(source, std::string(name) + "\n", board_folder + name + "\n");
   put("etc/ZQK.CNF", source, 0, 0, 0644);
   put("etc/PORTS.CNF", "text 1\n", 0, 0, 0600);
   result = run_program(top_ / "bin/zqksetup", {"etc/ZQK.CNF", "board/ZQKCNF.BIN"}, top);
