@@ -1,6 +1,7 @@
 // diagnostics_look_back.cpp - an error's notes: the line read as, shifts, repeats, end marks.
 #include "diagnostics/diagnostics_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "source/line_shape.h"
