@@ -171,6 +171,9 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
   if (d.out_of_step && !d.sections_read &&
       (d.out_of_step_told || place.file != d.out_of_step_place.file ||
        place.line != d.out_of_step_place.line)) {
+    if (!d.out_of_step_told && !d.lines_read.empty()) {
+      d.held.push_back({place, text, d.lines_read.size() - 1});
+    }
     return;
   }
   ++d.warning_count;

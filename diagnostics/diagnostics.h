@@ -87,6 +87,14 @@ struct diagnostics final : read_report {
   bool out_of_step;
   source_place out_of_step_place;
   bool out_of_step_told;
+  // The warnings after that line, held until the end shows whether a shift began there: a
+  // lone odd value among neighbours that fit starts none. line is their lines_read index.
+  struct held_warning {
+    source_place place;
+    std::string text;
+    std::size_t line;
+  };
+  std::vector<held_warning> held;
   bool full_piece_before;  // the piece read last continues a long line, told of already  // its warning is out: nothing after it is told
   source_place default_port_place;   // a default port written longer than its letter,
   std::string default_port_written;  // told when the next line is read  // by message number, the line that gave it

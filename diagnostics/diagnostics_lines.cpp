@@ -200,8 +200,12 @@ void diag_line(source_run& run, line_kind kind) {
   }
   if (d.explain != nullptr) {
     // Ended by the next line or diagnostic, once the reader has said what it took.
-    d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " + words.words +
-                     ": " + terminal_text(shown(run.line_buffer));
+    // An end mark in a text's place is how an empty text is written, not a missing value.
+    const bool empty_text = kind == line_kind::end_mark && !words.closes_list &&
+                            words.shape == line_shape::text;
+    d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " +
+                     (empty_text ? describe_item(at, false).words : words.words) + ": " +
+                     terminal_text(shown(run.line_buffer));
   }
   if (!read.cause.empty() && !d.full_piece_before) {
     // Told at once, as the line's one warning: what follows is the shift it starts.
@@ -210,7 +214,11 @@ void diag_line(source_run& run, line_kind kind) {
     d.out_of_step_told = true;
   } else if (kind == line_kind::end_mark) {
     check_end_mark(run, place);
-  } else if (const unsigned dashes = dash_count(run.line_buffer); dashes >= 3) {
+    if (!words.closes_list && words.shape == line_shape::text) explain_read_as(d, "an empty text");
+  } else if (const unsigned dashes = dash_count(run.line_buffer);
+             dashes >= 3 && words.shape != line_shape::text) {
+    // In a text's place dashes are a text; the look back warns if the lines after them
+    // are out of step.
     diag_warning(run, marked(place, d.piece_skip, 0, dashes),
                  "a line of " + std::to_string(dashes) +
                      " dashes is no end mark, which takes six: it is read as " +
