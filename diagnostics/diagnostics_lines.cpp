@@ -46,11 +46,11 @@ static void check_byte_order_mark(source_run& run, const source_place& place, st
 }
 
 // Told once, on the line before the piece that continues it.
-static void check_long_line(source_run& run, const source_place& place, std::size_t level) {
+static void check_long_line(source_run& run, std::size_t level) {
   diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
   if (d.full_piece[level] && !d.long_line_told[level]) {
-    source_place before = place;
+    source_place before = current_place(run);
     --before.line;
     before.text.clear();
     diag_warning(run, before,
@@ -70,13 +70,13 @@ static void check_long_line(source_run& run, const source_place& place, std::siz
       length == static_cast<std::size_t>(max_line_piece) && piece[length - 1] != '\n';
 }
 
-static void check_include_lookalike(source_run& run, const source_place& place,
-                                    std::size_t level) {
+static void check_include_lookalike(source_run& run, std::size_t level) {
   const char* piece = run.line_buffer;
   if (std::strncmp(piece, include_directive, sizeof include_directive - 1) == 0) return;
   const char* p = piece;
   while (*p == ' ' || *p == '\t') ++p;
   if (*p == '#' && strncasecmp(p + 1, "include", 7) == 0) {
+    const source_place place = current_place(run);
     const char* skipped = piece;
     while (*skipped == ' ') ++skipped;
     const bool comment = static_cast<unsigned char>(*skipped) == run.comment_char;
@@ -114,12 +114,13 @@ void diag_piece(source_run& run) {
   if (!diag_of(run) || run.depth == 0) return;
   const std::size_t level = run.depth - 1u;
   diag_of(run)->piece_cause.clear();
+  diag_of(run)->piece_ended_line = std::strchr(run.line_buffer, '\n') != nullptr;
   keep_piece(run, level);
   check_blank_before_mark(run);
-  const source_place place = current_place(run);
-  if (place.line == 1) check_byte_order_mark(run, place, level);
-  check_long_line(run, place, level);
-  check_include_lookalike(run, place, level);
+  // The place is made only where a warning needs it: most pieces are comments.
+  if (run.include_stack[level].line_number == 1) check_byte_order_mark(run, current_place(run), level);
+  check_long_line(run, level);
+  check_include_lookalike(run, level);
 }
 
 // An end mark is known by its first six dashes; what follows them is never read.
@@ -199,8 +200,12 @@ void diag_line(source_run& run, line_kind kind) {
   }
   if (d.explain != nullptr) {
     // Ended by the next line or diagnostic, once the reader has said what it took.
-    d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " + words.words +
-                     ": " + terminal_text(shown(run.line_buffer));
+    // An end mark in a text's place is how an empty text is written, not a missing value.
+    const bool empty_text = kind == line_kind::end_mark && !words.closes_list &&
+                            words.shape == line_shape::text;
+    d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " +
+                     (empty_text ? describe_item(at, false).words : words.words) + ": " +
+                     terminal_text(shown(run.line_buffer));
   }
   if (!read.cause.empty() && !d.full_piece_before) {
     // Told at once, as the line's one warning: what follows is the shift it starts.
@@ -209,7 +214,11 @@ void diag_line(source_run& run, line_kind kind) {
     d.out_of_step_told = true;
   } else if (kind == line_kind::end_mark) {
     check_end_mark(run, place);
-  } else if (const unsigned dashes = dash_count(run.line_buffer); dashes >= 3) {
+    if (!words.closes_list && words.shape == line_shape::text) explain_read_as(d, "an empty text");
+  } else if (const unsigned dashes = dash_count(run.line_buffer);
+             dashes >= 3 && words.shape != line_shape::text) {
+    // In a text's place dashes are a text; the look back warns if the lines after them
+    // are out of step.
     diag_warning(run, marked(place, d.piece_skip, 0, dashes),
                  "a line of " + std::to_string(dashes) +
                      " dashes is no end mark, which takes six: it is read as " +
@@ -217,6 +226,17 @@ void diag_line(source_run& run, line_kind kind) {
   } else {
     check_silent_slips(run, place, at);
   }
+}
+
+void diag_file_cut(source_run& run) {
+  diagnostics& d = *diag_of(run);
+  if (d.file_cut) return;
+  d.file_cut = true;
+  // The Ctrl-Z stands after the last piece read: on the next line when that piece ended
+  // its line, else on its own line.
+  d.file_cut_place = current_place(run);
+  if (d.piece_ended_line) ++d.file_cut_place.line;
+  d.file_cut_place.text.clear();
 }
 
 void diag_include_ended(source_run& run) {

@@ -135,6 +135,9 @@ void diag_line_text(source_run& run, const char* line) {
   const char* rest = line + std::strlen(kept);
   if (*rest == '\0' || (rest[0] == '\n' && rest[1] == '\0')) return;
   explain_read_as(*diag_of(run), "\"" + std::string(kept) + "\"");
+  // A line of a tab and blanks alone is how an empty text is written where an end mark,
+  // which gives no text at all, would not do.
+  if (kept[0] == '\0' && trimmed(rest).empty()) return;
   diag_warning(run, marked(current_place(run), diag_of(run)->piece_skip, std::strlen(kept), 1),
                "text cut short at " + cut_byte_words(static_cast<unsigned char>(*rest)) + ": \"" +
                    kept + "\" is kept, \"" + shown(rest) + "\" dropped");
@@ -200,6 +203,16 @@ void diag_flag(source_run& run) {
 void diag_fields_read(source_run& run, unsigned fields) {
   if (!diag_of(run) || run.section_end) return;
   const token_list& list = run.token_list;
+  // A port line short of its last value only, which is read as 0; a line shorter than that
+  // is refused or out of step. (A device type line without its flag has its own warning.)
+  if (fields > 2 && list.token_count + 1 == fields) {
+    diag_warning(run,
+                 marked(current_place(run), diag_of(run)->piece_skip,
+                        std::strlen(trimmed(run.line_buffer).c_str()), 1),
+                 "the line has " + std::to_string(list.token_count) + " tokens where " +
+                     std::to_string(fields) + " are read: the last one, missing, is read as 0");
+    return;
+  }
   if (list.token_count <= fields) return;
   const char* extra = list.token[fields];
   const std::string rest = trimmed(run.line_buffer + list.token_start[fields]);

@@ -70,10 +70,12 @@ item_words general_item_words(const item_position& at, bool end_mark) {
             general_shape(g)};
   }
   if (end_mark) return end_mark_words("the end mark that closes the master flags");
-  return value_words(numbered(master_flag_name,
-                              at.item - static_cast<unsigned>(general_item_count) - 1) +
-                         " (Y sets it)",
-                     number_width::any, line_shape::flag);
+  item_words flag = value_words(
+      numbered(master_flag_name, at.item - static_cast<unsigned>(general_item_count) - 1) +
+          " (Y sets it)",
+      number_width::any, line_shape::flag);
+  flag.in_list = true;
+  return flag;
 }
 
 item_words device_words(const item_position& at, bool end_mark) {
@@ -88,15 +90,20 @@ item_words device_words(const item_position& at, bool end_mark) {
   }
   if (end_mark) return end_mark_words("the end mark that closes the responses of " + device, true);
   const auto response = static_cast<unsigned>(at.item - device_item_count);
-  return value_words(device + " " + numbered(response_name, response) + " (" + response_words + ")",
-                     number_width::u8, line_shape::numbered_text);
+  item_words line = value_words(
+      device + " " + numbered(response_name, response) + " (" + response_words + ")",
+      number_width::u8, line_shape::numbered_text);
+  line.in_list = true;
+  return line;
 }
 
 // A line of a list: "time event 3 (day, ...)", or the end mark that closes the list.
 item_words list_item(const item_position& at, bool end_mark, const char* closes, const char* line,
                      const char* words, number_width width, line_shape shape) {
   if (end_mark) return end_mark_words(closes);
-  return value_words(numbered(line, at.item) + " (" + words + ")", width, shape);
+  item_words found = value_words(numbered(line, at.item) + " (" + words + ")", width, shape);
+  found.in_list = true;
+  return found;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct item_words {
   bool opened_file;    // a file name that zqksetup opens itself
   bool ident_size;     // the line whose value sets the ident file's size
   line_shape shape = line_shape::text;  // what the line is read as
+  bool in_list = false;  // one of a list's lines, which are alike and come in any number
 };
 
 // What the line at position is read as; end_mark tells whether the line is an end mark.
