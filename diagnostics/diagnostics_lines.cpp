@@ -46,11 +46,11 @@ static void check_byte_order_mark(source_run& run, const source_place& place, st
 }
 
 // Told once, on the line before the piece that continues it.
-static void check_long_line(source_run& run, const source_place& place, std::size_t level) {
+static void check_long_line(source_run& run, std::size_t level) {
   diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
   if (d.full_piece[level] && !d.long_line_told[level]) {
-    source_place before = place;
+    source_place before = current_place(run);
     --before.line;
     before.text.clear();
     diag_warning(run, before,
@@ -70,13 +70,13 @@ static void check_long_line(source_run& run, const source_place& place, std::siz
       length == static_cast<std::size_t>(max_line_piece) && piece[length - 1] != '\n';
 }
 
-static void check_include_lookalike(source_run& run, const source_place& place,
-                                    std::size_t level) {
+static void check_include_lookalike(source_run& run, std::size_t level) {
   const char* piece = run.line_buffer;
   if (std::strncmp(piece, include_directive, sizeof include_directive - 1) == 0) return;
   const char* p = piece;
   while (*p == ' ' || *p == '\t') ++p;
   if (*p == '#' && strncasecmp(p + 1, "include", 7) == 0) {
+    const source_place place = current_place(run);
     const char* skipped = piece;
     while (*skipped == ' ') ++skipped;
     const bool comment = static_cast<unsigned char>(*skipped) == run.comment_char;
@@ -117,10 +117,10 @@ void diag_piece(source_run& run) {
   diag_of(run)->piece_ended_line = std::strchr(run.line_buffer, '\n') != nullptr;
   keep_piece(run, level);
   check_blank_before_mark(run);
-  const source_place place = current_place(run);
-  if (place.line == 1) check_byte_order_mark(run, place, level);
-  check_long_line(run, place, level);
-  check_include_lookalike(run, place, level);
+  // The place is made only where a warning needs it: most pieces are comments.
+  if (run.include_stack[level].line_number == 1) check_byte_order_mark(run, current_place(run), level);
+  check_long_line(run, level);
+  check_include_lookalike(run, level);
 }
 
 // An end mark is known by its first six dashes; what follows them is never read.

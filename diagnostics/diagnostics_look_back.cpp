@@ -51,7 +51,7 @@ static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t
       line.place.file != before.place.file || line.place.line != before.place.line + 1) {
     return false;
   }
-  return trimmed(line.place.text.c_str()) == trimmed(before.place.text.c_str());
+  return trimmed_view(line.place.text) == trimmed_view(before.place.text);
 }
 
 // 2 when a line looks as its item reads, 1 when it may look so, 0 when it is out of place.
