@@ -29,6 +29,7 @@ struct line_read {
   std::string cause;  // why the line is read as a value at all, where a slip shows: a tab
                       // before a comment, the rest of a long line; empty for the rest
   bool continues;     // the rest of a long line
+  bool held = false;  // a warning of the line is held back (diagnostics::held)
 };
 
 // Held by every run of zqksetup (the readers' unit tests run without), and nothing here
