@@ -46,6 +46,7 @@ struct diagnostics final : read_report {
   std::string explain_line;  // the map's line for the line read last, not yet ended
 
   item_position position;  // of the line read last
+  item_words line_words;   // what the value line read last is read as
   source_place place;      // where it was read
   bool at_end;             // the line read last was the end of the input
   bool next_record;        // the next line begins a port or device type
