@@ -173,6 +173,7 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
        place.line != d.out_of_step_place.line)) {
     if (!d.out_of_step_told && !d.lines_read.empty()) {
       d.held.push_back({place, text, d.lines_read.size() - 1});
+      d.lines_read.back().held = true;
     }
     return;
   }

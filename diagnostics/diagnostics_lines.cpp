@@ -171,7 +171,7 @@ void diag_line(source_run& run, line_kind kind) {
     return;
   }
 
-  const item_words words = describe_item(at, kind == line_kind::end_mark);
+  item_words words = describe_item(at, kind == line_kind::end_mark);
   source_place kept = place;
   kept.text = shown(run.line_buffer);
   d.lines_read.push_back({kept, at, words.shape,
@@ -226,6 +226,8 @@ void diag_line(source_run& run, line_kind kind) {
   } else {
     check_silent_slips(run, place, at);
   }
+  // Kept for the readers of this line, which ask what it is read as.
+  if (kind == line_kind::significant) d.line_words = std::move(words);
 }
 
 void diag_file_cut(source_run& run) {

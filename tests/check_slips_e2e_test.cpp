@@ -342,4 +342,31 @@ TEST(CheckSlips, EachIsToldWithWhatToDo) {
   }
 }
 
+// Past refused values the check reads on, as gcc does, and stops at 20 errors; its report
+// on standard output stays the plain run's, which ends at the first.
+TEST(CheckSlips, TellsUpToTwentyErrors) {
+  std::string messages;
+  for (int n = 200; n < 225; ++n) messages += std::to_string(n) + " a message\n";
+  scratch_dir dir;
+  write_file(dir / "ZQK.CNF", minimal_source(messages + "------\n"));
+  const program_result check = run_program(zqksetup, {"--check"}, dir.path());
+  EXPECT_EQ(check.status, 1);
+  std::size_t errors = 0;
+  for (std::size_t at = 0; (at = check.errors.find(": error: Error in messages\n", at)) !=
+                           std::string::npos;
+       ++at) {
+    ++errors;
+  }
+  EXPECT_EQ(errors, 20u);
+  EXPECT_TRUE(check.errors.ends_with("ZQK.CNF:60: note: message numbers are 1 to 119; this line "
+                                     "gives 219\nZQK.CNF:60: note: this line was read as "
+                                     "message line 20 (a number from 1 to 119 and its text) "
+                                     "(messages, item 20)\nZQK.CNF: 20 errors\n"))
+      << check.errors;
+  const program_result run = run_program(zqksetup, {}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, check.output);
+  EXPECT_EQ(run.output.find("Major error"), run.output.rfind("Major error"));
+}
+
 }  // namespace
