@@ -67,7 +67,9 @@ void check_message_number(source_run& run, const source_place& place) {
                  "message " + std::to_string(number) + " was given before, at " + where +
                      "; this later text replaces it");
   }
-  earlier = place;
+  // Only where the earlier text was given is told: its line is not kept.
+  earlier.file = place.file;
+  earlier.line = place.line;
   if (line[length] == ' ') {
     const char* text = line + length + 1;
     check_comment_in_text(run, text, std::strcspn(text, "\n"));
@@ -76,6 +78,9 @@ void check_message_number(source_run& run, const source_place& place) {
 
 // A line of one mark repeated, other than dashes, where an end mark was most likely meant.
 void check_other_marks(source_run& run, const source_place& place, const item_position& at) {
+  const char* first = run.line_buffer;
+  while (*first == ' ' || *first == '\t') ++first;
+  if (*first == '\0' || std::strchr("=_*~", *first) == nullptr) return;
   const std::string text = trimmed(run.line_buffer);
   if (text.size() < 3 || std::strchr("=_*~", text[0]) == nullptr ||
       text.find_first_not_of(text[0]) != std::string::npos) {
@@ -105,17 +110,21 @@ void tell_default_port(source_run& run, bool refused) {
 
 void check_silent_slips(source_run& run, const source_place& place, const item_position& at) {
   check_other_marks(run, place, at);
-  token_list list{};
-  tokenize_line(list, run.comment_char, run.line_buffer);
+  // Tokenized only for the sections whose checks read tokens.
+  const auto tokens = [&run] {
+    token_list list{};
+    tokenize_line(list, run.comment_char, run.line_buffer);
+    return list;
+  };
   switch (at.section) {
     case section_id::ports:
-      if (at.after_list) check_default_port(run, place, list);
+      if (at.after_list) check_default_port(run, place, tokens());
       break;
     case section_id::time_events:
-      check_event_argument(run, place, list);
+      check_event_argument(run, place, tokens());
       break;
     case section_id::swop_table:
-      check_swop_fields(run, place, list);
+      check_swop_fields(run, place, tokens());
       break;
     case section_id::messages:
       check_message_number(run, place);
