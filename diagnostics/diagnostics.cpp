@@ -64,6 +64,13 @@ std::string trimmed(const char* line) {
   return text.substr(from);
 }
 
+std::string_view trimmed_view(std::string_view text) {
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
+
 std::size_t word_bytes(const char* text) {
   std::size_t n = 0;
   while (static_cast<unsigned char>(text[n]) > ' ' && text[n] != 127) ++n;
@@ -178,6 +185,7 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
        place.line != d.out_of_step_place.line)) {
     if (!d.out_of_step_told && !d.lines_read.empty()) {
       d.held.push_back({place, text, d.lines_read.size() - 1});
+      d.lines_read.back().held = true;
     }
     return;
   }

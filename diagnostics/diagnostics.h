@@ -29,6 +29,7 @@ struct line_read {
   std::string cause;  // why the line is read as a value at all, where a slip shows: a tab
                       // before a comment, the rest of a long line; empty for the rest
   bool continues;     // the rest of a long line
+  bool held = false;  // a warning of the line is held back (diagnostics::held)
 };
 
 // Held by every run of zqksetup (the readers' unit tests run without), and nothing here
@@ -45,6 +46,7 @@ struct diagnostics final : read_report {
   std::string explain_line;  // the map's line for the line read last, not yet ended
 
   item_position position;  // of the line read last
+  item_words line_words;   // what the value line read last is read as
   source_place place;      // where it was read
   bool at_end;             // the line read last was the end of the input
   bool next_record;        // the next line begins a port or device type

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "diagnostics/diagnostics.h"
 
@@ -14,6 +15,8 @@ void fill_current_place(const source_run& run, source_place& place);
 std::string shown(const char* line);
 // A line without its LF and the blanks around it, to tell whether a value is all of it.
 std::string trimmed(const char* line);
+// The same, as a view into text, for a look that keeps nothing.
+std::string_view trimmed_view(std::string_view text);
 // Bytes of the word at text: up to a blank, a control byte or the end.
 std::size_t word_bytes(const char* text);
 // Marks width bytes from offset of line_buffer, whose first byte lay skip bytes into the

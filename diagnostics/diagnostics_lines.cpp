@@ -184,7 +184,7 @@ void diag_line(source_run& run, line_kind kind) {
     return;
   }
 
-  const item_words words = describe_item(at, kind == line_kind::end_mark);
+  item_words words = describe_item(at, kind == line_kind::end_mark);
   // The look back compares and names these lines after the sections are read.
   source_place kept;
   kept.file = place.file;
@@ -243,6 +243,8 @@ void diag_line(source_run& run, line_kind kind) {
   } else {
     check_silent_slips(run, place, at);
   }
+  // Kept for the readers of this line, which ask what it is read as.
+  if (kind == line_kind::significant) d.line_words = std::move(words);
 }
 
 void diag_file_cut(source_run& run) {

@@ -51,7 +51,7 @@ static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t
       line.place.file != before.place.file || line.place.line != before.place.line + 1) {
     return false;
   }
-  return trimmed(line.place.text.c_str()) == trimmed(before.place.text.c_str());
+  return trimmed_view(line.place.text) == trimmed_view(before.place.text);
 }
 
 // 2 when a line looks as its item reads, 1 when it may look so, 0 when it is out of place.
@@ -73,8 +73,8 @@ static int fit_moved(const line_read& line, int step) {
 
 // Whether a move of the lines of i's record by a line explains more than line i: a line
 // missing before it (or before one of the two lines above it), one extra there, or line i
-// extra. Then a later line that is out of place as read fits, or line i looks just like its
-// item moved, and the others fit better than as read too. A value that only looks odd,
+// extra. Then a later line that is out of place as read, or line i itself, looks just like
+// its item moved, and the others fit better than as read too. A value that only looks odd,
 // among neighbours that fit, is taken as written.
 static bool shift_explains(const diagnostics& d, std::size_t i, bool extra_only) {
   const line_read& line = d.lines_read[i];
@@ -83,18 +83,18 @@ static bool shift_explains(const diagnostics& d, std::size_t i, bool extra_only)
     return at.section == line.position.section && at.record == line.position.record &&
            at.after_list == line.position.after_list;
   };
+  // Far enough for the general settings' run of items; a long list moves all alike.
+  const std::size_t end = std::min(d.lines_read.size(), i + 64);
   const auto explains = [&](std::size_t from, int step, bool placed) {
     int gain = 0;
-    for (std::size_t k = from; k < d.lines_read.size() && in_record(k); ++k) {
+    for (std::size_t k = from; k < end && in_record(k); ++k) {
       const line_read& other = d.lines_read[k];
       // A line whose warning was held back is out of place as read, whatever it looks like.
-      const bool warned = std::any_of(d.held.begin(), d.held.end(),
-                                      [k](const diagnostics::held_warning& h) { return h.line == k; });
-      const int as_read = warned ? 0 : fit(other.read_as, other.look);
+      const int as_read = other.held ? 0 : fit(other.read_as, other.look);
       const int moved = fit_moved(other, step);
       if (k == i) continue;
       gain += moved - as_read;
-      placed = placed || (k > i && as_read == 0 && moved > 0);
+      placed = placed || (k > i && as_read == 0 && moved == 2);
     }
     return placed && gain > 0;
   };

@@ -78,18 +78,24 @@ void check_message_number(source_run& run, const source_place& place) {
 
 // A line of one mark repeated, other than dashes, where an end mark was most likely meant.
 void check_other_marks(source_run& run, const source_place& place, const item_position& at) {
-  const char* first = run.line_buffer;
-  while (*first == ' ' || *first == '\t') ++first;
-  if (*first == '\0' || std::strchr("=_*~", *first) == nullptr) return;
-  const std::string text = trimmed(run.line_buffer);
+  const std::string_view text = trimmed_view(run.line_buffer);
   if (text.size() < 3 || std::strchr("=_*~", text[0]) == nullptr ||
       text.find_first_not_of(text[0]) != std::string::npos) {
     return;
   }
   diag_warning(run, marked(place, diag_of(run)->piece_skip, 0, text.size()),
-               "a line of " + std::to_string(text.size()) + " '" + text[0] +
+               "a line of " + std::to_string(text.size()) + " '" + std::string(1, text[0]) +
                    "' is no end mark: it is read as " + item_name(at, false));
   diag_help(run, "an end mark is six dashes: ------");
+}
+
+bool has_word_longer_than(const char* line, std::size_t bytes) {
+  std::size_t run_of = 0;
+  for (const char* p = line; *p != '\0'; ++p) {
+    run_of = static_cast<unsigned char>(*p) > ' ' ? run_of + 1 : 0;
+    if (run_of > bytes) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -110,24 +116,30 @@ void tell_default_port(source_run& run, bool refused) {
 
 void check_silent_slips(source_run& run, const source_place& place, const item_position& at) {
   check_other_marks(run, place, at);
-  // Tokenized only for the sections whose checks read tokens.
-  const auto tokens = [&run] {
-    token_list list{};
-    tokenize_line(list, run.comment_char, run.line_buffer);
-    return list;
-  };
+  if (at.section == section_id::messages) {
+    check_message_number(run, place);
+    return;
+  }
+  if (at.section != section_id::time_events && at.section != section_id::swop_table &&
+      !(at.section == section_id::ports && at.after_list)) {
+    return;
+  }
+  // A swop line is tokenized only where a word is long enough to be cut.
+  if (at.section == section_id::swop_table && std::strchr(run.line_buffer, '"') == nullptr &&
+      !has_word_longer_than(run.line_buffer, swop_field_bytes)) {
+    return;
+  }
+  token_list list{};
+  tokenize_line(list, run.comment_char, run.line_buffer);
   switch (at.section) {
     case section_id::ports:
-      if (at.after_list) check_default_port(run, place, tokens());
+      if (at.after_list) check_default_port(run, place, list);
       break;
     case section_id::time_events:
-      check_event_argument(run, place, tokens());
+      check_event_argument(run, place, list);
       break;
     case section_id::swop_table:
-      check_swop_fields(run, place, tokens());
-      break;
-    case section_id::messages:
-      check_message_number(run, place);
+      check_swop_fields(run, place, list);
       break;
     default:
       break;

@@ -93,7 +93,7 @@ static std::string stored_number(const char* text, number_width width) {
 void diag_number(source_run& run, const char* text) {
   if (!diag_of(run) || run.section_end || text[0] == '\0') return;
   diagnostics& d = *diag_of(run);
-  const number_width width = describe_item(d.position, false).width;
+  const number_width width = d.line_words.width;
   const std::string value = stored_number(text, width);
   if (d.explain != nullptr && value != trimmed(run.line_buffer)) explain_read_as(d, value);
   source_place place = current_place(run);
@@ -164,14 +164,14 @@ void diag_word(source_run& run, const char* line) {
     while (line[from] == ' ' || line[from] == '\t') ++from;
     const std::string rest = trimmed(line + from);
     if (!rest.empty()) {
-      const bool file_name = describe_item(d.position, false).shape == line_shape::file_name;
+      const bool file_name = d.line_words.shape == line_shape::file_name;
       diag_warning(run, marked(place, d.piece_skip, from, word_bytes(line + from)),
                    std::string(file_name ? "the file name" : "the word") +
                        " is cut at the blank after \"" + kept + "\"; \"" + rest +
                        "\" after it is not read");
     }
   }
-  if (describe_item(d.position, false).opened_file) {
+  if (d.line_words.opened_file) {
     check_file_name(run, marked(place, d.piece_skip, 0, length), kept);
   }
 }

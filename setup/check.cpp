@@ -12,6 +12,7 @@
 #include <string>
 
 #include "io/dos_handles.h"
+#include "io/path_trust.h"
 #include "layout/file_table.h"
 #include "setup/setup_run.h"
 #include "diagnostics/diagnostics.h"
@@ -93,6 +94,71 @@ static std::string folder_of(const std::string& name) {
 // What the data-file step will meet with name: nothing to say, a file that is made where
 // one in another case was meant, or a failure, which the run would only meet after
 // replacing the compiled file. Says it at the file-table line; true when the step fails.
+static void no_folder(setup_run& run, const source_place& place, const std::string& what,
+                      const std::string& folder) {
+  diag_error_at(run, place, what + " cannot be made: there is no folder " + folder);
+  diag_help(run, "make the folder first (mkdir " + folder + "), or name one that exists");
+}
+
+// The same under the run's rule: the name walked as the step walks it, and what may be done
+// there judged as the user the run acts as, so that a check run as root tells no more than
+// that user could find out.
+static bool predict_judged(setup_run& run, const source_place& place, const char* role,
+                           const std::string& name) {
+  const trust_run& trust = *run.trust;
+  const std::string what = std::string("the ") + role + " " + name;
+  const user_ids* as = trust.have_user || trust.limited ? &trust.user : nullptr;
+  path_walk walk;
+  if (!walk_path(trust.cwd, name.c_str(), walk, as, false)) {
+    if (walk.error == ENOENT) {
+      no_folder(run, place, what, folder_of(name));
+    } else {
+      diag_error_at(run, place, what + " cannot be made: " +
+                                    (walk.why.empty() ? std::strerror(walk.error) : walk.why));
+    }
+    return true;
+  }
+  if (!walk.reachable) {
+    diag_error_at(run, place, what + " cannot be made: " + trust.user.name +
+                                  " may not search a folder on its way");
+    return true;
+  }
+  if (walk.exists) {
+    bool opens = S_ISREG(walk.st.st_mode) && as != nullptr && user_may(*as, walk.target, walk.st, 6);
+    if (S_ISREG(walk.st.st_mode) && as == nullptr) {
+      const int fd = open_judged(walk.target, walk.st, O_RDWR | O_NONBLOCK);
+      opens = fd >= 0;
+      if (fd >= 0) close(fd);
+    }
+    if (opens) return false;
+    diag_error_at(run, place,
+                  what + " exists but cannot be opened for reading and writing: " +
+                      (S_ISLNK(walk.st.st_mode)  ? std::string("it is a symbolic link")
+                       : S_ISREG(walk.st.st_mode) ? std::string("no permission")
+                                                  : std::string("it is no regular file")));
+    return true;
+  }
+  struct stat folder {};
+  const bool may_make =
+      fstat(walk.folder, &folder) == 0 &&
+      (as != nullptr ? user_may(*as, walk.folder, folder, 3)
+                     : faccessat(AT_FDCWD, folder_of(name).c_str(), W_OK | X_OK, AT_EACCESS) == 0);
+  if (!may_make) {
+    diag_error_at(run, place, what + " cannot be made: the folder " + folder_of(name) +
+                                  " may not be written");
+    return true;
+  }
+  // Names in another case are looked for only where the user may list them.
+  if (as != nullptr && !user_may(*as, walk.folder, folder, 4)) return false;
+  const std::string other = other_case_name(name.c_str());
+  if (!other.empty()) {
+    diag_warning(run, place,
+                 "there is no " + name + ", so the run makes a new, empty " + role +
+                     "; did you mean " + other + "?");
+  }
+  return false;
+}
+
 static bool predict_data_file(setup_run& run, std::size_t entry, const char* role,
                               const std::string& name) {
   diagnostics& d = *diag_of(run);
@@ -103,6 +169,7 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
     diag_error_at(run, place, std::string("the ") + role + " has no name, so it cannot be made");
     return true;
   }
+  if (run.trust != nullptr) return predict_judged(run, place, role, name);
   if (lstat(name.c_str(), &st) == 0) {
     // It exists: the step opens it for reading and writing, as the board will.
     const int fd = dos_open(name.c_str(), dos_read_write);
@@ -124,8 +191,7 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
   }
   const std::string folder = folder_of(name);
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    diag_error_at(run, place, what + " cannot be made: there is no folder " + folder);
-    diag_help(run, "make the folder first (mkdir " + folder + "), or name one that exists");
+    no_folder(run, place, what, folder);
     return true;
   }
   if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {

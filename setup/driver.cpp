@@ -130,6 +130,7 @@ static void take_source_name(setup_run& run, const char* given) {
   if (length >= sizeof run.source_name) {
     std::fprintf(run.out, open_error_format, given);
     std::fprintf(run.out, major_error_format, 0u, given, cannot_open_message);
+    diag_file_error(run, given, std::strerror(ENAMETOOLONG));
     stop_run(1);
   }
   std::memcpy(run.source_name, given, length);

@@ -49,7 +49,8 @@ TEST(CheckDataFiles, APassingCheckIsARunThatSucceeds) {
        "ZQK.CNF: no errors\n"},
       {"a file where the folder should be", with_line(20, "F1.DAT/TEMP.DAT"),
        [](const scratch_dir& dir) { write_file(dir / "F1.DAT", ""); }, 1,
-       "ZQK.CNF:20:1: error: the temp file F1.DAT/TEMP.DAT cannot be made: Not a directory\n"
+       "ZQK.CNF:20:1: error: the temp file F1.DAT/TEMP.DAT cannot be made: cannot open F1.DAT: Not "
+       "a directory\n"
        "ZQK.CNF: 1 error\n"},
       {"a link where the user file is", minimal_source(),
        [](const scratch_dir& dir) { symlink("ELSEWHERE.DAT", (dir / "F0.DAT").c_str()); }, 1,

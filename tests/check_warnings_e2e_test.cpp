@@ -311,6 +311,19 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
        at_line(line.events_end + 1) +
            " warning: this line repeats the one before it (line " +
            std::to_string(line.events_end) + "); a line may be doubled\n"},
+      {"a doubled number pushes the last into a text",
+       with_line(setting_line("mail mat size"), "300\n300"),
+       with_line(setting_line("mail mat size"), "300\n300"),
+       at_line(after_numbers) +
+           " warning: this line looks like a number but was read as text after numbers; a line "
+           "before it may be extra\n"},
+      // Held back after the lone value, and told once nothing shifted.
+      {"a slip after a lone odd value",
+       with_line(text3, "73", with_line(setting_line("normal kill days"), "3O")),
+       with_line(text3, "73", with_line(setting_line("normal kill days"), "3")),
+       at_line(setting_line("normal kill days")) +
+           "1: warning: the number \"3O\" is read as 3, the characters after its digits "
+           "ignored\n"},
       {"the same swop entry written apart",
        with_line(line.swop_end, "> ALL\n; again\n> ALL\n------"),
        with_line(line.swop_end, "> ALL\n> ALL\n------"), ""},
