@@ -24,18 +24,30 @@ static std::string include_chain(const source_run& run) {
   return chain;
 }
 
-source_place current_place(const source_run& run) {
-  source_place place;
+void fill_current_place(const source_run& run, source_place& place) {
+  place.column = 0;
+  place.width = 1;
   if (run.depth == 0) {
     place.file = run.source_name;
     place.line = run.main_last_line;
-    return place;
+    place.text.clear();
+    place.included_from.clear();
+    return;
   }
   const include_entry& innermost = run.include_stack[run.depth - 1];
   place.file = innermost.name;
   place.line = innermost.line_number;
   place.text = diag_of(run)->piece;
-  place.included_from = include_chain(run);
+  if (run.depth == 1) {
+    place.included_from.clear();
+  } else {
+    place.included_from = include_chain(run);
+  }
+}
+
+source_place current_place(const source_run& run) {
+  source_place place;
+  fill_current_place(run, place);
   return place;
 }
 

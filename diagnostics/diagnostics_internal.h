@@ -9,6 +9,8 @@
 
 // The line read last: the innermost file's, or the main file's last once it has closed.
 source_place current_place(const source_run& run);
+// The same into place, whose strings keep their storage: no allocation once they are grown.
+void fill_current_place(const source_run& run, source_place& place);
 // A line as the sysop wrote it, without its closing LF.
 std::string shown(const char* line);
 // A line without its LF and the blanks around it, to tell whether a value is all of it.

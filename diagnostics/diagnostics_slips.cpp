@@ -67,7 +67,9 @@ void check_message_number(source_run& run, const source_place& place) {
                  "message " + std::to_string(number) + " was given before, at " + where +
                      "; this later text replaces it");
   }
-  earlier = place;
+  // Only where the earlier text was given is told: its line is not kept.
+  earlier.file = place.file;
+  earlier.line = place.line;
   if (line[length] == ' ') {
     const char* text = line + length + 1;
     check_comment_in_text(run, text, std::strcspn(text, "\n"));

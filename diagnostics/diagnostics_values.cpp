@@ -95,7 +95,7 @@ void diag_number(source_run& run, const char* text) {
   diagnostics& d = *diag_of(run);
   const number_width width = d.line_words.width;
   const std::string value = stored_number(text, width);
-  if (value != trimmed(run.line_buffer)) explain_read_as(d, value);
+  if (d.explain != nullptr && value != trimmed(run.line_buffer)) explain_read_as(d, value);
   source_place place = current_place(run);
   std::size_t offset = 0;
   if (offset_in_line(run, text, offset)) {
@@ -151,7 +151,9 @@ void diag_word(source_run& run, const char* line) {
   cut_word(kept);
   const std::size_t length = std::strlen(kept);
   const unsigned char cut = static_cast<unsigned char>(line[length]);
-  if (kept != trimmed(line)) explain_read_as(d, "\"" + std::string(kept) + "\"");
+  if (d.explain != nullptr && kept != trimmed(line)) {
+    explain_read_as(d, "\"" + std::string(kept) + "\"");
+  }
   const source_place place = current_place(run);
   if (cut >= 128) {
     diag_warning(run, marked(place, d.piece_skip, length, 1),
@@ -177,7 +179,9 @@ void diag_word(source_run& run, const char* line) {
 void diag_flag(source_run& run) {
   if (!diag_of(run) || run.section_end || diag_of(run)->at_end) return;
   const char* read = run.line_buffer[0] == 'Y' ? "Y" : "N";
-  if (trimmed(run.line_buffer) != read) explain_read_as(*diag_of(run), read);
+  if (diag_of(run)->explain != nullptr && trimmed(run.line_buffer) != read) {
+    explain_read_as(*diag_of(run), read);
+  }
   const char* line = run.line_buffer;
   const source_place place = current_place(run);
   const unsigned skip = diag_of(run)->piece_skip;
