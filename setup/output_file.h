@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <string>
 
 #include "source/line_reader.h"
 
@@ -26,3 +27,14 @@ void write_config_file(setup_run& run);
 
 // Closes and removes the temporary file that would have replaced the output, if there is one.
 void drop_temp_output(setup_run& run);
+
+// What a write of the output would meet, told by a check that writes nothing.
+struct output_told {
+  const char* refused = nullptr;  // the run's "not writing" reason, when it refuses
+  std::string why;                // when the write fails without one: what is in the way
+  std::string replaced_by;        // root's file, replaced by one of this user
+};
+
+// The write's own rule asked of the output as it stands, as the user the run will write
+// as; nothing is opened for writing or made. False when the write would fail.
+bool foresee_output(setup_run& run, output_told& told);
