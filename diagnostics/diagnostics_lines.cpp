@@ -184,7 +184,9 @@ void diag_line(source_run& run, line_kind kind) {
     return;
   }
 
-  item_words words = describe_item(at, kind == line_kind::end_mark);
+  // The words only for the map; a diagnostic asks for its own.
+  item_words words = d.explain != nullptr ? describe_item(at, kind == line_kind::end_mark)
+                                          : describe_shape(at, kind == line_kind::end_mark);
   // The look back compares and names these lines after the sections are read.
   source_place kept;
   kept.file = place.file;

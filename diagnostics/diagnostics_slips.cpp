@@ -78,6 +78,9 @@ void check_message_number(source_run& run, const source_place& place) {
 
 // A line of one mark repeated, other than dashes, where an end mark was most likely meant.
 void check_other_marks(source_run& run, const source_place& place, const item_position& at) {
+  const char* first = run.line_buffer;
+  while (*first == ' ' || *first == '\t') ++first;
+  if (*first == '\0' || std::strchr("=_*~", *first) == nullptr) return;
   const std::string_view text = trimmed_view(run.line_buffer);
   if (text.size() < 3 || std::strchr("=_*~", text[0]) == nullptr ||
       text.find_first_not_of(text[0]) != std::string::npos) {
@@ -152,10 +155,12 @@ void check_comment_in_text(source_run& run, const char* line, std::size_t length
   const bool punctuation = c > ' ' && c < 127 && std::strchr("0123456789", c) == nullptr &&
                            !((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
   if (!punctuation) return;
+  // From one comment character to the next: most texts hold none.
   for (std::size_t k = 1; k < length; ++k) {
-    if (static_cast<unsigned char>(line[k]) != c || (line[k - 1] != ' ' && line[k - 1] != '\t')) {
-      continue;
-    }
+    const void* next = std::memchr(line + k, c, length - k);
+    if (next == nullptr) return;
+    k = static_cast<std::size_t>(static_cast<const char*>(next) - line);
+    if (line[k - 1] != ' ' && line[k - 1] != '\t') continue;
     std::size_t offset = 0;
     if (!offset_in_line(run, line + k, offset)) return;
     const std::string comment = trimmed(std::string(line + k, length - k).c_str());

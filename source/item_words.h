@@ -32,6 +32,8 @@ struct item_words {
 
 // What the line at position is read as; end_mark tells whether the line is an end mark.
 item_words describe_item(const item_position& position, bool end_mark);
+// The same without its words, for each line read: words are built when they are told.
+item_words describe_shape(const item_position& position, bool end_mark);
 
 // "master flag 4", "port 2 description": the item's name, without what it is.
 std::string item_name(const item_position& position, bool end_mark);
