@@ -402,7 +402,13 @@ bool foresee_output(setup_run& run, output_told& told) {
     return false;
   }
   struct stat folder {};
-  const bool may_make = fstat(place.folder, &folder) == 0 && writer_may(run, place.folder, folder, 3);
+  const bool looked = fstat(place.folder, &folder) == 0;
+  // The write looks at the name in its folder as the writer: it must search the folder.
+  if (!looked || !writer_may(run, place.folder, folder, 1)) {
+    told.why = "its folder may not be searched";
+    return false;
+  }
+  const bool may_make = writer_may(run, place.folder, folder, 3);
   struct stat old {};
   const int path_fd = look_at_output(run, old);
   if (path_fd < 0) {
