@@ -24,18 +24,30 @@ static std::string include_chain(const source_run& run) {
   return chain;
 }
 
-source_place current_place(const source_run& run) {
-  source_place place;
+void fill_current_place(const source_run& run, source_place& place) {
+  place.column = 0;
+  place.width = 1;
   if (run.depth == 0) {
     place.file = run.source_name;
     place.line = run.main_last_line;
-    return place;
+    place.text.clear();
+    place.included_from.clear();
+    return;
   }
   const include_entry& innermost = run.include_stack[run.depth - 1];
   place.file = innermost.name;
   place.line = innermost.line_number;
   place.text = diag_of(run)->piece;
-  place.included_from = include_chain(run);
+  if (run.depth == 1) {
+    place.included_from.clear();
+  } else {
+    place.included_from = include_chain(run);
+  }
+}
+
+source_place current_place(const source_run& run) {
+  source_place place;
+  fill_current_place(run, place);
   return place;
 }
 
@@ -50,6 +62,13 @@ std::string trimmed(const char* line) {
   std::size_t from = 0;
   while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
   return text.substr(from);
+}
+
+std::string_view trimmed_view(std::string_view text) {
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
 }
 
 std::size_t word_bytes(const char* text) {
@@ -164,6 +183,10 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
   if (d.out_of_step && !d.sections_read &&
       (d.out_of_step_told || place.file != d.out_of_step_place.file ||
        place.line != d.out_of_step_place.line)) {
+    if (!d.out_of_step_told && !d.lines_read.empty()) {
+      d.held.push_back({place, text, d.lines_read.size() - 1});
+      d.lines_read.back().held = true;
+    }
     return;
   }
   ++d.warning_count;
@@ -255,6 +278,10 @@ void diag_file_error(source_run& run, const std::string& file, const std::string
   if (!diag_of(run)) return;
   ++diag_of(run)->error_count;
   say_of_file(run, file, "error", text);
+}
+
+void diag_file_note(source_run& run, const std::string& file, const std::string& text) {
+  if (diag_of(run)) say_of_file(run, file, "note", text);
 }
 
 void diag_help(source_run& run, const std::string& text) {

@@ -29,6 +29,7 @@ struct line_read {
   std::string cause;  // why the line is read as a value at all, where a slip shows: a tab
                       // before a comment, the rest of a long line; empty for the rest
   bool continues;     // the rest of a long line
+  bool held = false;  // a warning of the line is held back (diagnostics::held)
 };
 
 // Held by every run of zqksetup (the readers' unit tests run without), and nothing here
@@ -45,6 +46,7 @@ struct diagnostics final : read_report {
   std::string explain_line;  // the map's line for the line read last, not yet ended
 
   item_position position;  // of the line read last
+  item_words line_words;   // what the value line read last is read as
   source_place place;      // where it was read
   bool at_end;             // the line read last was the end of the input
   bool next_record;        // the next line begins a port or device type
@@ -79,11 +81,22 @@ struct diagnostics final : read_report {
   source_place ident_size_place;
   source_place file_table_places[file_table_entries];  // the line that named each file
   std::vector<source_place> message_places;
-  std::string piece_cause;  // the cause of the piece read last, for its line_read
+  std::string piece_cause;
+  bool piece_ended_line;   // the piece read last ended with its LF
+  bool file_cut;           // a Ctrl-Z ended a file with bytes behind it, at file_cut_place
+  source_place file_cut_place;  // the cause of the piece read last, for its line_read
   // The first line read out of step: warnings after it are most likely its echoes.
   bool out_of_step;
   source_place out_of_step_place;
   bool out_of_step_told;
+  // The warnings after that line, held until the end shows whether a shift began there: a
+  // lone odd value among neighbours that fit starts none. line is their lines_read index.
+  struct held_warning {
+    source_place place;
+    std::string text;
+    std::size_t line;
+  };
+  std::vector<held_warning> held;
   bool full_piece_before;  // the piece read last continues a long line, told of already  // its warning is out: nothing after it is told
   source_place default_port_place;   // a default port written longer than its letter,
   std::string default_port_written;  // told when the next line is read  // by message number, the line that gave it
@@ -103,6 +116,7 @@ struct diagnostics final : read_report {
   void on_line(source_run& run, line_kind kind) override;
   void on_file_name(source_run& run, const char* name) override;
   void on_include_ended(source_run& run) override;
+  void on_file_cut(source_run& run) override;
   void on_open_failed(source_run& run, const char* name, int error) override;
   void on_reader_error(source_run& run, std::string note) override;
   void on_error(source_run& run, const char* file, unsigned line, const char* message) override;
@@ -143,6 +157,7 @@ void diag_piece(source_run& run);  // a piece as read, before any test
 void diag_line(source_run& run, line_kind kind);
 void diag_file_name(source_run& run, const char* name);
 void diag_include_ended(source_run& run);  // the innermost include has no more lines
+void diag_file_cut(source_run& run);  // a Ctrl-Z ended the innermost file before its end
 void diag_number(source_run& run, const char* text);  // a number line, as its item is stored
 void diag_token_number(source_run& run, const char* token, number_width width);
 void diag_word(source_run& run, const char* line);       // before the cut
@@ -174,5 +189,7 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
 void diag_error_at(source_run& run, const source_place& place, const std::string& text);
 // "zqksetup: error: FILE: text", for an error that no line of the source holds.
 void diag_file_error(source_run& run, const std::string& file, const std::string& text);
+// "zqksetup: note: FILE: text", for what a run does of its own that no line asks for.
+void diag_file_note(source_run& run, const std::string& file, const std::string& text);
 // "      = help: text" under the diagnostic told last: what to do, where it is mechanical.
 void diag_help(source_run& run, const std::string& text);

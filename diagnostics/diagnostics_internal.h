@@ -3,15 +3,20 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "diagnostics/diagnostics.h"
 
 // The line read last: the innermost file's, or the main file's last once it has closed.
 source_place current_place(const source_run& run);
+// The same into place, whose strings keep their storage: no allocation once they are grown.
+void fill_current_place(const source_run& run, source_place& place);
 // A line as the sysop wrote it, without its closing LF.
 std::string shown(const char* line);
 // A line without its LF and the blanks around it, to tell whether a value is all of it.
 std::string trimmed(const char* line);
+// The same, as a view into text, for a look that keeps nothing.
+std::string_view trimmed_view(std::string_view text);
 // Bytes of the word at text: up to a blank, a control byte or the end.
 std::size_t word_bytes(const char* text);
 // Marks width bytes from offset of line_buffer, whose first byte lay skip bytes into the

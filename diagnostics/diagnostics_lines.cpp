@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <utility>
 
 #include "io/terminal_text.h"
 #include "layout/general_items.h"
@@ -13,13 +14,20 @@
 
 static constexpr char utf8_mark[] = "\xEF\xBB\xBF";
 
+// The first byte first: a call to compare is dearer than most lines' whole check.
+static bool is_include_directive(const char* piece) {
+  return piece[0] == include_directive[0] &&
+         std::strncmp(piece, include_directive, sizeof include_directive - 1) == 0;
+}
+
 // Kept as read for the echo: classify_piece takes the leading spaces off a value line.
-static void keep_piece(source_run& run, std::size_t level) {
+// shown is the piece's length without its LF.
+static void keep_piece(source_run& run, std::size_t level, std::size_t shown) {
   diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
-  d.piece = shown(piece);
+  d.piece.assign(piece, shown);  // into the storage the last piece grew
   d.piece_skip = 0;
-  if (std::strncmp(piece, include_directive, sizeof include_directive - 1) != 0) {
+  if (!is_include_directive(piece)) {
     while (piece[d.piece_skip] == ' ') ++d.piece_skip;
   }
   if (level == 0 && run.include_stack[0].line_number == 1) {
@@ -29,7 +37,7 @@ static void keep_piece(source_run& run, std::size_t level) {
   }
 }
 
-static void check_byte_order_mark(source_run& run, const source_place& place, std::size_t level) {
+static void check_byte_order_mark(source_run& run, std::size_t level) {
   diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
   d.full_piece[level] = false;
@@ -39,18 +47,18 @@ static void check_byte_order_mark(source_run& run, const source_place& place, st
       level == 0 ? run.comment_char == 0xEF && std::strncmp(piece, utf8_mark + 1, 2) == 0
                  : std::strncmp(piece, utf8_mark, 3) == 0;
   if (byte_order_mark) {
-    diag_warning(run, marked(place, 0, 0, 3),
+    diag_warning(run, marked(current_place(run), 0, 0, 3),
                  "the file begins with a UTF-8 byte-order mark, which is read as text; "
                  "save it without one");
   }
 }
 
 // Told once, on the line before the piece that continues it.
-static void check_long_line(source_run& run, const source_place& place, std::size_t level) {
+static void check_long_line(source_run& run, std::size_t level, std::size_t length) {
   diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
   if (d.full_piece[level] && !d.long_line_told[level]) {
-    source_place before = place;
+    source_place before = current_place(run);
     --before.line;
     before.text.clear();
     diag_warning(run, before,
@@ -65,21 +73,19 @@ static void check_long_line(source_run& run, const source_place& place, std::siz
     d.piece_cause = "the line before it is longer than 254 bytes, and its rest is read as a line "
                     "of its own, one too many";
   }
-  const std::size_t length = std::strlen(piece);
   d.full_piece[level] =
       length == static_cast<std::size_t>(max_line_piece) && piece[length - 1] != '\n';
 }
 
-static void check_include_lookalike(source_run& run, const source_place& place,
-                                    std::size_t level) {
+static void check_include_lookalike(source_run& run, std::size_t level) {
   const char* piece = run.line_buffer;
-  if (std::strncmp(piece, include_directive, sizeof include_directive - 1) == 0) return;
   const char* p = piece;
   while (*p == ' ' || *p == '\t') ++p;
-  if (*p == '#' && strncasecmp(p + 1, "include", 7) == 0) {
+  if (*p == '#' && strncasecmp(p + 1, "include", 7) == 0 && !is_include_directive(piece)) {
     const char* skipped = piece;
     while (*skipped == ' ') ++skipped;
     const bool comment = static_cast<unsigned char>(*skipped) == run.comment_char;
+    const source_place place = current_place(run);
     const unsigned before_piece = level == 0 && place.line == 1 ? 1 : 0;
     diag_warning(run, marked(place, before_piece, static_cast<std::size_t>(p - piece), 8),
                  std::string("no include directive: \"#include \" must stand in the first "
@@ -114,12 +120,18 @@ void diag_piece(source_run& run) {
   if (!diag_of(run) || run.depth == 0) return;
   const std::size_t level = run.depth - 1u;
   diag_of(run)->piece_cause.clear();
-  keep_piece(run, level);
+  const std::size_t length = std::strlen(run.line_buffer);
+  const void* line_end = std::memchr(run.line_buffer, '\n', length);
+  diag_of(run)->piece_ended_line = line_end != nullptr;
+  keep_piece(run, level,
+             line_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_end) -
+                                                            run.line_buffer)
+                                 : length);
   check_blank_before_mark(run);
-  const source_place place = current_place(run);
-  if (place.line == 1) check_byte_order_mark(run, place, level);
-  check_long_line(run, place, level);
-  check_include_lookalike(run, place, level);
+  // The place is built only where a warning is given: most pieces have none.
+  if (run.include_stack[level].line_number == 1) check_byte_order_mark(run, level);
+  check_long_line(run, level, length);
+  check_include_lookalike(run, level);
 }
 
 // An end mark is known by its first six dashes; what follows them is never read.
@@ -140,14 +152,17 @@ void diag_line(source_run& run, line_kind kind) {
   if (d.explain != nullptr) end_explain_line(d);
   tell_default_port(run, false);
   d.refused_token = -1;
-  const source_place place = current_place(run);
   if (kind == line_kind::directive) {
     if (d.explain != nullptr) {
+      const source_place place = current_place(run);
       std::fprintf(d.explain, "%s:%u: include: %s\n", named(d, place.file).c_str(), place.line,
                    terminal_text(shown(run.line_buffer)).c_str());
     }
     return;
   }
+  // The line read last is d.place, filled in the storage of the line before.
+  fill_current_place(run, d.place);
+  const source_place& place = d.place;
 
   item_position& at = d.position;
   if (d.next_record) {
@@ -157,7 +172,6 @@ void diag_line(source_run& run, line_kind kind) {
   } else {
     ++at.item;
   }
-  d.place = place;
   d.at_end = kind == line_kind::end_of_input;
   if (kind == line_kind::significant && run.depth == 1 && place.line == 1) d.first_line_read = true;
   if (!d.section_begun) {
@@ -170,10 +184,16 @@ void diag_line(source_run& run, line_kind kind) {
     return;
   }
 
-  const item_words words = describe_item(at, kind == line_kind::end_mark);
-  source_place kept = place;
-  kept.text = shown(run.line_buffer);
-  d.lines_read.push_back({kept, at, words.shape,
+  // The words only for the map; a diagnostic asks for its own.
+  item_words words = d.explain != nullptr ? describe_item(at, kind == line_kind::end_mark)
+                                          : describe_shape(at, kind == line_kind::end_mark);
+  // The look back compares and names these lines after the sections are read.
+  source_place kept;
+  kept.file = place.file;
+  kept.line = place.line;
+  kept.text.assign(run.line_buffer, std::strcspn(run.line_buffer, "\n"));
+  kept.included_from = place.included_from;
+  d.lines_read.push_back({std::move(kept), at, words.shape,
                           kind == line_kind::end_mark ? line_shape::end_mark
                                                       : shape_of_line(run.line_buffer),
                           false, d.piece_cause, d.full_piece_before});
@@ -199,8 +219,12 @@ void diag_line(source_run& run, line_kind kind) {
   }
   if (d.explain != nullptr) {
     // Ended by the next line or diagnostic, once the reader has said what it took.
-    d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " + words.words +
-                     ": " + terminal_text(shown(run.line_buffer));
+    // An end mark in a text's place is how an empty text is written, not a missing value.
+    const bool empty_text = kind == line_kind::end_mark && !words.closes_list &&
+                            words.shape == line_shape::text;
+    d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " +
+                     (empty_text ? describe_item(at, false).words : words.words) + ": " +
+                     terminal_text(shown(run.line_buffer));
   }
   if (!read.cause.empty() && !d.full_piece_before) {
     // Told at once, as the line's one warning: what follows is the shift it starts.
@@ -209,7 +233,11 @@ void diag_line(source_run& run, line_kind kind) {
     d.out_of_step_told = true;
   } else if (kind == line_kind::end_mark) {
     check_end_mark(run, place);
-  } else if (const unsigned dashes = dash_count(run.line_buffer); dashes >= 3) {
+    if (!words.closes_list && words.shape == line_shape::text) explain_read_as(d, "an empty text");
+  } else if (const unsigned dashes = dash_count(run.line_buffer);
+             dashes >= 3 && words.shape != line_shape::text) {
+    // In a text's place dashes are a text; the look back warns if the lines after them
+    // are out of step.
     diag_warning(run, marked(place, d.piece_skip, 0, dashes),
                  "a line of " + std::to_string(dashes) +
                      " dashes is no end mark, which takes six: it is read as " +
@@ -217,6 +245,19 @@ void diag_line(source_run& run, line_kind kind) {
   } else {
     check_silent_slips(run, place, at);
   }
+  // Kept for the readers of this line, which ask what it is read as.
+  if (kind == line_kind::significant) d.line_words = std::move(words);
+}
+
+void diag_file_cut(source_run& run) {
+  diagnostics& d = *diag_of(run);
+  if (d.file_cut) return;
+  d.file_cut = true;
+  // The Ctrl-Z stands after the last piece read: on the next line when that piece ended
+  // its line, else on its own line.
+  d.file_cut_place = current_place(run);
+  if (d.piece_ended_line) ++d.file_cut_place.line;
+  d.file_cut_place.text.clear();
 }
 
 void diag_include_ended(source_run& run) {

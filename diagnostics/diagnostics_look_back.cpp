@@ -1,15 +1,9 @@
 // diagnostics_look_back.cpp - an error's notes: the line read as, shifts, repeats, end marks.
 #include "diagnostics/diagnostics_internal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
-#include "io/dos_handles.h"
-#include "source/dos_text.h"
 #include "source/line_shape.h"
 #include "source/source_run.h"
 #include "io/terminal_text.h"
@@ -46,27 +40,98 @@ static std::size_t look_back_start(const diagnostics& d) {
   return from;
 }
 
-// A line the same as the value line before it; flags, numbers and end marks repeat
-// often enough on their own.
+// A line the same as the line right above it; flags, numbers and end marks repeat often
+// enough on their own, and a line written apart from its twin was meant so.
 static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t from) {
   if (i <= from) return false;
   const line_read& line = d.lines_read[i];
   const line_read& before = d.lines_read[i - 1];
   if (line.look == line_shape::flag || line.look == line_shape::number ||
-      line.look == line_shape::end_mark || line.position.section != before.position.section) {
+      line.look == line_shape::end_mark || line.position.section != before.position.section ||
+      line.place.file != before.place.file || line.place.line != before.place.line + 1) {
     return false;
   }
-  return trimmed(line.place.text.c_str()) == trimmed(before.place.text.c_str());
+  return trimmed_view(line.place.text) == trimmed_view(before.place.text);
 }
 
-// The line a shift most likely starts at, looking from from: a line doubled, or the first
-// line whose shape does not fit what it was read as. False when every line fits.
-static bool shift_start(const diagnostics& d, std::size_t from, std::size_t& found,
+// 2 when a line looks as its item reads, 1 when it may look so, 0 when it is out of place.
+// Dashes in a text's place are a text: an end mark there gives an empty one.
+static int fit(line_shape read_as, line_shape look) {
+  if (look == read_as) return 2;
+  return shape_fits(read_as, look) || (read_as == line_shape::text && look == line_shape::end_mark);
+}
+
+// How line fits the item step places away from its own, in its record. Only an end mark
+// that closed a list may close one there: one read as a value that closed a list instead
+// would move every line after it.
+static int fit_moved(const line_read& line, int step) {
+  item_position at = line.position;
+  if (at.after_list || (step < 0 && at.item < 2)) return 0;
+  at.item = static_cast<unsigned>(static_cast<int>(at.item) + step);
+  return fit(describe_item(at, line.read_as == line_shape::end_mark).shape, line.look);
+}
+
+// Whether a move of the lines of i's record by a line explains more than line i: a line
+// missing before it (or before one of the two lines above it), one extra there, or line i
+// extra. Then a later line that is out of place as read, or line i itself, looks just like
+// its item moved, and the others fit better than as read too. A value that only looks odd,
+// among neighbours that fit, is taken as written.
+static bool shift_explains(const diagnostics& d, std::size_t i, bool extra_only) {
+  const line_read& line = d.lines_read[i];
+  const auto in_record = [&](std::size_t k) {
+    const item_position& at = d.lines_read[k].position;
+    return at.section == line.position.section && at.record == line.position.record &&
+           at.after_list == line.position.after_list;
+  };
+  // Far enough for the general settings' run of items; a long list moves all alike.
+  const std::size_t end = std::min(d.lines_read.size(), i + 64);
+  const auto explains = [&](std::size_t from, int step, bool placed) {
+    int gain = 0;
+    for (std::size_t k = from; k < end && in_record(k); ++k) {
+      const line_read& other = d.lines_read[k];
+      // A line whose warning was held back is out of place as read, whatever it looks like.
+      const int as_read = other.held ? 0 : fit(other.read_as, other.look);
+      const int moved = fit_moved(other, step);
+      if (k == i) continue;
+      gain += moved - as_read;
+      placed = placed || (k > i && as_read == 0 && moved == 2);
+    }
+    return placed && gain > 0;
+  };
+  for (const int step : {1, -1}) {
+    const int moved = fit_moved(line, step);
+    const bool exact = fit(line.read_as, line.look) == 0 && moved == 2;
+    for (std::size_t from = i; !extra_only && moved > 0 && from + 2 >= i && in_record(from);
+         --from) {
+      if (explains(from, step, exact)) return true;
+      if (from == 0) break;
+    }
+  }
+  return explains(i + 1, -1, false);
+}
+
+// Whether line i is where the lines went out of step: a line doubled, or one whose shape
+// does not fit what it was read as. In a source that compiled, a shift has to explain more
+// than that one line, and a repeat in a fixed run of items as well; an end mark in a text's
+// place is an empty text there.
+static bool out_of_step(const diagnostics& d, std::size_t i, std::size_t from, bool compiled,
+                        bool& repeated) {
+  const line_read& line = d.lines_read[i];
+  repeated = repeats_line_before(d, i, from);
+  if (repeated) {
+    return !compiled || describe_item(line.position, false).in_list ||
+           shift_explains(d, i, true);
+  }
+  if (shape_fits(line.read_as, line.look)) return false;
+  // After an error the lines did go out of step somewhere: the first odd one leads.
+  return !compiled || shift_explains(d, i, false);
+}
+
+// The line a shift most likely starts at, looking from from. False when every line fits.
+static bool shift_start(const diagnostics& d, std::size_t from, bool compiled, std::size_t& found,
                         bool& repeated) {
   for (std::size_t i = from; i < d.lines_read.size(); ++i) {
-    const line_read& line = d.lines_read[i];
-    repeated = repeats_line_before(d, i, from);
-    if (repeated || !shape_fits(line.read_as, line.look)) {
+    if (out_of_step(d, i, from, compiled, repeated)) {
       found = i;
       return true;
     }
@@ -166,35 +231,12 @@ static std::string cause_words(const diagnostics& d, std::size_t i) {
   return "this line was read as " + item_name(line.position, false) + ": " + line.cause;
 }
 
-// A Ctrl-Z ends a file as DOS reads it; one with more lines after it cuts the file short
-// without a word. Found in the files read, by reading them again; false when there is none.
+// A Ctrl-Z ends a file as DOS reads it; one with more bytes behind it cuts the file short
+// without a word. False when no file was cut.
 static bool ctrl_z_place(const diagnostics& d, source_place& found) {
-  std::vector<std::string> files;
-  for (const line_read& line : d.lines_read) {
-    if (std::find(files.begin(), files.end(), line.place.file) == files.end()) {
-      files.push_back(line.place.file);
-    }
-  }
-  for (const std::string& file : files) {
-    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;
-    struct stat st {};
-    std::string bytes;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 24)) {
-      bytes.resize(static_cast<std::size_t>(st.st_size));
-      bytes.resize(dos_read(fd, bytes.data(), bytes.size()));
-    }
-    close(fd);
-    const std::size_t at = bytes.find(static_cast<char>(ctrl_z));
-    if (at == std::string::npos ||
-        bytes.find_first_not_of(" \t\r\n\x1a", at) == std::string::npos) {
-      continue;
-    }
-    found.file = file;
-    found.line = static_cast<unsigned>(std::count(bytes.begin(), bytes.begin() + at, '\n')) + 1;
-    return true;
-  }
-  return false;
+  if (!d.file_cut) return false;
+  found = d.file_cut_place;
+  return true;
 }
 
 static const char ctrl_z_words[] =
@@ -273,8 +315,17 @@ void diag_sections_read(source_run& run) {
     }
     return;
   }
+  const bool shifted = shift_start(d, 0, true, found, repeated);
+  // The warnings held back after an odd line are its echoes only from the shift on.
+  for (const diagnostics::held_warning& held : std::vector(std::move(d.held))) {
+    if (shifted && held.line >= found) break;
+    diag_warning(run, held.place, held.text);
+    line_read& line = d.lines_read[held.line];
+    line.warned = line.warned || (line.place.file == held.place.file &&
+                                  line.place.line == held.place.line);
+  }
   // A line warned about already has told the sysop where to look.
-  if (!shift_start(d, 0, found, repeated) || d.lines_read[found].warned) return;
+  if (!shifted || d.lines_read[found].warned) return;
   const line_read& line = d.lines_read[found];
   diag_warning(run, line.place, shift_words(d, found, repeated, "a line may be doubled"));
   if (!repeated) end_mark_note(run, found);
@@ -352,7 +403,7 @@ static lead shift_notes(source_run& run, source_place& shifted_line) {
     }
     return lead::cause;
   }
-  if (!shift_start(d, look_back_start(d), found, repeated)) {
+  if (!shift_start(d, look_back_start(d), false, found, repeated)) {
     if (!d.at_end && !d.lines_read.empty()) include_end_note(run, d.lines_read.size() - 1);
     return lead::none;
   }

@@ -12,6 +12,7 @@ void diagnostics::on_piece(source_run& run) { diag_piece(run); }
 void diagnostics::on_line(source_run& run, line_kind kind) { diag_line(run, kind); }
 void diagnostics::on_file_name(source_run& run, const char* name) { diag_file_name(run, name); }
 void diagnostics::on_include_ended(source_run& run) { diag_include_ended(run); }
+void diagnostics::on_file_cut(source_run& run) { diag_file_cut(run); }
 void diagnostics::on_open_failed(source_run& run, const char* name, int error) {
   diag_open_failed(run, name, error);
 }

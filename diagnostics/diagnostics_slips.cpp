@@ -67,7 +67,9 @@ void check_message_number(source_run& run, const source_place& place) {
                  "message " + std::to_string(number) + " was given before, at " + where +
                      "; this later text replaces it");
   }
-  earlier = place;
+  // Only where the earlier text was given is told: its line is not kept.
+  earlier.file = place.file;
+  earlier.line = place.line;
   if (line[length] == ' ') {
     const char* text = line + length + 1;
     check_comment_in_text(run, text, std::strcspn(text, "\n"));
@@ -76,15 +78,27 @@ void check_message_number(source_run& run, const source_place& place) {
 
 // A line of one mark repeated, other than dashes, where an end mark was most likely meant.
 void check_other_marks(source_run& run, const source_place& place, const item_position& at) {
-  const std::string text = trimmed(run.line_buffer);
+  const char* first = run.line_buffer;
+  while (*first == ' ' || *first == '\t') ++first;
+  if (*first == '\0' || std::strchr("=_*~", *first) == nullptr) return;
+  const std::string_view text = trimmed_view(run.line_buffer);
   if (text.size() < 3 || std::strchr("=_*~", text[0]) == nullptr ||
       text.find_first_not_of(text[0]) != std::string::npos) {
     return;
   }
   diag_warning(run, marked(place, diag_of(run)->piece_skip, 0, text.size()),
-               "a line of " + std::to_string(text.size()) + " '" + text[0] +
+               "a line of " + std::to_string(text.size()) + " '" + std::string(1, text[0]) +
                    "' is no end mark: it is read as " + item_name(at, false));
   diag_help(run, "an end mark is six dashes: ------");
+}
+
+bool has_word_longer_than(const char* line, std::size_t bytes) {
+  std::size_t run_of = 0;
+  for (const char* p = line; *p != '\0'; ++p) {
+    run_of = static_cast<unsigned char>(*p) > ' ' ? run_of + 1 : 0;
+    if (run_of > bytes) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -105,6 +119,19 @@ void tell_default_port(source_run& run, bool refused) {
 
 void check_silent_slips(source_run& run, const source_place& place, const item_position& at) {
   check_other_marks(run, place, at);
+  if (at.section == section_id::messages) {
+    check_message_number(run, place);
+    return;
+  }
+  if (at.section != section_id::time_events && at.section != section_id::swop_table &&
+      !(at.section == section_id::ports && at.after_list)) {
+    return;
+  }
+  // A swop line is tokenized only where a word is long enough to be cut.
+  if (at.section == section_id::swop_table && std::strchr(run.line_buffer, '"') == nullptr &&
+      !has_word_longer_than(run.line_buffer, swop_field_bytes)) {
+    return;
+  }
   token_list list{};
   tokenize_line(list, run.comment_char, run.line_buffer);
   switch (at.section) {
@@ -117,9 +144,6 @@ void check_silent_slips(source_run& run, const source_place& place, const item_p
     case section_id::swop_table:
       check_swop_fields(run, place, list);
       break;
-    case section_id::messages:
-      check_message_number(run, place);
-      break;
     default:
       break;
   }
@@ -131,10 +155,12 @@ void check_comment_in_text(source_run& run, const char* line, std::size_t length
   const bool punctuation = c > ' ' && c < 127 && std::strchr("0123456789", c) == nullptr &&
                            !((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
   if (!punctuation) return;
+  // From one comment character to the next: most texts hold none.
   for (std::size_t k = 1; k < length; ++k) {
-    if (static_cast<unsigned char>(line[k]) != c || (line[k - 1] != ' ' && line[k - 1] != '\t')) {
-      continue;
-    }
+    const void* next = std::memchr(line + k, c, length - k);
+    if (next == nullptr) return;
+    k = static_cast<std::size_t>(static_cast<const char*>(next) - line);
+    if (line[k - 1] != ' ' && line[k - 1] != '\t') continue;
     std::size_t offset = 0;
     if (!offset_in_line(run, line + k, offset)) return;
     const std::string comment = trimmed(std::string(line + k, length - k).c_str());

@@ -93,9 +93,9 @@ static std::string stored_number(const char* text, number_width width) {
 void diag_number(source_run& run, const char* text) {
   if (!diag_of(run) || run.section_end || text[0] == '\0') return;
   diagnostics& d = *diag_of(run);
-  const number_width width = describe_item(d.position, false).width;
+  const number_width width = d.line_words.width;
   const std::string value = stored_number(text, width);
-  if (value != trimmed(run.line_buffer)) explain_read_as(d, value);
+  if (d.explain != nullptr && value != trimmed(run.line_buffer)) explain_read_as(d, value);
   source_place place = current_place(run);
   std::size_t offset = 0;
   if (offset_in_line(run, text, offset)) {
@@ -135,6 +135,9 @@ void diag_line_text(source_run& run, const char* line) {
   const char* rest = line + std::strlen(kept);
   if (*rest == '\0' || (rest[0] == '\n' && rest[1] == '\0')) return;
   explain_read_as(*diag_of(run), "\"" + std::string(kept) + "\"");
+  // A line of a tab and blanks alone is how an empty text is written where an end mark,
+  // which gives no text at all, would not do.
+  if (kept[0] == '\0' && trimmed(rest).empty()) return;
   diag_warning(run, marked(current_place(run), diag_of(run)->piece_skip, std::strlen(kept), 1),
                "text cut short at " + cut_byte_words(static_cast<unsigned char>(*rest)) + ": \"" +
                    kept + "\" is kept, \"" + shown(rest) + "\" dropped");
@@ -148,7 +151,9 @@ void diag_word(source_run& run, const char* line) {
   cut_word(kept);
   const std::size_t length = std::strlen(kept);
   const unsigned char cut = static_cast<unsigned char>(line[length]);
-  if (kept != trimmed(line)) explain_read_as(d, "\"" + std::string(kept) + "\"");
+  if (d.explain != nullptr && kept != trimmed(line)) {
+    explain_read_as(d, "\"" + std::string(kept) + "\"");
+  }
   const source_place place = current_place(run);
   if (cut >= 128) {
     diag_warning(run, marked(place, d.piece_skip, length, 1),
@@ -159,14 +164,14 @@ void diag_word(source_run& run, const char* line) {
     while (line[from] == ' ' || line[from] == '\t') ++from;
     const std::string rest = trimmed(line + from);
     if (!rest.empty()) {
-      const bool file_name = describe_item(d.position, false).shape == line_shape::file_name;
+      const bool file_name = d.line_words.shape == line_shape::file_name;
       diag_warning(run, marked(place, d.piece_skip, from, word_bytes(line + from)),
                    std::string(file_name ? "the file name" : "the word") +
                        " is cut at the blank after \"" + kept + "\"; \"" + rest +
                        "\" after it is not read");
     }
   }
-  if (describe_item(d.position, false).opened_file) {
+  if (d.line_words.opened_file) {
     check_file_name(run, marked(place, d.piece_skip, 0, length), kept);
   }
 }
@@ -174,7 +179,9 @@ void diag_word(source_run& run, const char* line) {
 void diag_flag(source_run& run) {
   if (!diag_of(run) || run.section_end || diag_of(run)->at_end) return;
   const char* read = run.line_buffer[0] == 'Y' ? "Y" : "N";
-  if (trimmed(run.line_buffer) != read) explain_read_as(*diag_of(run), read);
+  if (diag_of(run)->explain != nullptr && trimmed(run.line_buffer) != read) {
+    explain_read_as(*diag_of(run), read);
+  }
   const char* line = run.line_buffer;
   const source_place place = current_place(run);
   const unsigned skip = diag_of(run)->piece_skip;
@@ -200,6 +207,16 @@ void diag_flag(source_run& run) {
 void diag_fields_read(source_run& run, unsigned fields) {
   if (!diag_of(run) || run.section_end) return;
   const token_list& list = run.token_list;
+  // A port line short of its last value only, which is read as 0; a line shorter than that
+  // is refused or out of step. (A device type line without its flag has its own warning.)
+  if (fields > 2 && list.token_count + 1 == fields) {
+    diag_warning(run,
+                 marked(current_place(run), diag_of(run)->piece_skip,
+                        std::strlen(trimmed(run.line_buffer).c_str()), 1),
+                 "the line has " + std::to_string(list.token_count) + " tokens where " +
+                     std::to_string(fields) + " are read: the last one, missing, is read as 0");
+    return;
+  }
   if (list.token_count <= fields) return;
   const char* extra = list.token[fields];
   const std::string rest = trimmed(run.line_buffer + list.token_start[fields]);

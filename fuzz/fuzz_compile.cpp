@@ -81,19 +81,6 @@ static std::string read_whole(const char* name) {
   return bytes;
 }
 
-// Compiles source as ZQK.CNF; status 0 with the header completed, else the fatal status.
-static int compile_text(setup_run& run, const char* source, std::size_t size) {
-  write_whole("ZQK.CNF", reinterpret_cast<const std::uint8_t*>(source), size);
-  try {
-    start_run(run);
-    compile_source(run, run.source_name);
-    complete_header(run);
-  } catch (const fatal_stop& stop) {
-    return stop.status;
-  }
-  return 0;
-}
-
 // The written file is one zqkshow accepts; an exact decompiled source gives it back.
 static void check_written_file(const std::string& file) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
@@ -104,22 +91,8 @@ static void check_written_file(const std::string& file) {
   if (!check_config_file(shown, bytes, file.size())) std::abort();
   std::fclose(shown.out);
 
-  char* source = nullptr;
-  std::size_t source_size = 0;
-  shown.out = open_memstream(&source, &source_size);
-  if (shown.out == nullptr) std::abort();
-  const unsigned impossible = write_config_source(shown);
-  std::fclose(shown.out);
-  if (impossible == 0) {
-    auto again = std::make_unique<setup_run>();
-    again->out = std::fopen("/dev/null", "w");
-    if (again->out == nullptr) std::abort();
-    if (compile_text(*again, source, source_size) != 0) std::abort();
-    if (!compiles_to(*again, bytes, file.size())) std::abort();
-    finish_run(*again);
-    std::fclose(again->out);
-  }
-  std::free(source);
+  std::string source;
+  if (decompiled_source(shown, source) == 0) expect_compiles_back(source, bytes, file.size());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

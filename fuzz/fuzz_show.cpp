@@ -39,28 +39,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// Compiles the decompiled source and compares it with the file it came from.
-static void check_round_trip(const std::uint8_t* data, std::size_t size, const char* source,
-                             std::size_t source_size) {
+// Compiles the decompiled source in the scratch folder and compares it with the file it
+// came from.
+static void check_round_trip(const std::uint8_t* data, std::size_t size, const std::string& source) {
   const int home = open(".", O_RDONLY | O_DIRECTORY);
   if (home < 0 || chdir(scratch_folder()) != 0) std::abort();
-  std::FILE* file = std::fopen("ZQK.CNF", "wb");
-  if (file == nullptr || std::fwrite(source, 1, source_size, file) != source_size) std::abort();
-  std::fclose(file);
-
-  auto run = std::make_unique<setup_run>();
-  run->out = std::fopen("/dev/null", "w");
-  if (run->out == nullptr) std::abort();
-  try {
-    start_run(*run);
-    compile_source(*run, run->source_name);
-    complete_header(*run);
-  } catch (const fatal_stop&) {
-    std::abort();  // the decompiler called its source exact, yet it does not compile
-  }
-  if (!compiles_to(*run, data, size)) std::abort();
-  finish_run(*run);
-  std::fclose(run->out);
+  expect_compiles_back(source, data, size);
   if (fchdir(home) != 0) std::abort();
   close(home);
 }
@@ -76,15 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (config_items(run).empty()) std::abort();
     std::fclose(run.out);
 
-    char* source = nullptr;
-    std::size_t source_size = 0;
-    run.out = open_memstream(&source, &source_size);
-    if (run.out == nullptr) std::abort();
-    const unsigned impossible = write_config_source(run);
-    std::fclose(run.out);
-    run.out = nullptr;
-    if (impossible == 0) check_round_trip(data, size, source, source_size);
-    std::free(source);
+    std::string source;
+    if (decompiled_source(run, source) == 0) check_round_trip(data, size, source);
   }
   if (run.out != nullptr) std::fclose(run.out);
   return 0;

@@ -60,6 +60,33 @@ constexpr const port_line_field& port_line_field_of(port_token token) {
   return port_line_fields[static_cast<std::size_t>(token)];
 }
 
+// "comm port, stop bits, ...": what a port line holds, for --explain, joined from the
+// fields' names when the program is compiled.
+constexpr std::size_t port_line_words_length() {
+  std::size_t length = 0;
+  for (const port_line_field& field : port_line_fields) {
+    if (length > 0) length += 2;
+    for (const char* c = field.name; *c != '\0'; ++c) ++length;
+  }
+  return length;
+}
+struct port_line_words_text {
+  char text[port_line_words_length() + 1];
+};
+constexpr port_line_words_text joined_port_line_words() {
+  port_line_words_text words{};
+  std::size_t at = 0;
+  for (const port_line_field& field : port_line_fields) {
+    if (at > 0) {
+      words.text[at++] = ',';
+      words.text[at++] = ' ';
+    }
+    for (const char* c = field.name; *c != '\0'; ++c) words.text[at++] = *c;
+  }
+  return words;
+}
+inline constexpr port_line_words_text port_line_words = joined_port_line_words();
+
 // The record fields that follow from the type rather than a token of the line.
 struct port_type_field {
   const char* name;
@@ -89,7 +116,7 @@ enum class port_place : std::uint8_t {
 // The lines of one port in source order; the modem rows follow only for a Hayes port.
 struct port_item {
   const char* name;   // after "port N"; "" for the port line, which the port's name names
-  const char* words;  // what the line is, for --explain; the port line's are its fields' names
+  const char* words;  // what the line is, for --explain
   port_place place;
   std::size_t at;     // the modem block offset of a modem row
   number_width width;
@@ -99,7 +126,7 @@ struct port_item {
   {"modem text " #k, "a text the modem is sent or answers", port_place::modem_text, \
    modem_field::first_text + 2 * ((k) - 1), number_width::any, "      text " #k " "}
 inline constexpr port_item port_items[] = {
-    {"", nullptr, port_place::values, 0, number_width::any, ""},  // words: the fields' names
+    {"", port_line_words.text, port_place::values, 0, number_width::any, ""},
     {"description", "the port's description", port_place::description, 0, number_width::any,
      "    description "},
     ZQK_MODEM_TEXT(1),

@@ -6,15 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "diagnostics/diagnostics.h"
 #include "io/dos_handles.h"
 #include "io/path_trust.h"
 #include "layout/file_table.h"
+#include "setup/output_file.h"
 #include "setup/setup_run.h"
+#include "diagnostics/diagnostics.h"
 #include "source/string_area.h"
 
 bool start_checking(setup_run& run, bool check_only, bool explain) {
@@ -69,17 +71,36 @@ void stop_checking(setup_run& run) {
   run.report.reset();
 }
 
+void foresee_refusals(setup_run& run, trust_run& trust) {
+  trust.foreseen = [&run](const std::string& what, const std::string& way_out) {
+    if (run.refusal_place != nullptr) diag_error_at(run, *run.refusal_place, what);
+    else diag_file_error(run, "", what);
+    if (!way_out.empty()) diag_help(run, way_out);
+  };
+}
+
+bool check_output(setup_run& run) {
+  // The rule first, as the run asks it before its first write.
+  if (!output_allowed(run)) return false;
+  output_told told;
+  const bool fine = foresee_output(run, told);
+  if (told.refused != nullptr) {
+    diag_file_error(run, "", std::string("not writing ") + run.output_name + ": " + told.refused);
+  } else if (!fine) {
+    diag_file_error(run, run.output_name, "Cannot open write file: " + told.why);
+  }
+  if (!told.replaced_by.empty()) {
+    diag_file_note(run, run.output_name,
+                   "root owns it; the run replaces it by a file of " + told.replaced_by);
+  }
+  return fine;
+}
+
 // An existing ident file of another size than the source sets: warned, since it stays.
 static void check_ident_size(setup_run& run, const char* name) {
   if (!diag_of(run)->ident_size_known) return;
   struct stat st {};
-  // By the rule's walk, as the step meets it: a link of the board's is never measured.
-  path_walk walk;
-  const bool found = run.trust != nullptr
-                         ? walk_path(run.trust->cwd, name, walk, nullptr, false) && walk.exists
-                         : stat(name, &st) == 0;
-  if (run.trust != nullptr) st = walk.st;
-  if (!found || !S_ISREG(st.st_mode)) return;
+  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
   // Only the size comes from the source: an existing ident file is never resized.
   const auto wanted = static_cast<long long>(ident_file_bytes(run.header.ident_file_kilobytes));
   if (st.st_size == wanted) return;
@@ -96,24 +117,85 @@ static std::string folder_of(const std::string& name) {
   return slash == 0 ? "/" : name.substr(0, slash);
 }
 
-// Whether the step could open the file walked: a plain file, and while the run is still
-// root before it becomes the folder's user, one that user may read and write. False with
-// errno set.
-static bool may_open_data_file(const trust_run& trust, const path_walk& walk) {
-  if (!S_ISREG(walk.st.st_mode)) {
-    errno = EINVAL;
-    return false;
-  }
-  if (trust.have_user && !trust.dropped && !user_may(trust.user, walk.target, walk.st, 6)) {
-    errno = EACCES;
-    return false;
-  }
-  return true;
-}
-
 // What the data-file step will meet with name: nothing to say, a file that is made where
 // one in another case was meant, or a failure, which the run would only meet after
 // replacing the compiled file. Says it at the file-table line; true when the step fails.
+static void no_folder(setup_run& run, const source_place& place, const std::string& what,
+                      const std::string& folder) {
+  diag_error_at(run, place, what + " cannot be made: there is no folder " + folder);
+  diag_help(run, "make the folder first (mkdir " + folder + "), or name one that exists");
+}
+
+// The same under the run's rule: the name walked as the step walks it, and what may be done
+// there judged as the user the run acts as, so that a check run as root tells no more than
+// that user could find out.
+static bool predict_judged(setup_run& run, const source_place& place, const char* role,
+                           const std::string& name) {
+  trust_run& trust = *run.trust;
+  const std::string what = std::string("the ") + role + " " + name;
+  if (trust.foreseen) {
+    // The step's own question of the rule, walked as the step walks it.
+    path_walk step;
+    if (walk_path(trust.cwd, name.c_str(), step, trust.limited ? &trust.user : nullptr, false) &&
+        !(step.exists && S_ISDIR(step.st.st_mode))) {
+      run.refusal_place = &place;
+      const bool allowed = before_write(trust, step, name.c_str());
+      run.refusal_place = nullptr;
+      if (!allowed) return true;
+    }
+  }
+  const user_ids* as = trust.have_user || trust.limited ? &trust.user : nullptr;
+  path_walk walk;
+  if (!walk_path(trust.cwd, name.c_str(), walk, as, false)) {
+    if (walk.error == ENOENT) {
+      no_folder(run, place, what, folder_of(name));
+    } else {
+      diag_error_at(run, place, what + " cannot be made: " +
+                                    (walk.why.empty() ? std::strerror(walk.error) : walk.why));
+    }
+    return true;
+  }
+  if (!walk.reachable) {
+    diag_error_at(run, place, what + " cannot be made: " + trust.user.name +
+                                  " may not search a folder on its way");
+    return true;
+  }
+  if (walk.exists) {
+    bool opens = S_ISREG(walk.st.st_mode) && as != nullptr && user_may(*as, walk.target, walk.st, 6);
+    if (S_ISREG(walk.st.st_mode) && as == nullptr) {
+      const int fd = open_judged(walk.target, walk.st, O_RDWR | O_NONBLOCK);
+      opens = fd >= 0;
+      if (fd >= 0) close(fd);
+    }
+    if (opens) return false;
+    diag_error_at(run, place,
+                  what + " exists but cannot be opened for reading and writing: " +
+                      (S_ISLNK(walk.st.st_mode)  ? std::string("it is a symbolic link")
+                       : S_ISREG(walk.st.st_mode) ? std::string("no permission")
+                                                  : std::string("it is no regular file")));
+    return true;
+  }
+  struct stat folder {};
+  const bool may_make =
+      fstat(walk.folder, &folder) == 0 &&
+      (as != nullptr ? user_may(*as, walk.folder, folder, 3)
+                     : faccessat(AT_FDCWD, folder_of(name).c_str(), W_OK | X_OK, AT_EACCESS) == 0);
+  if (!may_make) {
+    diag_error_at(run, place, what + " cannot be made: the folder " + folder_of(name) +
+                                  " may not be written");
+    return true;
+  }
+  // Names in another case are looked for only where the user may list them.
+  if (as != nullptr && !user_may(*as, walk.folder, folder, 4)) return false;
+  const std::string other = other_case_name(name.c_str());
+  if (!other.empty()) {
+    diag_warning(run, place,
+                 "there is no " + name + ", so the run makes a new, empty " + role +
+                     "; did you mean " + other + "?");
+  }
+  return false;
+}
+
 static bool predict_data_file(setup_run& run, std::size_t entry, const char* role,
                               const std::string& name) {
   diagnostics& d = *diag_of(run);
@@ -124,25 +206,10 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
     diag_error_at(run, place, std::string("the ") + role + " has no name, so it cannot be made");
     return true;
   }
-  path_walk walk;
-  bool exists = false;
-  if (run.trust != nullptr) {
-    // Judged as the step will judge it, never opened by name: a link of the board's could
-    // lead an open to a device, which would act on it.
-    exists = walk_path(run.trust->cwd, name.c_str(), walk, nullptr, false) && walk.exists;
-    if (exists) st = walk.st;
-    if (!exists) errno = walk.error != 0 ? walk.error : ENOENT;
-  } else {
-    exists = lstat(name.c_str(), &st) == 0;
-  }
-  if (exists) {
+  if (run.trust != nullptr) return predict_judged(run, place, role, name);
+  if (lstat(name.c_str(), &st) == 0) {
     // It exists: the step opens it for reading and writing, as the board will.
-    int fd = -1;
-    if (run.trust == nullptr) {
-      fd = dos_open(name.c_str(), dos_read_write);
-    } else if (may_open_data_file(*run.trust, walk)) {
-      fd = open_judged(walk.target, walk.st, O_RDWR | O_NONBLOCK);
-    }
+    const int fd = dos_open(name.c_str(), dos_read_write);
     if (fd >= 0) {
       dos_close(fd);
       return false;
@@ -161,8 +228,7 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
   }
   const std::string folder = folder_of(name);
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    diag_error_at(run, place, what + " cannot be made: there is no folder " + folder);
-    diag_help(run, "make the folder first (mkdir " + folder + "), or name one that exists");
+    no_folder(run, place, what, folder);
     return true;
   }
   if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {

@@ -7,7 +7,7 @@
 
 static void number_line(source_state& st, long value, const char* what) {
   const std::string token = decimal(value);
-  emit_tokens(st, &token, 1, what);
+  emit_tokens(st, &token, 1, what, line_shape::number);
 }
 
 // The comment over a row: its heading, which begins a group of words, texts or file names,
@@ -39,7 +39,7 @@ static void write_token_item(source_state& st, const general_item& item) {
     }
   }
   const std::string token(reinterpret_cast<const char*>(bytes), length);
-  emit_tokens(st, &token, length == 0 ? 0 : 1, item.name);
+  emit_tokens(st, &token, length == 0 ? 0 : 1, item.name, line_shape::word);
 }
 
 // The list ends at its end mark, or by itself after the 32nd line.
@@ -60,7 +60,8 @@ void write_general(source_state& st) {
     general_comment(st, row);
     switch (item.reader) {
       case item_reader::word:
-        value_text(st, reader::word, general_offset(st.run->header, item), item.name);
+        value_text(st, reader::word, general_offset(st.run->header, item), item.name,
+                   item.entry >= 0 ? line_shape::file_name : line_shape::word);
         break;
       case item_reader::line_text:
         value_text(st, reader::line_text, general_offset(st.run->header, item), item.name);

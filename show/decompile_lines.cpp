@@ -60,6 +60,7 @@ __attribute__((format(printf, 2, 3))) void problem(source_state& st, const char*
 
 // Writes a physical line; one that does not end in its own LF gets one.
 void emit_line(source_state& st, const std::string& line) {
+  st.line_above = line;
   std::size_t first = 0;
   while (first < line.size() && line[first] == ' ') ++first;
   if (first < line.size()) st.first_bytes[static_cast<unsigned char>(line[first])] = true;
@@ -196,10 +197,36 @@ static std::string line_for(reader kind, const std::string& text) {
   return line;
 }
 
+// "General text 3": what, as a comment line begins.
+static std::string capitalised(const char* what) {
+  std::string name = what;
+  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 32);
+  return name;
+}
+
+// A comment line that names the item of a value line a reader could take for another item's:
+// one whose shape is not its item's, or one the same as the line above it. --check asks a
+// shift to back such a line up before it warns; the comment tells a person.
+static void name_odd_value(source_state& st, const std::string& line, line_shape read_as,
+                           const char* what) {
+  if (!printing(st)) return;
+  const line_shape look = shape_of_line(line.c_str());
+  const bool repeats = line == st.line_above && look != line_shape::flag &&
+                       look != line_shape::number && look != line_shape::end_mark;
+  if (repeats) {
+    comment(st, "%s, the same as the line above.", capitalised(what).c_str());
+  } else if (!shape_fits(read_as, look)) {
+    comment(st, "%s, though it looks like %s.", capitalised(what).c_str(), shape_words(look));
+  }
+}
+
 // One value line read by read_text, read_line_text or read_word. Offset 0 is an end mark
 // in the value's place. Returns the offset the compiler gives the value.
-std::uint16_t value_text(source_state& st, reader kind, std::uint16_t offset, const char* what) {
+std::uint16_t value_text(source_state& st, reader kind, std::uint16_t offset, const char* what,
+                         line_shape read_as) {
   if (offset == 0) {
+    // An end mark is how an empty text is written: it gives no text, and an offset of 0.
+    comment(st, "%s is empty: an end mark stands for it.", capitalised(what).c_str());
     emit_end_mark(st);
     return 0;
   }
@@ -213,6 +240,11 @@ std::uint16_t value_text(source_state& st, reader kind, std::uint16_t offset, co
     why = "the compiler would not read it back unchanged";
   }
   if (why != nullptr) problem(st, "%s: %s", what, why);
+  if (text.empty()) {
+    comment(st, "%s is empty: a tab alone gives an empty text.", capitalised(what).c_str());
+  } else {
+    name_odd_value(st, line, read_as, what);
+  }
   emit_line(st, line);
   const std::size_t at = st.cursor;
   append_text(st, text);
@@ -234,6 +266,7 @@ void numbered_line(source_state& st, unsigned number, std::uint16_t offset, cons
     if (got != text) why = "the compiler would not read it back unchanged";
   }
   if (why != nullptr) problem(st, "%s: %s", what, why);
+  name_odd_value(st, line, line_shape::numbered_text, what);
   emit_line(st, line);
   append_text(st, text);
 }
@@ -271,7 +304,8 @@ static const char* token_form(const std::string& token, bool last, std::string& 
 }
 
 // One tokenized line; true when the compiler would split it into exactly these tokens.
-bool emit_tokens(source_state& st, const std::string* tokens, unsigned count, const char* what) {
+bool emit_tokens(source_state& st, const std::string* tokens, unsigned count, const char* what,
+                 line_shape read_as) {
   std::string line;
   const char* why = nullptr;
   for (unsigned i = 0; i < count; ++i) {
@@ -291,6 +325,7 @@ bool emit_tokens(source_state& st, const std::string* tokens, unsigned count, co
     if (!same) why = "its tokens do not fit one source line";
   }
   if (why != nullptr) problem(st, "%s: %s", what, why);
+  name_odd_value(st, line, read_as, what);
   emit_line(st, line);
   return why == nullptr;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "show/config_check.h"
+#include "source/line_shape.h"
 #include "source/tokenizer.h"
 
 // One source being written. The walk over the file runs twice: silent first, to learn the
@@ -19,6 +20,7 @@ struct source_state {
   unsigned char comment_char;
   bool first_bytes[256];
   unsigned problems;
+  std::string line_above;                      // the line written last, for a repeat
   std::size_t cursor;                          // where the compiler would append next
   unsigned char expected[max_area_bytes + 1];  // what the written source compiles into
 };
@@ -55,14 +57,17 @@ void append_text(source_state& st, const std::string& text);
 // An item the source appends now must lie at offset; a mismatch is a problem.
 void expect_at(source_state& st, std::size_t offset, const char* what);
 
-// One value line read by kind; offset 0 is an end mark. Returns the offset the compiler
-// gives the value.
-std::uint16_t value_text(source_state& st, reader kind, std::uint16_t offset, const char* what);
+// One value line read by kind, for an item read as read_as; offset 0 is an end mark.
+// Returns the offset the compiler gives the value.
+std::uint16_t value_text(source_state& st, reader kind, std::uint16_t offset, const char* what,
+                         line_shape read_as = line_shape::text);
 
 // A "number text" line, read by read_numbered_text.
 void numbered_line(source_state& st, unsigned number, std::uint16_t offset, const char* what);
 
-// One tokenized line; true when the compiler would split it into exactly these tokens.
-bool emit_tokens(source_state& st, const std::string* tokens, unsigned count, const char* what);
+// One tokenized line, for an item read as read_as; true when the compiler would split it
+// into exactly these tokens.
+bool emit_tokens(source_state& st, const std::string* tokens, unsigned count, const char* what,
+                 line_shape read_as);
 
 std::string decimal(long value);

@@ -47,7 +47,7 @@ void write_events(source_state& st) {
     const std::string tokens[] = {decimal(event.event_day), decimal(event.event_hour),
                                   decimal(event.event_minute), decimal(event.event_action),
                                   argument};
-    emit_tokens(st, tokens, event_fields, what);
+    emit_tokens(st, tokens, event_fields, what, line_shape::time_event);
   }
   emit_end_mark(st);
 }
@@ -137,7 +137,7 @@ void write_swop_table(source_state& st) {
     const unsigned flags = run.area[at];
     std::string tokens[max_tokens];
     const unsigned count = swop_tokens(st, at, what, tokens);
-    const bool written = emit_tokens(st, tokens, count, what);
+    const bool written = emit_tokens(st, tokens, count, what, line_shape::swop_entry);
     unsigned char entry[swop_entry_max_bytes] = {};
     swop_entry_of(tokens, count, entry);
     const std::size_t length = swop_entry_bytes(flags);

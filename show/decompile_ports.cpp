@@ -86,7 +86,7 @@ void write_modem_block(source_state& st, unsigned i, std::uint16_t modem) {
     const std::string what = row_name(i, row);
     if (row.place == port_place::modem_number) {
       const std::string number = decimal(modem_number);
-      emit_tokens(st, &number, 1, what.c_str());
+      emit_tokens(st, &number, 1, what.c_str(), line_shape::number);
       continue;
     }
     const std::uint16_t at = value_text(st, reader::line_text, get_u16(block + row.at), what.c_str());
@@ -112,7 +112,7 @@ void write_port(source_state& st, unsigned i, ports_seen& seen) {
       std::string(1, static_cast<char>(stored.letter))};
   for (std::size_t k = 0; k < plain_field_count; ++k)
     tokens[first_plain_field + k] = decimal(stored.plain[k]);
-  emit_tokens(st, tokens, port_line_field_count, what.c_str());
+  emit_tokens(st, tokens, port_line_field_count, what.c_str(), line_shape::port_line);
 
   // The record as the compiler builds it from that line; its modem block offset is where
   // the area stands after the description.
@@ -141,7 +141,8 @@ void write_default_port(source_state& st, const ports_seen& seen) {
     listed = listed || seen.letters[i] == h.default_port_letter;
   if (!listed) problem(st, "default port letter %u, which no port has", h.default_port_letter);
   const std::string letter(1, static_cast<char>(h.default_port_letter));
-  emit_tokens(st, &letter, h.default_port_letter == 0 ? 0 : 1, default_port_name);
+  emit_tokens(st, &letter, h.default_port_letter == 0 ? 0 : 1, default_port_name,
+              line_shape::letter);
 }
 
 }  // namespace

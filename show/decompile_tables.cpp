@@ -37,7 +37,7 @@ static void write_device(source_state& st, const device_type_record& device, std
           problem(st, "%s: flags %02X", what.c_str(), device.device_flags);
         const std::string tokens[] = {decimal(device.device_number),
                                       (device.device_flags & device_flag_y) != 0 ? "Y" : "N"};
-        emit_tokens(st, tokens, 2, what.c_str());
+        emit_tokens(st, tokens, 2, what.c_str(), line_shape::number_and_flag);
         break;
       }
       case device_reader::text:

@@ -11,6 +11,7 @@
 
 static void walk(source_state& st) {
   st.problems = 0;
+  st.line_above.clear();
   st.cursor = 1;
   // Only the area's own bytes are compared; past them, expected is only written.
   std::memset(st.expected, 0, std::min(sizeof st.expected, st.run->area_size));

@@ -15,7 +15,7 @@ namespace {
 // messages are the last lines, without an end mark.
 struct board : language_source {
   board()
-      : language_source{.ports = "1 1 9600 N 0 A 0\nConsole\n",
+      : language_source{.ports = default_port_line() + "\nConsole\n",
                         .texts = "t1\nt2\nt3\nt4\nt5\nt6\n",
                         .files = "F0\nF1\nF2\nF3\nF4\nF5\nF6\nF7\nF8\nF9\nF10\n",
                         .after_numbers = "after\n",

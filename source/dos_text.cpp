@@ -33,6 +33,7 @@ void dos_text_attach(dos_text_file& file, int fd) {
   file.fd = fd;
   file.open = true;
   file.ended = false;
+  file.cut = false;
   file.left = dos_text_max_bytes;
   file.cr_at = file.ctrl_z_at = not_looked;
 }
@@ -71,11 +72,20 @@ static std::size_t next_of(dos_text_file& file, std::size_t& cached, unsigned ch
   return cached;
 }
 
+// Whether the file has bytes behind the Ctrl-Z just taken: in the block, or on the disk.
+static bool bytes_behind(const dos_text_file& file) {
+  if (file.at < file.end) return true;
+  struct stat st {};
+  const off_t read_to = lseek(file.fd, 0, SEEK_CUR);
+  return read_to >= 0 && fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode) && read_to < st.st_size;
+}
+
 int dos_text_getc(dos_text_file& file) {
   while (file.at < file.end || refill(file)) {
     const unsigned char c = file.block[file.at++];
     if (c == ctrl_z) {
       file.ended = true;
+      file.cut = bytes_behind(file);
       file.at = file.end;  // nothing behind it is read
       break;
     }
@@ -107,6 +117,7 @@ bool dos_text_gets(dos_text_file& file, char* buffer, int size) {
     ++file.at;
     if (from[plain] == ctrl_z) {
       file.ended = true;
+      file.cut = bytes_behind(file);
       file.at = file.end;
       break;
     }

@@ -14,6 +14,7 @@ struct dos_text_file {
   bool open;
   unsigned long long left;  // bytes still to be read: a source is read up to a cap
   bool ended;  // Ctrl-Z, end of file or a read error: nothing more is read
+  bool cut;    // a Ctrl-Z ended it with more bytes behind it
   std::size_t at;   // next byte of block to take
   std::size_t end;  // bytes of block filled by the last read
   // The next CR and Ctrl-Z at or after at, or end when there is none; looked for again

@@ -29,26 +29,26 @@ std::string row_words(const std::string& record, const char* name, const char* w
   return record + (name[0] != '\0' ? " " : "") + name + " (" + words + ")";
 }
 
-item_words port_words(const item_position& at, bool end_mark) {
-  const std::string port = numbered(port_record_name, at.record);
+// worded: with the words; without them every other field is the same.
+item_words port_words(const item_position& at, bool end_mark, bool worded) {
+  const std::string port = worded ? numbered(port_record_name, at.record) : std::string();
   if (at.after_list) {
-    return value_words(std::string(default_port_name) + " (" + default_port_words + ")",
-                       number_width::any, line_shape::letter);
+    return value_words(
+        worded ? std::string(default_port_name) + " (" + default_port_words + ")" : std::string(),
+        number_width::any, line_shape::letter);
   }
-  if (at.item == 1 && end_mark) return end_mark_words("the end mark that closes the port list");
-  if (at.item > port_item_count) return value_words("a line after the modem block of " + port);
+  if (at.item == 1 && end_mark) {
+    return end_mark_words(worded ? "the end mark that closes the port list" : "");
+  }
+  if (at.item > port_item_count) {
+    return value_words(worded ? "a line after the modem block of " + port : std::string());
+  }
   const port_item& row = port_items[at.item - 1];
-  if (row.words == nullptr) {
-    std::string fields;
-    for (const port_line_field& field : port_line_fields) {
-      fields += (fields.empty() ? "" : ", ") + std::string(field.name);
-    }
-    return value_words(row_words(port, row.name, fields.c_str()), row.width, line_shape::port_line);
-  }
   const line_shape shape = row.place == port_place::values         ? line_shape::port_line
                            : row.place == port_place::modem_number ? line_shape::number
                                                                     : line_shape::text;
-  return value_words(row_words(port, row.name, row.words), row.width, shape);
+  return value_words(worded ? row_words(port, row.name, row.words) : std::string(), row.width,
+                     shape);
 }
 
 line_shape general_shape(const general_item& g) {
@@ -65,10 +65,10 @@ line_shape general_shape(const general_item& g) {
   return line_shape::word;
 }
 
-item_words general_item_words(const item_position& at, bool end_mark) {
+item_words general_item_words(const item_position& at, bool end_mark, bool worded) {
   if (at.item <= general_item_count) {
     const general_item& g = general_items[at.item - 1];
-    return {std::string(g.name) + " (" + g.words + ")",
+    return {worded ? std::string(g.name) + " (" + g.words + ")" : std::string(),
             false,
             false,
             g.width,
@@ -76,70 +76,98 @@ item_words general_item_words(const item_position& at, bool end_mark) {
             g.role == general_role::ident_size,
             general_shape(g)};
   }
-  if (end_mark) return end_mark_words("the end mark that closes the master flags");
-  return value_words(numbered(master_flag_name,
-                              at.item - static_cast<unsigned>(general_item_count) - 1) +
-                         " (Y sets it)",
-                     number_width::any, line_shape::flag);
+  if (end_mark) return end_mark_words(worded ? "the end mark that closes the master flags" : "");
+  item_words flag = value_words(
+      worded ? numbered(master_flag_name, at.item - static_cast<unsigned>(general_item_count) - 1) +
+                   " (Y sets it)"
+             : std::string(),
+      number_width::any, line_shape::flag);
+  flag.in_list = true;
+  return flag;
 }
 
-item_words device_words(const item_position& at, bool end_mark) {
-  const std::string device = numbered(device_type_name, at.record);
-  if (at.item == 1 && end_mark) return end_mark_words("the end mark that closes the device types");
+item_words device_words(const item_position& at, bool end_mark, bool worded) {
+  const std::string device = worded ? numbered(device_type_name, at.record) : std::string();
+  if (at.item == 1 && end_mark) {
+    return end_mark_words(worded ? "the end mark that closes the device types" : "");
+  }
   if (at.item <= device_item_count) {
     const device_item& row = device_items[at.item - 1];
     const number_width width =
         row.reader == device_reader::number_and_flag ? number_width::u8 : number_width::any;
-    return value_words(row_words(device, row.name, row.words), width,
+    return value_words(worded ? row_words(device, row.name, row.words) : std::string(), width,
                        at.item == 1 ? line_shape::number_and_flag : line_shape::text);
   }
-  if (end_mark) return end_mark_words("the end mark that closes the responses of " + device, true);
+  if (end_mark) {
+    return end_mark_words(
+        worded ? "the end mark that closes the responses of " + device : std::string(), true);
+  }
   const auto response = static_cast<unsigned>(at.item - device_item_count);
-  return value_words(device + " " + numbered(response_name, response) + " (" + response_words + ")",
-                     number_width::u8, line_shape::numbered_text);
+  item_words line = value_words(
+      worded ? device + " " + numbered(response_name, response) + " (" + response_words + ")"
+             : std::string(),
+      number_width::u8, line_shape::numbered_text);
+  line.in_list = true;
+  return line;
 }
 
 // A line of a list: "time event 3 (day, ...)", or the end mark that closes the list.
-item_words list_item(const item_position& at, bool end_mark, const char* closes, const char* line,
-                     const char* words, number_width width, line_shape shape) {
-  if (end_mark) return end_mark_words(closes);
-  return value_words(numbered(line, at.item) + " (" + words + ")", width, shape);
+item_words list_item(const item_position& at, bool end_mark, bool worded, const char* closes,
+                     const char* line, const char* words, number_width width, line_shape shape) {
+  if (end_mark) return end_mark_words(worded ? closes : "");
+  item_words found = value_words(
+      worded ? numbered(line, at.item) + " (" + words + ")" : std::string(), width, shape);
+  found.in_list = true;
+  return found;
 }
 
 }  // namespace
 
-std::string numbered(const char* name, std::size_t n) { return name + (" " + std::to_string(n)); }
+std::string numbered(const char* name, std::size_t n) {
+  std::string text = name;
+  text += ' ';
+  text += std::to_string(n);
+  return text;
+}
 
-item_words describe_item(const item_position& at, bool end_mark) {
+static item_words described(const item_position& at, bool end_mark, bool worded) {
   item_words found{};
   switch (at.section) {
     case section_id::none:
     case section_id::tables:  // no line is read there
-      return value_words("a line outside every section");
+      return value_words(worded ? "a line outside every section" : "");
     case section_id::ports:
-      found = port_words(at, end_mark);
+      found = port_words(at, end_mark, worded);
       break;
     case section_id::general_settings:
-      found = general_item_words(at, end_mark);
+      found = general_item_words(at, end_mark, worded);
       break;
     case section_id::time_events:
-      found = list_item(at, end_mark, "the end mark that closes the time events", time_event_name,
+      found = list_item(at, end_mark, worded, "the end mark that closes the time events", time_event_name,
                         time_event_words, number_width::u8, line_shape::time_event);
       break;
     case section_id::swop_table:
-      found = list_item(at, end_mark, "the end mark that closes the swop table", swop_entry_name,
+      found = list_item(at, end_mark, worded, "the end mark that closes the swop table", swop_entry_name,
                         swop_entry_words, number_width::any, line_shape::swop_entry);
       break;
     case section_id::device_types:
-      found = device_words(at, end_mark);
+      found = device_words(at, end_mark, worded);
       break;
     case section_id::messages:
-      found = list_item(at, end_mark, "the end mark that ends the messages", "message line",
+      found = list_item(at, end_mark, worded, "the end mark that ends the messages", "message line",
                         message_words, number_width::i16, line_shape::numbered_text);
       break;
   }
-  if (end_mark && !found.closes_list) found.words += ", given as an end mark: no value";
+  if (worded && end_mark && !found.closes_list) found.words += ", given as an end mark: no value";
   return found;
+}
+
+item_words describe_item(const item_position& at, bool end_mark) {
+  return described(at, end_mark, true);
+}
+
+item_words describe_shape(const item_position& at, bool end_mark) {
+  return described(at, end_mark, false);
 }
 
 std::string item_name(const item_position& at, bool end_mark) {

@@ -27,10 +27,13 @@ struct item_words {
   bool opened_file;    // a file name that zqksetup opens itself
   bool ident_size;     // the line whose value sets the ident file's size
   line_shape shape = line_shape::text;  // what the line is read as
+  bool in_list = false;  // one of a list's lines, which are alike and come in any number
 };
 
 // What the line at position is read as; end_mark tells whether the line is an end mark.
 item_words describe_item(const item_position& position, bool end_mark);
+// The same without its words, for each line read: words are built when they are told.
+item_words describe_shape(const item_position& position, bool end_mark);
 
 // "master flag 4", "port 2 description": the item's name, without what it is.
 std::string item_name(const item_position& position, bool end_mark);

@@ -124,6 +124,7 @@ static bool read_piece(source_run& run) {
       return true;
     }
     if (run.depth == 1) run.main_last_line = entry.line_number;
+    if (entry.file.cut) report_file_cut(run);
     if (run.depth > 1) report_include_ended(run);
     dos_text_close(entry.file);
     --run.depth;

@@ -57,8 +57,11 @@ const shape_row& row_of(line_shape shape) {
   return shape_rows[0];
 }
 
+// A line's shape tells counts up to a port line's and a time event's, which are fewer.
+static_assert(looked_tokens > first_plain_field && looked_tokens > 5);
+
 struct looked_line {
-  std::size_t count;  // every token, also past the ones kept
+  std::size_t count;  // every token, also past the ones kept, up to looked_tokens
   char token[looked_tokens][32];
 };
 
@@ -68,7 +71,8 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 looked_line tokens_of(const char* line) {
   looked_line looked{};
   const char* p = line;
-  for (;;) {
+  // A long text's tokens past those kept change no shape: they are not counted.
+  while (looked.count < looked_tokens) {
     while (*p != '\0' && blank(*p)) ++p;
     if (*p == '\0') break;
     std::size_t length = 0;

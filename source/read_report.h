@@ -29,6 +29,7 @@ struct read_report {
   virtual void on_line(source_run&, line_kind) {}
   virtual void on_file_name(source_run&, const char*) {}
   virtual void on_include_ended(source_run&) {}  // the innermost include has no more lines
+  virtual void on_file_cut(source_run&) {}  // a Ctrl-Z ended the innermost file, bytes behind it
   // A name (as cut) would not open; the int is the open's errno.
   virtual void on_open_failed(source_run&, const char*, int) {}
   // The fatal report names file and line; a reader's own error comes first, with its note.

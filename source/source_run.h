@@ -87,6 +87,9 @@ inline void report_file_name(source_run& run, const char* name) {
 inline void report_include_ended(source_run& run) {
   if (run.report) run.report->on_include_ended(run);
 }
+inline void report_file_cut(source_run& run) {
+  if (run.report) run.report->on_file_cut(run);
+}
 inline void report_open_failed(source_run& run, const char* name, int error) {
   if (run.report) run.report->on_open_failed(run, name, error);
 }

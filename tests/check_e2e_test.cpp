@@ -109,6 +109,14 @@ struct diagnostic_case {
 TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
   const std::string ports = read_file(examples + "PORTS.CNF");
   const std::string main = read_file(examples + "ZQK.CNF");
+  // The example's lines by what they hold, so a line added before them moves no case.
+  const std::string flags_end_missing = without_line(main, "------");
+  const int flags_end = line_of(main, "------");
+  const int first_event = line_of(flags_end_missing, "0 3 0 10 X");
+  const int swop_line = line_of(flags_end_missing, "> ALL");
+  const int responses_end = line_of(main, "3 NO CARRIER") + 1;
+  const int mycall = line_of(main, "MYCALL GB7ZQK");
+  const std::string early_end = minimal_source().substr(0, minimal_source().find("------\n------"));
   const std::vector<diagnostic_case> cases = {
       {"port line",
        {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(21, "1 3 2400 N 3 B 0", ports)}},
@@ -151,21 +159,26 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "line 38\n"
        "ZQK.CNF: 1 warning, 1 error\n"},
       {"missing end mark, the next section read as a list",
-       {{"ZQK.CNF", without_line(main, "------")}, {"PORTS.CNF", ports}},
-       "ZQK.CNF:95:1: warning: the flag line begins with neither Y nor N: it is taken as no\n"
-       "   95 | 0 3 0 10 X\n"
-       "      | ^\n"
-       // The lines after the first out of step warn of the same shift: they are not told.
-       "ZQK.CNF:106: error: Time Fields bad\n"
-       "ZQK.CNF:106: note: a time event is one line of 5 fields, day, hour, minute, action and "
-       "argument; this one has 2\n"
-       "ZQK.CNF:106: note: this line was read as time event 1 (day, hour, minute, action and "
-       "argument) (time events, item 1)\n"
-       "ZQK.CNF:95: note: this line looks like a time event but was read as master flag 4; a "
-       "line may be missing before it\n"
-       "ZQK.CNF:88: note: the end mark that closes the master flags may be missing here, after "
-       "line 87\n"
-       "ZQK.CNF: 1 warning, 1 error\n"},
+       {{"ZQK.CNF", flags_end_missing}, {"PORTS.CNF", ports}},
+       at_line(first_event) +
+           "1: warning: the flag line begins with neither Y nor N: it is taken as no\n" +
+           echoed(first_event, "0 3 0 10 X") + "      | ^\n" +
+           // The lines after the first out of step warn of the same shift: they are not told.
+           at_line(swop_line) + " error: Time Fields bad\n" + at_line(swop_line) +
+           " note: a time event is one line of 5 fields, day, hour, minute, action and "
+           "argument; this one has 2\n" +
+           at_line(swop_line) +
+           " note: this line was read as time event 1 (day, hour, minute, action and "
+           "argument) (time events, item 1)\n" +
+           at_line(first_event) +
+           " note: this line looks like a time event but was read as master flag 4; a "
+           "line may be missing before it\n" +
+           at_line(flags_end) +
+           " note: the end mark that closes the master flags may be missing here, after "
+           "line " +
+           std::to_string(flags_end - 1) +
+           "\n"
+           "ZQK.CNF: 1 warning, 1 error\n"},
       {"doubled line",
        {{"ZQK.CNF", with_line(22, "ZQKNET BBS at GB7ZQK\nZQKNET BBS at GB7ZQK", main)},
         {"PORTS.CNF", ports}},
@@ -183,21 +196,23 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "every later line out of step\n"
        "ZQK.CNF: 1 warning, 1 error\n"},
       {"end mark missing before the next device type",
-       {{"ZQK.CNF", with_line(131, ";", main)}, {"PORTS.CNF", ports}},
-       "ZQK.CNF:135:1: warning: no number in \"MYCALL\", so it is read as 0\n"
-       "  135 | MYCALL GB7ZQK\n"
-       "      | ^~~~~~\n"
-       "ZQK.CNF:136:1: error: too many input responce lines (max 5)\n"
-       "  136 | CONNECT\n"
-       "      | ^~~~~~~\n"
-       "ZQK.CNF:136: note: this line was read as device type 1 response 6 (a number and its "
-       "text) (device types, item 12 of device type 1)\n"
-       "ZQK.CNF:135: note: this line looks like a text but was read as device type 1 response "
-       "5; a line before it may be doubled or extra\n"
-       // Not after "2 N": that line begins device type 2.
-       "ZQK.CNF:131: note: the end mark that closes the responses of device type 1 may be "
-       "missing here, after line 130\n"
-       "ZQK.CNF: 1 warning, 1 error\n"},
+       {{"ZQK.CNF", with_line(responses_end, ";", main)}, {"PORTS.CNF", ports}},
+       at_line(mycall) + "1: warning: no number in \"MYCALL\", so it is read as 0\n" +
+           echoed(mycall, "MYCALL GB7ZQK") + "      | ^~~~~~\n" + at_line(mycall + 1) +
+           "1: error: too many input responce lines (max 5)\n" + echoed(mycall + 1, "CONNECT") +
+           "      | ^~~~~~~\n" + at_line(mycall + 1) +
+           " note: this line was read as device type 1 response 6 (a number and its "
+           "text) (device types, item 12 of device type 1)\n" +
+           at_line(mycall) +
+           " note: this line looks like a text but was read as device type 1 response "
+           "5; a line before it may be doubled or extra\n" +
+           // Not after "2 N": that line begins device type 2.
+           at_line(responses_end) +
+           " note: the end mark that closes the responses of device type 1 may be "
+           "missing here, after line " +
+           std::to_string(responses_end - 1) +
+           "\n"
+           "ZQK.CNF: 1 warning, 1 error\n"},
       {"default port missing at the include's end",
        {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(43, ";", ports)}},
        "ZQK.CNF:15:1: error: Default connection PORT not in list\n"
@@ -211,11 +226,12 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
        "ZQK.CNF:15, was read as default port\n"
        "ZQK.CNF: 1 error\n"},
       {"source ends early",
-       {{"ZQK.CNF", minimal_source().substr(0, minimal_source().find("------\n------"))}},
-       "ZQK.CNF:36: error: Time Fields bad\n"
-       "ZQK.CNF:36: note: the source ended here, where the time events needed more lines or "
-       "an end mark (time events, item 1)\n"
-       "ZQK.CNF: 1 error\n"},
+       {{"ZQK.CNF", early_end}},
+       at_line(line_count(early_end)) + " error: Time Fields bad\n" +
+           at_line(line_count(early_end)) +
+           " note: the source ended here, where the time events needed more lines or "
+           "an end mark (time events, item 1)\n"
+           "ZQK.CNF: 1 error\n"},
       {"missing include",
        {{"ZQK.CNF", main}},
        "ZQK.CNF:10:10: error: Cannot open a file\n"

@@ -43,18 +43,18 @@ TEST(Check, PointsAtTheTokenAsGccDoes) {
       text.replace(at, 6, folder);
     return text;
   };
+  const int event = line_of(main, "1 12 30 64 \"Net starts in five minutes\"");
   const std::vector<located_case> cases = {
       {"indented line",
        {},
-       {{"ZQK.CNF", with_line(98, "  1 12 61 64 \"Net starts in five minutes\"", main)},
+       {{"ZQK.CNF", with_line(event, "  1 12 61 64 \"Net starts in five minutes\"", main)},
         {"PORTS.CNF", ports}},
-       "ZQK.CNF:98:8: error: Minute wrong range\n"
-       "   98 |   1 12 61 64 \"Net starts in five minutes\"\n"
-       "      |        ^~\n"
-       "ZQK.CNF:98: note: minute 61 is out of range 0 to 59\n"
-       "ZQK.CNF:98: note: this line was read as time event 2 (day, hour, minute, action and "
-       "argument) (time events, item 2)\n"
-       "ZQK.CNF: 1 error\n"},
+       at_line(event) + "8: error: Minute wrong range\n" +
+           echoed(event, "  1 12 61 64 \"Net starts in five minutes\"") + "      |        ^~\n" +
+           at_line(event) + " note: minute 61 is out of range 0 to 59\n" + at_line(event) +
+           " note: this line was read as time event 2 (day, hour, minute, action and "
+           "argument) (time events, item 2)\n"
+           "ZQK.CNF: 1 error\n"},
       {"two includes deep",
        {},
        {{"ZQK.CNF", nested}, {"A.CNF", "; first\n#include PORTS.CNF\n"}, {"PORTS.CNF", bad_parity}},

@@ -175,6 +175,9 @@ struct read_as_case {
 // Each mistake the language takes without a word gets a warning under --check, and a
 // plain run of it prints and writes what a plain run of the source as it is read does.
 TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
+  const int word2 = setting_line("word 2");
+  const int text3 = setting_line("general text 3");
+  const int after_numbers = setting_line("text after numbers");
   const std::string master_end = "------\n------\n------\n------\n------\n";
   const std::string device_rest = "\nt1\nt2\nt3\nt4\nt5\n------\n------";
   const std::vector<read_as_case> cases = {
@@ -282,6 +285,48 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
       {"a baud by its two digits", with_line(2, "1 1 96 N 0 A 0"), minimal_source(), ""},
       {"a blank after a file name", with_line(15, "F0.DAT "), minimal_source(), ""},
       {"a longer end mark", with_line(line.flags_end, "------------"), minimal_source(), ""},
+      // A shape warning needs the lines around it to back it up: a value that only looks
+      // like another item's, among neighbours that fit, is taken as written.
+      {"an intended empty text", with_line(text3, "------"), with_line(text3, "------"), ""},
+      {"an empty text before the master flags",
+       with_line(after_numbers, "------", with_line(line.flags_end, "Y\nN\n------")),
+       with_line(after_numbers, "------", with_line(line.flags_end, "Y\nN\n------")), ""},
+      {"the same end mark after a deleted line",
+       with_line(after_numbers - 1, "------",
+                 with_line(after_numbers, "GBR", with_line(after_numbers + 1, "Y\nN"))),
+       with_line(after_numbers, "GBR", with_line(after_numbers + 1, "Y\nN")),
+       at_line(after_numbers - 1) +
+           " warning: this line looks like an end mark but was read as number after mail mat; "
+           "a line may be missing before it\n"},
+      {"a lone number-shaped text", with_line(text3, "73"), with_line(text3, "73"), ""},
+      {"a lone flag-shaped word", with_line(word2, "Y"), with_line(word2, "Y"), ""},
+      {"a text of dashes", with_line(text3, "----"), with_line(text3, "----"), ""},
+      {"a text of a tab alone", with_line(text3, "\t"), with_line(text3, "\t"), ""},
+      {"the same text twice in a fixed run", with_line(text3 - 1, "t", with_line(text3, "t")),
+       with_line(text3 - 1, "t", with_line(text3, "t")), ""},
+      {"a doubled master flag", with_line(line.flags_end, "Y\nY\n------"),
+       with_line(line.flags_end, "Y\nY\n------"), ""},
+      {"a doubled time event", with_line(line.events_end, "0 3 0 10 X\n0 3 0 10 X\n------"),
+       with_line(line.events_end, "0 3 0 10 X\n0 3 0 10 X\n------"),
+       at_line(line.events_end + 1) +
+           " warning: this line repeats the one before it (line " +
+           std::to_string(line.events_end) + "); a line may be doubled\n"},
+      {"a doubled number pushes the last into a text",
+       with_line(setting_line("mail mat size"), "300\n300"),
+       with_line(setting_line("mail mat size"), "300\n300"),
+       at_line(after_numbers) +
+           " warning: this line looks like a number but was read as text after numbers; a line "
+           "before it may be extra\n"},
+      // Held back after the lone value, and told once nothing shifted.
+      {"a slip after a lone odd value",
+       with_line(text3, "73", with_line(setting_line("normal kill days"), "3O")),
+       with_line(text3, "73", with_line(setting_line("normal kill days"), "3")),
+       at_line(setting_line("normal kill days")) +
+           "1: warning: the number \"3O\" is read as 3, the characters after its digits "
+           "ignored\n"},
+      {"the same swop entry written apart",
+       with_line(line.swop_end, "> ALL\n; again\n> ALL\n------"),
+       with_line(line.swop_end, "> ALL\n> ALL\n------"), ""},
   };
   for (const read_as_case& c : cases) {
     SCOPED_TRACE(c.name);

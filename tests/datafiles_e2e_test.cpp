@@ -16,7 +16,7 @@ const std::string zqksetup = ZQKSETUP_PATH;
 
 // The smallest complete source; entries 0, 5 and 10 name the user, temp and ident files.
 std::string source(int ident_kilobytes = 100) {
-  return source_text({.ports = "1 1 9600 N 0 A 0\nConsole\n",
+  return source_text({.ports = default_port_line() + "\nConsole\n",
                       .files = "USERS.DAT\nF1.DAT\nF2.DAT\nF3.DAT\nF4.DAT\nTEMP.DAT\n"
                                "F6.DAT\nF7.DAT\nF8.DAT\nF9.DAT\nIDENT.DAT\n",
                       .numbers = std::to_string(ident_kilobytes) + "\n2\n2\n2\n0\n300\n300\n300\n0\n"});

@@ -2,6 +2,7 @@
 // one line replaced, diagnostics without their echo: shared by the --check and --explain tests.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -39,6 +40,13 @@ struct minimal_lines {
 // "ZQK.CNF:37:", the start of a diagnostic that names the line.
 inline std::string at_line(int line, const std::string& file = "ZQK.CNF") {
   return file + ":" + std::to_string(line) + ":";
+}
+
+// A line echoed under a diagnostic, as gcc does: its number, a bar, the line.
+inline std::string echoed(int line, const std::string& text) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%5d", line);
+  return std::string(number) + " | " + text + "\n";
 }
 
 inline void lay_down_example(const scratch_dir& dir) {

@@ -49,6 +49,8 @@ TEST(Explain, ShowsTheValueReadWhereItIsNotTheLine) {
   source = with_line(setting_line("file table 0"), "ZZ F0.DAT", source);
   source = with_line(setting_line("normal kill days"), "2 ZZ", source);
   source = with_line(setting_line("private kill days"), " 2", source);
+  // An end mark is how an empty text is written.
+  source = with_line(setting_line("general text 3"), "------", source);
   const auto at = [&source](const std::string& line) {
     return "ZQK.CNF:" + std::to_string(line_of(source, line)) + ": ";
   };
@@ -63,6 +65,9 @@ TEST(Explain, ShowsTheValueReadWhereItIsNotTheLine) {
            at("2 ZZ") + "normal kill days (the days before a normal message is killed): 2 ZZ "
                         "(read as 2)\n",
            at(" 2") + "private kill days (the days before a private message is killed): 2\n",
+           "ZQK.CNF:" + std::to_string(setting_line("general text 3")) +
+               ": general text 3 (a text for the board program): ------ (read as an empty "
+               "text)\n",
            at("ZZ Y") + "master flag 0 (Y sets it): ZZ Y (read as N)\n",
            at("Y") + "master flag 1 (Y sets it): Y\n",
        }) {

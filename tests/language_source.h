@@ -7,6 +7,7 @@
 #include <string>
 
 #include "layout/general_items.h"
+#include "layout/port_items.h"
 
 // The general rows the builder gives by name below, words to at-bulletin replacement.
 inline constexpr std::size_t named_general_rows = 31;
@@ -35,11 +36,22 @@ inline std::string later_setting_lines() {
   return lines;
 }
 
+// The port line of the built sources: comm port 1, one stop bit, 9600 baud, no parity, type
+// 0, letter A, then each plain byte of the rows at its default (its lowest value).
+inline std::string default_port_line() {
+  std::string line = "1 1 9600 N 0 A";
+  for (std::size_t k = first_plain_field; k < port_line_field_count; ++k) {
+    const port_line_field& field = port_line_fields[k];
+    line += " " + std::to_string(field.refusal != nullptr ? field.low : 0);
+  }
+  return line;
+}
+
 // A valid source, section by section; a test overrides the parts it is about.
 // Every end mark is added by source_text, so a part holds only its own lines.
 struct language_source {
   std::string first = ";;\n";  // its first byte is the comment character
-  std::string ports = "1 1 9600 N 0 A 0\nConsole port\n";
+  std::string ports = default_port_line() + "\nConsole port\n";
   std::string default_port = "A\n";
   std::string words = "w1\nw2\nw3\n";
   std::string texts = "text 1\ntext 2\ntext 3\ntext 4\ntext 5\ntext 6\n";
@@ -80,7 +92,7 @@ inline std::string source_text(const language_source& s) {
 }
 
 // The parts of the smallest source that compiles (minimal_source), for a test to change.
-inline language_source minimal_parts() { return {.ports = "1 1 9600 N 0 A 0\nConsole\n"}; }
+inline language_source minimal_parts() { return {.ports = default_port_line() + "\nConsole\n"}; }
 
 // The minimal source with the parts change(s) sets.
 template <class Change>

@@ -6,6 +6,7 @@
 
 #include "show/show_test_support.h"
 #include "tests/compile_support.h"
+#include "tests/language_source.h"
 
 namespace {
 
@@ -92,6 +93,44 @@ TEST_F(ShowRun, RecoveredSourceCompilesToTheSameFile) {
   const program_result compiled = run_program(zqksetup, {}, again.path());
   ASSERT_EQ(compiled.status, 0) << compiled.output;
   EXPECT_EQ(without_file_ids(read_file(again / "ZQKCNF.BIN")), without_file_ids(compiled_));
+}
+
+// A value that looks like another item's gets a comment line naming its item, and the
+// recovered source passes the strictest check, though the one it came from does not: the
+// swop entry written twice in a row is what a doubled line looks like.
+TEST(ShowSource, NamesOddValuesAndPassesTheStrictCheck) {
+  const std::string source = minimal_with([](language_source& s) {
+    s.words = "w1\nY\nw3\n";
+    s.texts = "text 1\ntext 2\n------\n73\n\t\ntext 6\n";
+    s.swop = "> ALL\n> ALL\n";
+  });
+  scratch_dir first;
+  write_file(first / "ZQK.CNF", source);
+  const program_result check = run_program(zqksetup, {"--check", "--strict"}, first.path());
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.errors.find("this line repeats the one before it"), std::string::npos)
+      << check.errors;
+  ASSERT_EQ(run_program(zqksetup, {}, first.path()).status, 0);
+  const program_result shown = run_program(zqkshow, {"--source"}, first.path());
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  for (const char* lines : {
+           "; Word 2, though it looks like a Y/N flag.\nY\n",
+           "; General text 3 is empty: an end mark stands for it.\n------\n",
+           "; General text 4, though it looks like a number.\n73\n",
+           "; General text 5 is empty: a tab alone gives an empty text.\n\t\n",
+           "ALL >\n; Swop entry 2, the same as the line above.\nALL >\n",
+       }) {
+    EXPECT_NE(shown.output.find(lines), std::string::npos) << lines << shown.output;
+  }
+
+  scratch_dir again;
+  write_file(again / "ZQK.CNF", shown.output);
+  const program_result strict = run_program(zqksetup, {"--check", "--strict"}, again.path());
+  EXPECT_EQ(strict.status, 0);
+  EXPECT_EQ(strict.errors, "ZQK.CNF: no errors\n");
+  ASSERT_EQ(run_program(zqksetup, {}, again.path()).status, 0);
+  EXPECT_EQ(without_file_ids(read_file(again / "ZQKCNF.BIN")),
+            without_file_ids(read_file(first / "ZQKCNF.BIN")));
 }
 
 // The first line names the file: a long name or one holding a line feed or Ctrl-Z must
