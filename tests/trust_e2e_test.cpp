@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -83,213 +84,111 @@ TEST_F(TrustRows, BrokenSetupsAreRefusedOrRunAsTheBoardsUser) {
   const auto root_folder = [&](const std::string& name) { make_folder(name, 0, 0, 0755); };
   run_cases({
       // The man page's example, with the secret included and a data file in root's folder.
-      {"root: output to standard output, a secret included",
-       true,
-       include_secret,
-       {"ZQK.CNF", "/dev/stdout"},
-       "board",
-       1,
-       acting + top + "/board\n"},
-      {"root: a data file named in root's folder",
-       true,
+      {"root: output to standard output, a secret included", true, include_secret,
+       {"ZQK.CNF", "/dev/stdout"}, "board", 1, acting + top + "/board\n"},
+      {"root: a data file named in root's folder", true,
        [&] { board_writes("board/ZQK.CNF", board_source("F5.DAT", top + "/secret/nologin")); },
-       {"ZQK.CNF", "/dev/stdout"},
-       "board",
-       1,
-       acting},
-      {"root: -C into the board, output /dev/null",
-       true,
-       include_secret,
-       {"-C", "board", "ZQK.CNF", "/dev/null"},
-       "",
-       1,
-       acting},
-      {"root: the output in a root-only folder",
-       true,
-       {},
-       {"-C", "board", "ZQK.CNF", "../secret/NEW.BIN"},
-       "",
-       1,
-       acting},
-      {"root: run from root's folder on the board's source",
-       true,
-       {},
-       {"../board/ZQK.CNF"},
-       "secret",
-       1,
-       acting},
-      {"root: the output through the board's link to root's folder",
-       true,
+       {"ZQK.CNF", "/dev/stdout"}, "board", 1, acting},
+      {"root: -C into the board, output /dev/null", true, include_secret,
+       {"-C", "board", "ZQK.CNF", "/dev/null"}, "", 1, acting},
+      {"root: the output in a root-only folder", true, {},
+       {"-C", "board", "ZQK.CNF", "../secret/NEW.BIN"}, "", 1, acting},
+      {"root: run from root's folder on the board's source", true, {},
+       {"../board/ZQK.CNF"}, "secret", 1, acting},
+      {"root: the output through the board's link to root's folder", true,
        [&] { plant_link("../secret", "board/conf"); },
-       {"-C", "board", "ZQK.CNF", "conf/ZQKCNF.BIN"},
-       "",
-       1,
-       acting},
-      {"root: -C through the board's link to root's folder",
-       true,
+       {"-C", "board", "ZQK.CNF", "conf/ZQKCNF.BIN"}, "", 1, acting},
+      {"root: -C through the board's link to root's folder", true,
        [&] {
          root_folder("etc");
          put("etc/ZQK.CNF", minimal_source(), 0, 0, 0644);
          plant_link("../etc", "board/conf");
        },
-       {"-C", "board/conf"},
-       "",
-       1,
-       acting,
+       {"-C", "board/conf"}, "", 1, acting,
        [&] { EXPECT_EQ(list_dir(top_ / "etc"), std::vector<std::string>{"ZQK.CNF"}); }},
       // A root-only folder with a source the board's user may write.
-      {"root: a root folder, the source the board's",
-       true,
+      {"root: a root folder, the source the board's", true,
        [&] {
          root_folder("etc");
          put("etc/ZQK.CNF", board_source("text 1\n", "#include " + secret + "\n"),
              users.board_uid, users.board_gid, 0644);
        },
-       {},
-       "etc",
-       1,
-       acting + "ZQK.CNF\n"},
-      {"root: a root folder, an include the board's group may write",
-       true,
+       {}, "etc", 1, acting + "ZQK.CNF\n"},
+      {"root: a root folder, an include the board's group may write", true,
        [&] {
          root_folder("etc");
          put("etc/ZQK.CNF", board_source("text 1\n", "#include PORTS.CNF\n"), 0, 0, 0644);
          put("etc/PORTS.CNF", "text 1\n", 0, users.board_gid, 0664);
        },
-       {},
-       "etc",
-       1,
-       "zqksetup: not reading PORTS.CNF: "},
+       {}, "etc", 1, "zqksetup: not reading PORTS.CNF: "},
       // The sysop's own files, through the board's source.
-      {"sysop: an include of the sysop's file",
-       false,
-       [&] {
-         board_writes("board/ZQK.CNF", board_source("text 1\n", "#include ../home/.bashrc\n"));
-       },
-       {},
-       "board",
-       1,
-       "zqksetup: not reading ../home/.bashrc: "},
-      {"sysop: --check with an include of the sysop's file",
-       false,
-       [&] {
-         board_writes("board/ZQK.CNF", board_source("text 1\n", "#include ../home/.bashrc\n"));
-       },
-       {"--check"},
-       "board",
-       1,
-       "zqksetup: not reading ../home/.bashrc: "},
-      {"sysop: the output through the board's link to root's folder",
-       false,
-       [&] { plant_link("../secret", "board/conf"); },
-       {"ZQK.CNF", "conf/ZQKCNF.BIN"},
-       "board",
-       1,
+      {"sysop: an include of the sysop's file", false,
+       [&] { board_writes("board/ZQK.CNF", board_source("text 1\n", "#include ../home/.bashrc\n")); },
+       {}, "board", 1, "zqksetup: not reading ../home/.bashrc: "},
+      {"sysop: --check with an include of the sysop's file", false,
+       [&] { board_writes("board/ZQK.CNF", board_source("text 1\n", "#include ../home/.bashrc\n")); },
+       {"--check"}, "board", 1, "zqksetup: not reading ../home/.bashrc: "},
+      {"sysop: the output through the board's link to root's folder", false,
+       [&] { plant_link("../secret", "board/conf"); }, {"ZQK.CNF", "conf/ZQKCNF.BIN"}, "board", 1,
        "zqksetup: error: conf/ZQKCNF.BIN: Cannot open write file\n"},
-      {"sysop: a FIFO as ZQK.CNF",
-       false,
+      {"sysop: a FIFO as ZQK.CNF", false,
        [&] {
          unlink((top_ / "board/ZQK.CNF").c_str());
          ASSERT_EQ(mkfifo((top_ / "board/ZQK.CNF").c_str(), 0666), 0);
        },
-       {},
-       "board",
-       1,
-       "zqksetup: not reading ZQK.CNF: it is not a regular file\n"},
-      {"sysop: a FIFO as the default output",
-       false,
-       [&] { ASSERT_EQ(mkfifo((top_ / "board/ZQKCNF.BIN").c_str(), 0666), 0); },
-       {},
-       "board",
-       1,
+       {}, "board", 1, "zqksetup: not reading ZQK.CNF: it is not a regular file\n"},
+      {"sysop: a FIFO as the default output", false,
+       [&] { ASSERT_EQ(mkfifo((top_ / "board/ZQKCNF.BIN").c_str(), 0666), 0); }, {}, "board", 1,
        "zqksetup: not writing ZQKCNF.BIN: it is not a regular file\n"},
-      {"sysop: a source of the sysop's own that the board's user could not read",
-       false,
+      {"sysop: a source of the sysop's own that the board's user could not read", false,
        [&] {
          put("home/PRIV.CNF", board_source("text 1\n", "the sysop's shell set-up\n"),
              users.sysop_uid, users.sysop_gid, 0600);
        },
-       {"../home/PRIV.CNF"},
-       "board",
-       1,
-       "zqksetup: not reading ../home/PRIV.CNF: "},
-      {"sysop: data files outside the board folder",
-       false,
+       {"../home/PRIV.CNF"}, "board", 1, "zqksetup: not reading ../home/PRIV.CNF: "},
+      {"sysop: data files outside the board folder", false,
        [&] {
          board_writes("board/ZQK.CNF",
                       with(board_source("F5.DAT", "../home/x"), "F0.DAT", top + "/home/y"));
        },
-       {},
-       "board",
-       1,
-       ""},
-      {"sysop: the output through a link to the sysop's file",
-       false,
-       [&] { plant_link("../home/.bashrc", "board/ZQKCNF.BIN"); },
-       {},
-       "board",
-       1,
-       ""},
+       {}, "board", 1, ""},
+      {"sysop: the output through a link to the sysop's file", false,
+       [&] { plant_link("../home/.bashrc", "board/ZQKCNF.BIN"); }, {}, "board", 1, ""},
       // A root folder inside a folder the board's user may write.
-      {"root: a root folder inside the board's",
-       true,
+      {"root: a root folder inside the board's", true,
        [&] {
          make_folder("board/inner", 0, 0, 0755);
          put("board/inner/ZQK.CNF", board_source("text 1\n", "#include " + secret + "\n"), 0, 0,
              0644);
        },
-       {},
-       "board/inner",
-       1,
-       acting + top + "/board\n"},
+       {}, "board/inner", 1, acting + top + "/board\n"},
       // Waiting for ever on the board's FIFOs and devices.
-      {"root: a FIFO as ZQK.CNF",
-       true,
+      {"root: a FIFO as ZQK.CNF", true,
        [&] {
          unlink((top_ / "board/ZQK.CNF").c_str());
          ASSERT_EQ(mkfifo((top_ / "board/ZQK.CNF").c_str(), 0666), 0);
        },
-       {},
-       "board",
-       1,
-       "zqksetup: not reading ZQK.CNF: it is not a regular file\n"},
-      {"sysop: a FIFO as an include",
-       false,
+       {}, "board", 1, "zqksetup: not reading ZQK.CNF: it is not a regular file\n"},
+      {"sysop: a FIFO as an include", false,
        [&] {
          board_writes("board/ZQK.CNF", board_source("text 1\n", "#include WAIT.CNF\n"));
          ASSERT_EQ(mkfifo((top_ / "board/WAIT.CNF").c_str(), 0666), 0);
        },
-       {},
-       "board",
-       1,
-       "zqksetup: not reading WAIT.CNF: it is not a regular file\n"},
-      {"root: a FIFO as the default output",
-       true,
-       [&] { ASSERT_EQ(mkfifo((top_ / "board/ZQKCNF.BIN").c_str(), 0666), 0); },
-       {},
-       "board",
-       1,
+       {}, "board", 1, "zqksetup: not reading WAIT.CNF: it is not a regular file\n"},
+      {"root: a FIFO as the default output", true,
+       [&] { ASSERT_EQ(mkfifo((top_ / "board/ZQKCNF.BIN").c_str(), 0666), 0); }, {}, "board", 1,
        "zqksetup: not writing ZQKCNF.BIN: it is not a regular file\n"},
-      {"root: an include of /dev/zero",
-       true,
+      {"root: an include of /dev/zero", true,
        [&] { board_writes("board/ZQK.CNF", board_source("text 1\n", "#include /dev/zero\n")); },
-       {},
-       "board",
-       1,
-       "zqksetup: not reading /dev/zero: it is not a regular file\n"},
+       {}, "board", 1, "zqksetup: not reading /dev/zero: it is not a regular file\n"},
       // An owner who is not the only writer.
-      {"root: the sysop's folder in the board's group",
-       true,
+      {"root: the sysop's folder in the board's group", true,
        [&] {
          make_folder("shared", users.sysop_uid, users.board_gid, 02775);
          put("shared/ZQK.CNF", minimal_source(), users.sysop_uid, users.board_gid, 0664);
        },
-       {},
-       "shared",
-       1,
-       "zqksetup: not run as root: more than one user may steer it: "},
-      {"root: the sysop's sticky folder, the board's include",
-       true,
+       {}, "shared", 1, "zqksetup: not run as root: more than one user may steer it: "},
+      {"root: the sysop's sticky folder, the board's include", true,
        [&] {
          make_folder("shared", users.sysop_uid, users.sysop_gid, 01777);
          put("shared/ZQK.CNF", board_source("text 1\n", "#include PORTS.CNF\n"), users.sysop_uid,
@@ -297,30 +196,19 @@ TEST_F(TrustRows, BrokenSetupsAreRefusedOrRunAsTheBoardsUser) {
          put("shared/PORTS.CNF", "#include " + top + "/home/.bashrc\n", users.board_uid,
              users.board_gid, 0644);
        },
-       {},
-       "shared",
-       1,
-       "zqksetup: not reading PORTS.CNF: " + users.board + ", the owner of "},
-      {"root: others may write the folder",
-       true,
+       {}, "shared", 1, "zqksetup: not reading PORTS.CNF: " + users.board + ", the owner of "},
+      {"root: others may write the folder", true,
        [&] {
          make_folder("shared", 0, 0, 0777);
          put("shared/ZQK.CNF", minimal_source(), 0, 0, 0644);
        },
-       {},
-       "shared",
-       1,
-       "zqksetup: not run as root: others may write "},
-      {"root: a folder whose owner has no passwd entry",
-       true,
+       {}, "shared", 1, "zqksetup: not run as root: others may write "},
+      {"root: a folder whose owner has no passwd entry", true,
        [&] {
          make_folder("shared", 54321, 54321, 0755);
          put("shared/ZQK.CNF", minimal_source(), 54321, 54321, 0644);
        },
-       {},
-       "shared",
-       1,
-       "has no passwd entry"},
+       {}, "shared", 1, "has no passwd entry"},
   });
 }
 
@@ -350,30 +238,20 @@ TEST_F(TrustRows, ADeviceNamedAsADataFileIsNeverOpened) {
     close(watch);
   };
   run_cases({
-      {"sysop: the board's source names the sysop's device as the temp file",
-       false,
+      {"sysop: the board's source names the sysop's device as the temp file", false,
        [&] {
          device_for(users.sysop_uid);
          board_writes("board/ZQK.CNF", board_source("F5.DAT", device));
        },
-       {"--check"},
-       "board",
-       1,
-       "it is no regular file",
-       never_opened},
-      {"root: root's source, the temp file through the board's link to a device",
-       true,
+       {"--check"}, "board", 1, "/devs/tnc: it is outside the board folder", never_opened},
+      {"root: root's source, the temp file through the board's link to a device", true,
        [&] {
          device_for(0);
          make_folder("etc", 0, 0, 0755);
          put("etc/ZQK.CNF", board_source("F5.DAT", "board/data/tnc"), 0, 0, 0644);
          plant_link("../devs", "board/data");
        },
-       {"etc/ZQK.CNF", "etc/ZQKCNF.BIN"},
-       "",
-       1,
-       "it is no regular file",
-       never_opened},
+       {"etc/ZQK.CNF", "etc/ZQKCNF.BIN"}, "", 1, "it is no regular file", never_opened},
   });
 }
 
@@ -395,22 +273,10 @@ TEST_F(TrustRows, ALeaseOnTheBoardsFileKeepsNoRunWaiting) {
   close(leased);
   const auto given_up = [&] { close(leased); };
   run_cases({
-      {"root: a lease on the source named",
-       true,
-       [&] { lease("board/ZQK.CNF"); },
-       {"ZQK.CNF"},
-       "board",
-       1,
-       "ZQK.CNF: Resource temporarily unavailable",
-       given_up},
-      {"sysop: a lease on the source named",
-       false,
-       [&] { lease("board/ZQK.CNF"); },
-       {"ZQK.CNF"},
-       "board",
-       1,
-       "ZQK.CNF: Resource temporarily unavailable",
-       given_up},
+      {"root: a lease on the source named", true, [&] { lease("board/ZQK.CNF"); }, {"ZQK.CNF"},
+       "board", 1, "ZQK.CNF: Resource temporarily unavailable", given_up},
+      {"sysop: a lease on the source named", false, [&] { lease("board/ZQK.CNF"); }, {"ZQK.CNF"},
+       "board", 1, "ZQK.CNF: Resource temporarily unavailable", given_up},
   });
   // zqkshow on a compiled file named.
   lay_out();
