@@ -280,6 +280,10 @@ void diag_file_error(source_run& run, const std::string& file, const std::string
   say_of_file(run, file, "error", text);
 }
 
+void diag_file_note(source_run& run, const std::string& file, const std::string& text) {
+  if (diag_of(run)) say_of_file(run, file, "note", text);
+}
+
 void diag_help(source_run& run, const std::string& text) {
   if (diag_of(run)) std::fprintf(diag_of(run)->err, "      = help: %s\n", terminal_text(text).c_str());
 }

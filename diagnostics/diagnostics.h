@@ -189,5 +189,7 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
 void diag_error_at(source_run& run, const source_place& place, const std::string& text);
 // "zqksetup: error: FILE: text", for an error that no line of the source holds.
 void diag_file_error(source_run& run, const std::string& file, const std::string& text);
+// "zqksetup: note: FILE: text", for what a run does of its own that no line asks for.
+void diag_file_note(source_run& run, const std::string& file, const std::string& text);
 // "      = help: text" under the diagnostic told last: what to do, where it is mechanical.
 void diag_help(source_run& run, const std::string& text);

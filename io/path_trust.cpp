@@ -747,37 +747,47 @@ static std::string place_folder(const std::string& place) {
   return paren != std::string::npos ? folder.substr(0, paren) : folder;
 }
 
-static bool refuse_many(const trust_run& run, const controller_set& set) {
-  std::fprintf(run.err, "%s: not run%s: more than one user may steer it: %s\n", run.program,
-               run.root ? " as root" : "", listed(set).c_str());
-  std::fprintf(run.err,
-               "%s: run it as the one user who may write these folders (sudo -u USER %s), or "
-               "make them that user's alone (chown USER %s; chmod g-w %s)\n",
-               run.program, run.program, place_folder(first_place(set)).c_str(),
-               place_folder(first_place(set)).c_str());
+// Every refusal: what stops the run and, when there is one, the way out. A check is told
+// them through its own teller; a run prints them as two lines of its own.
+static bool refuse(const trust_run& run, const std::string& what, const std::string& way_out) {
+  if (run.foreseen) {
+    run.foreseen(what, way_out);
+    return false;
+  }
+  std::fprintf(run.err, "%s: %s\n", run.program, what.c_str());
+  if (!way_out.empty()) std::fprintf(run.err, "%s: %s\n", run.program, way_out.c_str());
   return false;
+}
+
+static std::string not_run(const trust_run& run) {
+  return run.root ? "not run as root: " : "not run: ";
+}
+
+static bool refuse_many(const trust_run& run, const controller_set& set) {
+  const std::string folder = place_folder(first_place(set));
+  const std::string program = run.program;
+  return refuse(run, not_run(run) + "more than one user may steer it: " + listed(set),
+                "run it as the one user who may write these folders (sudo -u USER " + program +
+                    "), or make them that user's alone (chown USER " + folder + "; chmod g-w " +
+                    folder + ")");
 }
 
 static bool refuse_unsafe(const trust_run& run, const controller_set& set) {
   const std::string folder = set.unsafe.substr(set.unsafe.rfind(' ') + 1);
-  std::fprintf(run.err, "%s: not run%s: %s\n", run.program, run.root ? " as root" : "",
-               set.unsafe.c_str());
-  std::fprintf(run.err,
-               "%s: make the folder safe (chmod o-w %s, or chmod +t %s for a shared one)%s%s%s\n",
-               run.program, folder.c_str(), folder.c_str(),
-               run.root ? ", or run it as the board's user (sudo -u USER " : "",
-               run.root ? run.program : "", run.root ? ")" : "");
-  return false;
+  const std::string program = run.program;
+  return refuse(run, not_run(run) + set.unsafe,
+                "make the folder safe (chmod o-w " + folder + ", or chmod +t " + folder +
+                    " for a shared one)" +
+                    (run.root ? ", or run it as the board's user (sudo -u USER " + program + ")"
+                              : std::string()));
 }
 
 static bool refuse_remote(const trust_run& run, const controller_set& set) {
   const uid_t owner = set.users.empty() ? 0 : set.users[0].uid;
-  std::fprintf(run.err,
-               "%s: not run as root: %s is on a network file system, where root is not "
-               "root\n%s: run it as its owner (sudo -u %s %s)\n",
-               run.program, set.remote.c_str(), run.program, user_name(owner).c_str(),
-               run.program);
-  return false;
+  return refuse(run,
+                "not run as root: " + set.remote +
+                    " is on a network file system, where root is not root",
+                "run it as its owner (sudo -u " + user_name(owner) + " " + run.program + ")");
 }
 
 // A user the run may act as: one name, a primary group other than root's, a real user.
@@ -792,11 +802,9 @@ static bool take_user(trust_run& run, const controller_set::member& m) {
     run.have_user = true;
     return true;
   }
-  std::fprintf(run.err, "%s: not run%s: %s, %s, %s\n", run.program, run.root ? " as root" : "",
-               name.c_str(), m.place.c_str(), problem);
-  std::fprintf(run.err, "%s: give %s to a user of its own (chown USER:GROUP %s)\n", run.program,
-               place_folder(m.place).c_str(), place_folder(m.place).c_str());
-  return false;
+  const std::string folder = place_folder(m.place);
+  return refuse(run, not_run(run) + name + ", " + m.place + ", " + problem,
+                "give " + folder + " to a user of its own (chown USER:GROUP " + folder + ")");
 }
 
 static bool drop_now(trust_run& run, const std::string& place) {
@@ -862,14 +870,14 @@ bool before_write(trust_run& run, const path_walk& place, const char* shown) {
     const controller_set::member& m = set.users[0];
     if (run.have_user) {
       if (m.uid != run.user.uid) {
-        std::fprintf(run.err, "%s: not writing %s: %s, %s, and the run acts as %s\n", run.program,
-                     shown, user_name(m.uid).c_str(), m.place.c_str(), run.user.name.c_str());
-        return false;
+        return refuse(run, std::string("not writing ") + shown + ": " + user_name(m.uid) + ", " +
+                               m.place + ", and the run acts as " + run.user.name,
+                      "");
       }
-      return run.dropped || drop_now(run, m.place);
+      return run.dropped || run.foreseen || drop_now(run, m.place);
     }
     // Root so far, and now a user's folder: that user writes it, and all after it.
-    return take_user(run, m) && drop_now(run, m.place);
+    return take_user(run, m) && (run.foreseen || drop_now(run, m.place));
   }
   const controller_set others = others_of(set, run.self);
   if (others.users.size() > 1) return refuse_many(run, set);
@@ -887,14 +895,12 @@ bool before_write(trust_run& run, const path_walk& place, const char* shown) {
                     (place.exists && place.target != place.folder &&
                      user_may(run.user, place.target, place.st, 2)));
   if (!beneath(place.chain, run.board)) {
-    std::fprintf(run.err, "%s: not writing %s: it is outside the board folder\n", run.program,
-                 shown);
-    return false;
+    return refuse(run, std::string("not writing ") + shown + ": it is outside the board folder",
+                  "");
   }
   if (!may) {
-    std::fprintf(run.err, "%s: not writing %s: %s could not\n", run.program, shown,
-                 run.user.name.c_str());
-    return false;
+    return refuse(run, std::string("not writing ") + shown + ": " + run.user.name + " could not",
+                  "");
   }
   return true;
 }

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,10 @@ struct trust_run {
   // Not root: another user whose rights bound what the run does (limited).
   bool limited = false;
   std::vector<file_id> board;  // the board folder's chain: limited data files stay beneath
+  // Set by a check: each refusal is told to it (what stops the run, and the way out, empty
+  // when there is none) instead of printed, and no one is become for a write that will not
+  // happen. What is read is still read as the decision says.
+  std::function<void(const std::string& what, const std::string& way_out)> foreseen;
 };
 
 // Judges the current folder; false, after lines on err, when the run must stop.

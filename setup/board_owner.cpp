@@ -31,7 +31,7 @@ static output_kind where_output_goes(const char* name, const struct stat* stdout
 
 bool decide_whom_to_act_as(setup_trust& decided, setup_run& run, const char* source_name,
                            bool source_typed, const char* output_name, bool output_typed,
-                           bool writes, const struct stat* stdout_st, std::FILE* err) {
+                           const struct stat* stdout_st, std::FILE* err) {
   trust_run& trust = decided.trust;
   if (!start_trust(trust, "zqksetup", err)) return false;
   run.trust = &trust;
@@ -50,8 +50,9 @@ bool decide_whom_to_act_as(setup_trust& decided, setup_run& run, const char* sou
   controller_set writing;
   std::vector<file_id> board = trust.cwd.chain;
   run.output_typed = output_typed;
-  run.output_to = writes ? where_output_goes(output_name, stdout_st) : output_kind::walked;
-  if (writes && run.output_to == output_kind::walked) {
+  // A check decides as the run would, so that it can tell what the run would refuse.
+  run.output_to = where_output_goes(output_name, stdout_st);
+  if (run.output_to == output_kind::walked) {
     // A walk that fails leaves nothing to write there; the write says so in its own words.
     if (walk_path(trust.cwd, output_name, decided.output, nullptr)) {
       writing = decided.output.controllers;

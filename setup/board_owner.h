@@ -17,11 +17,11 @@ struct setup_trust {
   path_walk output;  // the output, unless it is the run's standard output or /dev/null
 };
 
-// Walks the source, the current folder and the output (when the run writes), and decides:
+// Walks the source, the current folder and the output, and decides:
 // root stays root, becomes a user before reading or before writing, or the run is refused;
 // another user's run is bounded by what the folder's user could do. stdout_st is fstat of
 // fd 1 as the run began. Sets the run's trust, its main source and its output. False, after
 // lines on err, when the run must stop.
 bool decide_whom_to_act_as(setup_trust& decided, setup_run& run, const char* source_name,
                            bool source_typed, const char* output_name, bool output_typed,
-                           bool writes, const struct stat* stdout_st, std::FILE* err);
+                           const struct stat* stdout_st, std::FILE* err);

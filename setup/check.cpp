@@ -14,6 +14,7 @@
 #include "io/dos_handles.h"
 #include "io/path_trust.h"
 #include "layout/file_table.h"
+#include "setup/output_file.h"
 #include "setup/setup_run.h"
 #include "diagnostics/diagnostics.h"
 #include "source/string_area.h"
@@ -70,6 +71,31 @@ void stop_checking(setup_run& run) {
   run.report.reset();
 }
 
+void foresee_refusals(setup_run& run, trust_run& trust) {
+  trust.foreseen = [&run](const std::string& what, const std::string& way_out) {
+    if (run.refusal_place != nullptr) diag_error_at(run, *run.refusal_place, what);
+    else diag_file_error(run, "", what);
+    if (!way_out.empty()) diag_help(run, way_out);
+  };
+}
+
+bool check_output(setup_run& run) {
+  // The rule first, as the run asks it before its first write.
+  if (!output_allowed(run)) return false;
+  output_told told;
+  const bool fine = foresee_output(run, told);
+  if (told.refused != nullptr) {
+    diag_file_error(run, "", std::string("not writing ") + run.output_name + ": " + told.refused);
+  } else if (!fine) {
+    diag_file_error(run, run.output_name, "Cannot open write file: " + told.why);
+  }
+  if (!told.replaced_by.empty()) {
+    diag_file_note(run, run.output_name,
+                   "root owns it; the run replaces it by a file of " + told.replaced_by);
+  }
+  return fine;
+}
+
 // An existing ident file of another size than the source sets: warned, since it stays.
 static void check_ident_size(setup_run& run, const char* name) {
   if (!diag_of(run)->ident_size_known) return;
@@ -105,8 +131,19 @@ static void no_folder(setup_run& run, const source_place& place, const std::stri
 // that user could find out.
 static bool predict_judged(setup_run& run, const source_place& place, const char* role,
                            const std::string& name) {
-  const trust_run& trust = *run.trust;
+  trust_run& trust = *run.trust;
   const std::string what = std::string("the ") + role + " " + name;
+  if (trust.foreseen) {
+    // The step's own question of the rule, walked as the step walks it.
+    path_walk step;
+    if (walk_path(trust.cwd, name.c_str(), step, trust.limited ? &trust.user : nullptr, false) &&
+        !(step.exists && S_ISDIR(step.st.st_mode))) {
+      run.refusal_place = &place;
+      const bool allowed = before_write(trust, step, name.c_str());
+      run.refusal_place = nullptr;
+      if (!allowed) return true;
+    }
+  }
   const user_ids* as = trust.have_user || trust.limited ? &trust.user : nullptr;
   path_walk walk;
   if (!walk_path(trust.cwd, name.c_str(), walk, as, false)) {

@@ -2,6 +2,16 @@
 #pragma once
 
 struct setup_run;
+struct trust_run;
+
+// Makes trust a check's: what the run would refuse is told as an error, at the file-table
+// line of the data file at fault or of no file, with the way out as a help line.
+void foresee_refusals(setup_run& run, trust_run& trust);
+
+// Tells what writing the compiled file would meet, writing nothing: a refusal of the trust
+// rule or of the write itself, or root's old file replaced (a note). False when the write
+// would fail.
+bool check_output(setup_run& run);
 
 // Gives the run its diagnostics on standard error. With check_only it becomes a check that
 // writes nothing; with explain the map goes to standard output and the compiler's own

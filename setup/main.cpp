@@ -50,22 +50,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   run.out = out;
+  // A plain run tells its diagnostics too, on standard error as gcc does; its report on
+  // standard output stays what it always was.
+  const bool check = options.check || options.explain;
+  if (!start_checking(run, check, options.explain)) return 1;
+  diag_of(run)->folder = folder_prefix(options);
+  const char* const source = options.names.empty() ? "ZQK.CNF" : options.names[0];
   // Before anything is read: whom the run acts as is decided by what it reads and writes.
+  // A check decides the same, told what the run would refuse instead of refusing.
   static setup_trust decided;
-  const bool writes = !options.check && !options.explain;
-  if (!decide_whom_to_act_as(decided, run, options.names.empty() ? "ZQK.CNF" : options.names[0],
-                             !options.names.empty(),
+  if (check) foresee_refusals(run, decided.trust);
+  if (!decide_whom_to_act_as(decided, run, source, !options.names.empty(),
                              options.names.size() > 1 ? options.names[1] : "ZQKCNF.BIN",
-                             options.names.size() > 1, writes,
-                             stdout_known ? &stdout_st : nullptr, stderr)) {
-    return 1;
+                             options.names.size() > 1, stdout_known ? &stdout_st : nullptr,
+                             stderr)) {
+    const int status =
+        options.explain ? 1 : finish_check(run, source, 1, options.check, options.strict);
+    stop_checking(run);
+    return status;
   }
   install_cleanup_handlers(&run.temp_folder_fd, run.temp_output_name, &run.data_files.folder_fd,
                            run.data_files.created_name);
-  // A plain run tells its diagnostics too, on standard error as gcc does; its report on
-  // standard output stays what it always was.
-  if (!start_checking(run, options.check || options.explain, options.explain)) return 1;
-  diag_of(run)->folder = folder_prefix(options);
   // The driver takes the names as argv[1] and argv[2], as the plain command line has them.
   std::vector<char*> names{argv[0]};
   names.insert(names.end(), options.names.begin(), options.names.end());

@@ -79,6 +79,18 @@ int look_at_output(setup_run& run, struct stat& st) {
   return fd;
 }
 
+bool output_allowed(setup_run& run) {
+  return run.trust == nullptr || run.output_to != output_kind::walked ||
+         run.output_place == nullptr || run.output_place->folder < 0 ||
+         before_write(*run.trust, *run.output_place, run.output_name);
+}
+
+// Closes a descriptor when its scope ends.
+struct fd_closer {
+  int fd;
+  ~fd_closer() { close(fd); }
+};
+
 // The user whose file the output may be when it is rewritten in place.
 static uid_t writing_user(const setup_run& run) {
   return run.trust != nullptr && run.trust->have_user ? run.trust->user.uid : geteuid();
@@ -256,10 +268,48 @@ static void write_as_it_stands(setup_run& run, int fd, bool owned, const output_
   if (owned && close(fd) != 0) fatal_error(run, area_failure);
 }
 
-static void refuse_output(setup_run& run, const char* why) {
+[[noreturn]] static void refuse_output(setup_run& run, const char* why) {
   std::fprintf(stderr, "zqksetup: not writing %s: %s\n", terminal_text(run.output_name).c_str(),
                why);
   fatal_error(run, "Cannot open write file");
+}
+
+// What the write does with the output as it stands: the one rule for the run and the check.
+enum class output_way {
+  make_new,       // not there: a new file renamed into place
+  link_made,      // a link under its name, made since the walk: refused
+  folder,         // a folder: no file can be written there
+  not_regular,    // a FIFO or device under the default name: refused
+  as_it_stands,   // a FIFO or device the sysop named: written directly
+  replace_roots,  // root's file, and the run writes as a user: replaced by a file of the user's
+  rewrite,        // a plain file: renamed over, or rewritten in place
+  other_links,    // another name of a file not the writer's: refused once it opened
+};
+
+// euid is the process's at the write; owner, the user whose file may be rewritten in place.
+static output_way way_for(const setup_run& run, const struct stat& old, uid_t euid,
+                          uid_t owner) {
+  if (S_ISLNK(old.st_mode)) return output_way::link_made;
+  if (S_ISDIR(old.st_mode)) return output_way::folder;
+  if (!S_ISREG(old.st_mode)) {
+    // Only a name the sysop typed may stand for a FIFO or device: ZQKCNF.BIN by default is
+    // the board's to make, and a FIFO there would keep the run waiting.
+    return run.output_typed ? output_way::as_it_stands : output_way::not_regular;
+  }
+  // A file an earlier run made as root cannot stay root's once the run has dropped root.
+  if (old.st_uid == 0 && euid != 0) return output_way::replace_roots;
+  // Another name of the same file may be anyone's: only the writer's own is rewritten.
+  if (old.st_nlink > 1 && old.st_uid != owner) return output_way::other_links;
+  return output_way::rewrite;
+}
+
+static const char* refusal_of(output_way way) {
+  switch (way) {
+    case output_way::link_made: return "a link was made under its name";
+    case output_way::not_regular: return "it is not a regular file";
+    case output_way::other_links: return "it has other links, and the run's user does not own it";
+    default: return nullptr;
+  }
 }
 
 // One try at writing the output; false, with nothing written, when another run replaced
@@ -293,29 +343,29 @@ static bool write_output_once(setup_run& run, const output_bytes& out) {
     }
     return true;
   }
-  struct closer {
-    int fd;
-    ~closer() { close(fd); }
-  } const keep{path_fd};
-  // The walk left no link here; one there now was made since, and is not followed.
-  if (S_ISLNK(old.st_mode)) refuse_output(run, "a link was made under its name");
-  if (S_ISDIR(old.st_mode)) fatal_error(run, "Cannot open write file");
-  if (!S_ISREG(old.st_mode)) {
-    // Only a name the sysop typed may stand for a FIFO or device: ZQKCNF.BIN by default is
-    // the board's to make, and a FIFO there would keep the run waiting.
-    if (!run.output_typed) refuse_output(run, "it is not a regular file");
-    const int fd = open_judged(path_fd, old, O_WRONLY);
-    if (fd < 0) fatal_error(run, "Cannot open write file");
-    write_as_it_stands(run, fd, true, out);
-    return true;
-  }
-  // A file an earlier run made as root cannot stay root's once the run has dropped root.
-  if (old.st_uid == 0 && geteuid() != 0) {
-    if (!replace_by_rename(run, place, &old, false, out)) fatal_error(run, "Cannot open write file");
-    std::fprintf(stderr, "zqksetup: replaced %s, which root owned, by a file of %s\n",
-                 terminal_text(run.output_name).c_str(),
-                 terminal_text(user_name(geteuid())).c_str());
-    return true;
+  const fd_closer keep{path_fd};
+  const output_way way = way_for(run, old, geteuid(), writing_user(run));
+  switch (way) {
+    case output_way::link_made:
+    case output_way::not_regular:
+      // The walk left no link here; one there now was made since, and is not followed.
+      refuse_output(run, refusal_of(way));
+    case output_way::folder:
+      fatal_error(run, "Cannot open write file");
+    case output_way::as_it_stands: {
+      const int fd = open_judged(path_fd, old, O_WRONLY);
+      if (fd < 0) fatal_error(run, "Cannot open write file");
+      write_as_it_stands(run, fd, true, out);
+      return true;
+    }
+    case output_way::replace_roots:
+      if (!replace_by_rename(run, place, &old, false, out)) fatal_error(run, "Cannot open write file");
+      std::fprintf(stderr, "zqksetup: replaced %s, which root owned, by a file of %s\n",
+                   terminal_text(run.output_name).c_str(),
+                   terminal_text(user_name(geteuid())).c_str());
+      return true;
+    default:
+      break;
   }
   // Opening for writing without cutting is the write-protection check: a file we may not
   // write is refused whatever its folder allows.
@@ -325,13 +375,75 @@ static bool write_output_once(setup_run& run, const output_bytes& out) {
     close_fd(run.output_fd);
     return true;
   }
-  // Another name of the same file may be anyone's: only the writer's own is rewritten.
-  if (old.st_nlink > 1 && old.st_uid != writing_user(run)) {
+  if (way == output_way::other_links) {
     close_fd(run.output_fd);
-    refuse_output(run, "it has other links, and the run's user does not own it");
+    refuse_output(run, refusal_of(way));
   }
   return write_in_place(run, place, path_fd, old, out);
 }
+
+// What the writer may do with fd: the user the run will become, judged by its rights, or
+// the process itself, asked of the kernel.
+static bool writer_may(const setup_run& run, int fd, const struct stat& st, int want) {
+  const trust_run* trust = run.trust;
+  if (trust != nullptr && trust->root && trust->have_user && !trust->dropped) {
+    return user_may(trust->user, fd, st, want);
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return faccessat(AT_FDCWD, path.c_str(), want, AT_EACCESS) == 0;
+}
+
+bool foresee_output(setup_run& run, output_told& told) {
+  if (run.output_to != output_kind::walked) return true;
+  const path_walk& place = output_place(run);
+  told = {};
+  if (place.folder < 0 || place.name == ".") {
+    told.why = place.folder < 0 && !place.why.empty() ? place.why : "no file can be made there";
+    return false;
+  }
+  struct stat folder {};
+  const bool looked = fstat(place.folder, &folder) == 0;
+  // The write looks at the name in its folder as the writer: it must search the folder.
+  if (!looked || !writer_may(run, place.folder, folder, 1)) {
+    told.why = "its folder may not be searched";
+    return false;
+  }
+  const bool may_make = writer_may(run, place.folder, folder, 3);
+  struct stat old {};
+  const int path_fd = look_at_output(run, old);
+  if (path_fd < 0) {
+    if (errno != ENOENT) told.why = std::strerror(errno);
+    else if (!may_make) told.why = "its folder may not be written";
+    return told.why.empty();
+  }
+  const fd_closer keep{path_fd};
+  const trust_run* trust = run.trust;
+  // As the write will be: a run as root has become its user by then.
+  const uid_t writer =
+      trust != nullptr && trust->root && trust->have_user ? trust->user.uid : geteuid();
+  const output_way way = way_for(run, old, writer, writing_user(run));
+  if (const char* refusal = refusal_of(way)) {
+    told.refused = refusal;
+    return false;
+  }
+  switch (way) {
+    case output_way::folder:
+      told.why = "it is a folder";
+      return false;
+    case output_way::as_it_stands:
+      if (!writer_may(run, path_fd, old, 2)) told.why = "it may not be written";
+      break;
+    case output_way::replace_roots:
+      if (!may_make) told.why = "root owns it, and its folder may not be written";
+      else told.replaced_by = user_name(writer);
+      break;
+    default:
+      if (!writer_may(run, path_fd, old, 2)) told.why = "it may not be written";
+      break;
+  }
+  return told.why.empty();
+}
+
 void write_config_file(setup_run& run) {
   const output_bytes out = {run.config_file,
                             encode_config_file(run.header, run.string_area, run.config_file)};

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <string>
 
 #include "source/line_reader.h"
 
@@ -17,6 +18,11 @@ int look_at_output(setup_run& run, struct stat& st);
 // Records which file the output name stands for now (links followed).
 void note_output_identity(setup_run& run);
 
+// The trust rule's word on the output's place, asked before its first write: a run as root
+// becomes the place's user here (a check only learns whom it would become). False, after
+// the refusal is told, when the output may not be written.
+bool output_allowed(setup_run& run);
+
 // Writes the header and the used area to the output. A plain file that is ours to replace
 // gets a complete new file renamed over it; one with other links, another owner or a
 // locked folder is rewritten in place with its space reserved and its old bytes kept to
@@ -26,3 +32,14 @@ void write_config_file(setup_run& run);
 
 // Closes and removes the temporary file that would have replaced the output, if there is one.
 void drop_temp_output(setup_run& run);
+
+// What a write of the output would meet, told by a check that writes nothing.
+struct output_told {
+  const char* refused = nullptr;  // the run's "not writing" reason, when it refuses
+  std::string why;                // when the write fails without one: what is in the way
+  std::string replaced_by;        // root's file, replaced by one of this user
+};
+
+// The write's own rule asked of the output as it stands, as the user the run will write
+// as; nothing is opened for writing or made. False when the write would fail.
+bool foresee_output(setup_run& run, output_told& told);

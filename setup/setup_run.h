@@ -9,6 +9,7 @@
 #include "source/string_area.h"
 
 struct path_walk;
+struct source_place;
 
 // Where the output goes: a walked file, or the run's own standard output or /dev/null,
 // which are written as they stand.
@@ -41,4 +42,7 @@ struct setup_run : compile_run {
   char temp_output_name[path_bytes];
   int temp_output_fd;  // -1 when closed
   int temp_folder_fd;  // the folder temp_output_name is in
+
+  // A check foreseeing a data file's step: its refusals are told at this file-table line.
+  const source_place* refusal_place;
 };

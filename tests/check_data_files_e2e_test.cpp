@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/compile_support.h"
 #include "tests/e2e_folders.h"
 #include "tests/test_support.h"
+#include "tests/trust_support.h"
 
 namespace {
 
@@ -94,6 +96,160 @@ TEST(CheckDataFiles, APassingCheckIsARunThatSucceeds) {
     EXPECT_EQ(run.errors, plain_run_says(check.errors));
     if (c.status == 0) EXPECT_TRUE(run.output.ends_with(closing_lines)) << run.output;
   }
+}
+
+// Every name under top (bin/ left out) with its owner, mode, links, size, time and bytes:
+// a check that made, dropped or changed anything shows here.
+std::string tree_state(const std::string& top) {
+  std::string state;
+  namespace fs = std::filesystem;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top)) {
+    const std::string path = entry.path().string();
+    if (path.starts_with(top + "/bin")) continue;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) continue;
+    state += path.substr(top.size()) + " " + std::to_string(st.st_uid) + ":" +
+             std::to_string(st.st_gid) + " " + std::to_string(st.st_mode) + " " +
+             std::to_string(st.st_nlink) + " " + std::to_string(st.st_size) + " " +
+             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    if (S_ISREG(st.st_mode)) state += " " + read_file(path);
+    state += "\n";
+  }
+  return state;
+}
+
+// One setup of the board's folders, and what a check and the plain run both come to.
+struct trust_check_case {
+  const char* name;
+  bool as_root;                 // else as the sysop, a member of the board's group
+  std::function<void()> setup;  // after the fixture's layout
+  std::vector<std::string> args;  // of the plain run; the check has --check first
+  std::string cwd;                // under the scratch folder
+  int status;                     // of both
+  std::string check_says;         // a line of the check's standard error, or ""
+};
+
+class CheckTrust : public Trust {
+ protected:
+  void run_cases(const std::vector<trust_check_case>& cases) {
+    for (const trust_check_case& c : cases) {
+      SCOPED_TRACE(c.name);
+      lay_out();
+      if (c.setup) c.setup();
+      if (HasFatalFailure()) return;
+      const std::function<void()> sysop = as_sysop();
+      const auto as = [&, sysop] {
+        if (!c.as_root) sysop();
+        wake_a_waiting_run();
+      };
+      std::vector<std::string> check_args{"--check"};
+      check_args.insert(check_args.end(), c.args.begin(), c.args.end());
+      const std::string before = tree_state(top_.path());
+      const program_result check = run_program(top_ / "bin/zqksetup", check_args, top_ / c.cwd, as);
+      ASSERT_NE(check.status, cannot_drop);
+      EXPECT_EQ(check.status, c.status) << check.errors;
+      EXPECT_EQ(tree_state(top_.path()), before);  // the check wrote nothing
+      if (!c.check_says.empty()) {
+        EXPECT_NE(check.errors.find(c.check_says), std::string::npos) << check.errors;
+      }
+      if (check.status != 0) {
+        EXPECT_TRUE(check.errors.find("zqksetup: error: ") != std::string::npos ||
+                    check.errors.find(": error: ") != std::string::npos)
+            << check.errors;
+      }
+      const program_result run = run_program(top_ / "bin/zqksetup", c.args, top_ / c.cwd, as);
+      EXPECT_NE(run.status, killed_waiting) << "the run was still waiting";
+      EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+    }
+  }
+};
+
+TEST_F(CheckTrust, APassingCheckIsARunThatSucceedsWhoeverControlsTheFolders) {
+  const std::string board_uid = std::to_string(users.board_uid);
+  const auto root_folder = [&](const std::string& name, mode_t mode) {
+    make_folder(name, 0, 0, mode);
+  };
+  // Root's source in a folder of root's, its data files where the text says.
+  const auto root_source = [&](const std::string& folder, const std::string& source) {
+    root_folder(folder, 0755);
+    put(folder + "/ZQK.CNF", source, 0, 0, 0644);
+  };
+  const auto two_writers = [&] {
+    ASSERT_EQ(chown((top_ / "board").c_str(), users.board_uid, users.shared_gid), 0);
+  };
+  const std::string board_data = with_line(
+      15, "../board/F0.DAT", with_line(20, "../board/F1.DAT", with_line(25, "../board/F10.DAT")));
+  const auto board_source = [&](const std::string& source) {
+    put("board/ZQK.CNF", source, users.board_uid, users.board_gid, 0664);
+  };
+  run_cases({
+      {"root: the board's own folder", true, {}, {}, "board", 0, ""},
+      {"root: a board folder two users may write", true, two_writers, {}, "board", 1,
+       "zqksetup: error: not run as root: more than one user may steer it: "},
+      {"root: root's source, the output where two users may write", true,
+       [&] {
+         two_writers();
+         root_source("etc", minimal_source());
+       },
+       {"ZQK.CNF", "../board/ZQKCNF.BIN"}, "etc", 1,
+       "zqksetup: error: not run as root: more than one user may steer it: "},
+      {"root: root's source, the output and the data files the board's", true,
+       [&] { root_source("etc", board_data); }, {"ZQK.CNF", "../board/ZQKCNF.BIN"}, "etc", 0, ""},
+      {"root: root's source, the output the board's, the data files in root's folder", true,
+       [&] { root_source("etc", minimal_source()); }, {"ZQK.CNF", "../board/ZQKCNF.BIN"}, "etc",
+       1, "ZQK.CNF:20:1: error: the temp file F5.DAT cannot be made: the folder . may not be written"},
+      {"root: the board's source, the output in root's folder", true,
+       [&] { root_folder("etc", 0755); }, {"../board/ZQK.CNF"}, "etc", 1,
+       "zqksetup: error: ZQKCNF.BIN: Cannot open write file"},
+      {"root: the board's link as the output in a shared folder", true,
+       [&] {
+         root_source("pub", minimal_source());
+         ASSERT_EQ(chmod((top_ / "pub").c_str(), 01777), 0);
+         plant_link("../secret/NEW.BIN", "pub/ZQKCNF.BIN");
+       },
+       {}, "pub", 1, "zqksetup: error: ZQKCNF.BIN: Cannot open write file"},
+      {"root: the board's link to its own file in a folder it may not search", true,
+       [&] {
+         root_source("pub", minimal_source());
+         ASSERT_EQ(chmod((top_ / "pub").c_str(), 01777), 0);
+         put("secret/OPEN.BIN", "", users.board_uid, users.board_gid, 0644);
+         plant_link("../secret/OPEN.BIN", "pub/ZQKCNF.BIN");
+       },
+       {}, "pub", 1,
+       "zqksetup: error: ZQKCNF.BIN: Cannot open write file: its folder may not be searched"},
+      {"root: the output a hard link of the sysop's file", true,
+       [&] {
+         put("home/linked", "", users.sysop_uid, users.sysop_gid, 0666);
+         ASSERT_EQ(link((top_ / "home/linked").c_str(), (top_ / "board/ZQKCNF.BIN").c_str()), 0);
+       },
+       {}, "board", 1, "zqksetup: error: not writing ZQKCNF.BIN: it has other links"},
+      {"root: a FIFO as the default output", true,
+       [&] { ASSERT_EQ(mkfifo((top_ / "board/ZQKCNF.BIN").c_str(), 0666), 0); }, {}, "board", 1,
+       "zqksetup: error: not writing ZQKCNF.BIN: it is not a regular file"},
+      {"root: root's old output in the board's folder", true,
+       [&] { put("board/ZQKCNF.BIN", "old", 0, 0, 0644); }, {}, "board", 0,
+       "zqksetup: note: ZQKCNF.BIN: root owns it; the run replaces it by a file of " + users.board},
+      {"root: the data files in a folder of root's inside the board's", true,
+       [&] {
+         root_folder("board/data", 0755);
+         board_source(with_line(20, "data/F1.DAT"));
+       },
+       {}, "board", 1,
+       "ZQK.CNF:20:1: error: the temp file data/F1.DAT cannot be made: the folder data may not "
+       "be written"},
+      {"root: a data file in the sysop's folder", true,
+       [&] {
+         ASSERT_EQ(chmod((top_ / "home").c_str(), 0755), 0);
+         board_source(with_line(15, "../home/F0.DAT"));
+       },
+       {}, "board", 1, "ZQK.CNF:15:1: error: not run as root: more than one user may steer it: "},
+      {"sysop: a data file outside the board folder", false,
+       [&] { board_source(with_line(20, "../home/F1.DAT")); }, {}, "board", 1,
+       "ZQK.CNF:20:1: error: not writing ../home/F1.DAT: it is outside the board folder"},
+      {"sysop: a FIFO as the default output", false,
+       [&] { ASSERT_EQ(mkfifo((top_ / "board/ZQKCNF.BIN").c_str(), 0666), 0); }, {}, "board", 1,
+       "zqksetup: error: not writing ZQKCNF.BIN: it is not a regular file"},
+  });
 }
 
 }  // namespace
