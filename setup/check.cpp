@@ -81,11 +81,7 @@ void foresee_refusals(setup_run& run, trust_run& trust) {
 
 bool check_output(setup_run& run) {
   // The rule first, as the run asks it before its first write.
-  if (run.trust != nullptr && run.output_to == output_kind::walked && run.output_place != nullptr &&
-      run.output_place->folder >= 0 &&
-      !before_write(*run.trust, *run.output_place, run.output_name)) {
-    return false;
-  }
+  if (!output_allowed(run)) return false;
   output_told told;
   const bool fine = foresee_output(run, told);
   if (told.refused != nullptr) {

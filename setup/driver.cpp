@@ -177,11 +177,7 @@ int run_zqksetup(setup_run& run, int argc, char** argv) {
     }
     blame_file(run, run.output_name);
     // A run that acts as the output folder's user becomes it here, before the first write.
-    if (run.trust != nullptr && run.output_to == output_kind::walked && run.output_place != nullptr &&
-        run.output_place->folder >= 0 &&
-        !before_write(*run.trust, *run.output_place, run.output_name)) {
-      fatal_error(run, "Cannot open write file");
-    }
+    if (!output_allowed(run)) fatal_error(run, "Cannot open write file");
     write_config_file(run);
     flush_report(run);
     make_data_files_told(run);

@@ -79,6 +79,18 @@ int look_at_output(setup_run& run, struct stat& st) {
   return fd;
 }
 
+bool output_allowed(setup_run& run) {
+  return run.trust == nullptr || run.output_to != output_kind::walked ||
+         run.output_place == nullptr || run.output_place->folder < 0 ||
+         before_write(*run.trust, *run.output_place, run.output_name);
+}
+
+// Closes a descriptor when its scope ends.
+struct fd_closer {
+  int fd;
+  ~fd_closer() { close(fd); }
+};
+
 // The user whose file the output may be when it is rewritten in place.
 static uid_t writing_user(const setup_run& run) {
   return run.trust != nullptr && run.trust->have_user ? run.trust->user.uid : geteuid();
@@ -331,10 +343,7 @@ static bool write_output_once(setup_run& run, const output_bytes& out) {
     }
     return true;
   }
-  struct closer {
-    int fd;
-    ~closer() { close(fd); }
-  } const keep{path_fd};
+  const fd_closer keep{path_fd};
   const output_way way = way_for(run, old, geteuid(), writing_user(run));
   switch (way) {
     case output_way::link_made:
@@ -393,7 +402,13 @@ bool foresee_output(setup_run& run, output_told& told) {
     return false;
   }
   struct stat folder {};
-  const bool may_make = fstat(place.folder, &folder) == 0 && writer_may(run, place.folder, folder, 3);
+  const bool looked = fstat(place.folder, &folder) == 0;
+  // The write looks at the name in its folder as the writer: it must search the folder.
+  if (!looked || !writer_may(run, place.folder, folder, 1)) {
+    told.why = "its folder may not be searched";
+    return false;
+  }
+  const bool may_make = writer_may(run, place.folder, folder, 3);
   struct stat old {};
   const int path_fd = look_at_output(run, old);
   if (path_fd < 0) {
@@ -401,10 +416,7 @@ bool foresee_output(setup_run& run, output_told& told) {
     else if (!may_make) told.why = "its folder may not be written";
     return told.why.empty();
   }
-  struct closer {
-    int fd;
-    ~closer() { close(fd); }
-  } const keep{path_fd};
+  const fd_closer keep{path_fd};
   const trust_run* trust = run.trust;
   // As the write will be: a run as root has become its user by then.
   const uid_t writer =

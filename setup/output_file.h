@@ -18,6 +18,11 @@ int look_at_output(setup_run& run, struct stat& st);
 // Records which file the output name stands for now (links followed).
 void note_output_identity(setup_run& run);
 
+// The trust rule's word on the output's place, asked before its first write: a run as root
+// becomes the place's user here (a check only learns whom it would become). False, after
+// the refusal is told, when the output may not be written.
+bool output_allowed(setup_run& run);
+
 // Writes the header and the used area to the output. A plain file that is ours to replace
 // gets a complete new file renamed over it; one with other links, another owner or a
 // locked folder is rewritten in place with its space reserved and its old bytes kept to

@@ -208,6 +208,15 @@ TEST_F(CheckTrust, APassingCheckIsARunThatSucceedsWhoeverControlsTheFolders) {
          plant_link("../secret/NEW.BIN", "pub/ZQKCNF.BIN");
        },
        {}, "pub", 1, "zqksetup: error: ZQKCNF.BIN: Cannot open write file"},
+      {"root: the board's link to its own file in a folder it may not search", true,
+       [&] {
+         root_source("pub", minimal_source());
+         ASSERT_EQ(chmod((top_ / "pub").c_str(), 01777), 0);
+         put("secret/OPEN.BIN", "", users.board_uid, users.board_gid, 0644);
+         plant_link("../secret/OPEN.BIN", "pub/ZQKCNF.BIN");
+       },
+       {}, "pub", 1,
+       "zqksetup: error: ZQKCNF.BIN: Cannot open write file: its folder may not be searched"},
       {"root: the output a hard link of the sysop's file", true,
        [&] {
          put("home/linked", "", users.sysop_uid, users.sysop_gid, 0666);
