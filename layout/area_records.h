@@ -5,19 +5,75 @@
 #include <cstdint>
 
 #include "layout/config_header.h"
+#include "layout/record_layout.h"
 
-// port_record, one per port, at port_record_offsets[i].
+// The records of the area, written once each, as the header's records are (see
+// config_header.h): one list in offset order of ZQK_FIELD(type, name, offset) and
+// ZQK_ARRAY(type, name, count, offset), from which the struct or the offsets and the walk
+// come. A field added to a record goes on its list, with the record's size.
+
+// port_record, one per port, at port_record_offsets[i]. The type word and byte follow from
+// the port type; the fields from the seventh value on are the port line's plain bytes.
 inline constexpr std::size_t port_record_bytes = 11;
+#define ZQK_PORT_RECORD_FIELDS(ZQK_FIELD, ZQK_ARRAY) \
+  ZQK_FIELD(std::uint16_t, type_word, 0)             \
+  ZQK_FIELD(std::uint8_t, reference_letter, 2)       \
+  ZQK_FIELD(std::uint8_t, comms_port, 3)             \
+  ZQK_FIELD(std::uint16_t, line_setting, 4)          \
+  ZQK_FIELD(std::uint8_t, port_type, 6)              \
+  ZQK_FIELD(std::uint8_t, type_byte, 7)              \
+  ZQK_FIELD(std::uint8_t, seventh_value, 8)          \
+  ZQK_FIELD(std::uint16_t, modem_block_offset, 9)
+
+// modem_block, behind the description of a Hayes port; its first word stays 0, and texts
+// are the area offsets of its texts. Its rows (port_items.h) write and read it at these
+// offsets.
+inline constexpr std::size_t modem_block_bytes = 15;
+inline constexpr std::size_t modem_texts = 6;
+#define ZQK_MODEM_BLOCK_FIELDS(ZQK_FIELD, ZQK_ARRAY) \
+  ZQK_FIELD(std::uint16_t, first_word, 0)            \
+  ZQK_ARRAY(std::uint16_t, texts, modem_texts, 2)    \
+  ZQK_FIELD(std::uint8_t, modem_number, 14)
+
+#define ZQK_MEMBER(type, name, at) type name;
+#define ZQK_MEMBERS(type, name, count, at) type name[count];
+struct port_record {
+  ZQK_PORT_RECORD_FIELDS(ZQK_MEMBER, ZQK_MEMBERS)
+};
+#undef ZQK_MEMBERS
+#undef ZQK_MEMBER
+
+#define ZQK_OFFSET(type, name, at) inline constexpr std::size_t name = at;
+#define ZQK_OFFSETS(type, name, count, at) inline constexpr std::size_t name = at;
 namespace port_field {
-inline constexpr std::size_t type_word = 0;
-inline constexpr std::size_t reference_letter = 2;
-inline constexpr std::size_t comms_port = 3;
-inline constexpr std::size_t line_setting = 4;
-inline constexpr std::size_t port_type = 6;
-inline constexpr std::size_t type_byte = 7;
-inline constexpr std::size_t seventh_value = 8;
-inline constexpr std::size_t modem_block_offset = 9;
+ZQK_PORT_RECORD_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
 }  // namespace port_field
+namespace modem_field {
+ZQK_MODEM_BLOCK_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
+}  // namespace modem_field
+#undef ZQK_OFFSETS
+#undef ZQK_OFFSET
+
+#define ZQK_SPAN(type, name, at) field_span{at, sizeof(type)},
+#define ZQK_SPANS(type, name, count, at) field_span{at, (count) * sizeof(type)},
+inline constexpr field_span port_record_spans[] = {ZQK_PORT_RECORD_FIELDS(ZQK_SPAN, ZQK_SPANS)};
+inline constexpr field_span modem_block_spans[] = {ZQK_MODEM_BLOCK_FIELDS(ZQK_SPAN, ZQK_SPANS)};
+#undef ZQK_SPANS
+#undef ZQK_SPAN
+static_assert(laid_out(port_record_spans, port_record_bytes, true));
+static_assert(laid_out(modem_block_spans, modem_block_bytes, true));
+
+// One walk serves both directions: visit(offset, field) for every number of a port record.
+template <class Record, class Visit>
+inline void walk_port_record(Record& port, Visit&& visit) {
+#define ZQK_WALK(type, name, at) visit(std::size_t{at}, port.name);
+#define ZQK_WALK_ARRAY(type, name, count, at) \
+  for (std::size_t i = 0; i < (count); ++i) visit((at) + i * sizeof(type), port.name[i]);
+  ZQK_PORT_RECORD_FIELDS(ZQK_WALK, ZQK_WALK_ARRAY)
+#undef ZQK_WALK_ARRAY
+#undef ZQK_WALK
+}
+
 inline constexpr std::uint8_t no_comms_port = 99;
 inline constexpr std::uint8_t channels_per_port = 16;
 
@@ -36,14 +92,6 @@ struct baud_row {
 inline constexpr baud_row baud_rows[] = {{"11", 110},  {"15", 150},  {"30", 300},  {"60", 600},
                                          {"12", 1200}, {"24", 2400}, {"48", 4800}, {"96", 9600}};
 inline constexpr std::size_t baud_row_count = sizeof baud_rows / sizeof baud_rows[0];
-
-// modem_block, behind the description of a Hayes port; its first word stays 0.
-inline constexpr std::size_t modem_block_bytes = 15;
-inline constexpr std::size_t modem_texts = 6;
-namespace modem_field {
-inline constexpr std::size_t first_text = 2;  // modem_texts area offsets, one after another
-inline constexpr std::size_t modem_number = 14;
-}  // namespace modem_field
 
 // What each port type puts in its record, with the name the report prints.
 struct port_type_entry {

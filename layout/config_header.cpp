@@ -4,6 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "layout/record_layout.h"
+
 // The bytes a field of type T takes in the file.
 template <class T>
 constexpr std::size_t file_bytes = sizeof(T);  // the numbers: 1, 2 or 4
@@ -16,23 +18,8 @@ constexpr std::size_t file_bytes<time_event_record> = time_event_record_bytes;
 template <>
 constexpr std::size_t file_bytes<file_entry> = file_entry_bytes;
 
-// Each list's fields rise and never overlap, and the last ends inside the record; whole
-// says the record has no byte to spare.
-struct field_span {
-  std::size_t at;
-  std::size_t bytes;
-};
-template <std::size_t n>
-constexpr bool laid_out(const field_span (&spans)[n], std::size_t record_bytes, bool whole) {
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    if (spans[i].at + spans[i].bytes > spans[i + 1].at) return false;
-    if (whole && spans[i].at + spans[i].bytes != spans[i + 1].at) return false;
-  }
-  const std::size_t end = spans[n - 1].at + spans[n - 1].bytes;
-  return whole ? end == record_bytes : end <= record_bytes;
-}
 #define ZQK_SPAN(type, name, at) field_span{at, file_bytes<type>},
-#define ZQK_SPANS(type, name, count, at) field_span{at, (count) * file_bytes<type>},
+#define ZQK_SPANS(type, name, count, at) field_span{at, (count)*file_bytes<type>},
 constexpr field_span response_spans[] = {ZQK_INPUT_RESPONSE_FIELDS(ZQK_SPAN, ZQK_SPANS)};
 constexpr field_span device_spans[] = {ZQK_DEVICE_TYPE_FIELDS(ZQK_SPAN, ZQK_SPANS)};
 constexpr field_span event_spans[] = {ZQK_TIME_EVENT_FIELDS(ZQK_SPAN, ZQK_SPANS)};
@@ -50,9 +37,9 @@ static_assert(laid_out(header_spans, config_header_bytes, false));   // the free
 // One walk over the lists serves both directions, so the encoder and the decoder cannot
 // drift apart: visit(offset, field) for every number of the record at offset at.
 #define ZQK_WALK(type, name, offset) walk(record.name, at + (offset), visit);
-#define ZQK_WALK_ARRAY(type, name, count, offset)                                  \
-  for (std::size_t i = 0; i < (count); ++i) {                                      \
-    walk(record.name[i], at + (offset) + i * file_bytes<type>, visit);             \
+#define ZQK_WALK_ARRAY(type, name, count, offset)                      \
+  for (std::size_t i = 0; i < (count); ++i) {                          \
+    walk(record.name[i], at + (offset) + i * file_bytes<type>, visit); \
   }
 template <class Record, class Visit>
 static void walk(Record& record, std::size_t at, Visit& visit) {
@@ -82,30 +69,12 @@ static void walk_header(Header& h, Visit&& visit) {
 
 void encode_config_header(const config_header& header, unsigned char* out) {
   std::memset(out, 0, config_header_bytes);
-  walk_header(header, [out](std::size_t at, auto value) {
-    using field = decltype(value);
-    if constexpr (sizeof(field) == 1) {
-      put_u8(out + at, static_cast<std::uint8_t>(value));
-    } else if constexpr (sizeof(field) == 2) {
-      put_u16(out + at, static_cast<std::uint16_t>(value));  // an i16 goes as its bit pattern
-    } else {
-      put_u32(out + at, value);
-    }
-  });
+  walk_header(header, [out](std::size_t at, auto value) { put_field(out, at, value); });
 }
 
 void decode_config_header(const unsigned char* in, config_header& header) {
   header = config_header{};
-  walk_header(header, [in](std::size_t at, auto& value) {
-    using field = std::remove_reference_t<decltype(value)>;
-    if constexpr (sizeof(field) == 1) {
-      value = static_cast<field>(get_u8(in + at));
-    } else if constexpr (sizeof(field) == 2) {
-      value = static_cast<field>(get_u16(in + at));
-    } else {
-      value = get_u32(in + at);
-    }
-  });
+  walk_header(header, [in](std::size_t at, auto& value) { get_field(in, at, value); });
 }
 
 std::size_t encode_config_file(const config_header& header, const unsigned char* area,

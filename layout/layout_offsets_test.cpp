@@ -102,7 +102,7 @@ TEST(LayoutOffsets, AreaRecordFieldsLieWhereTheBoardReadsThem) {
       {"seventh_value", port_field::seventh_value, 8},
       {"modem_block_offset", port_field::modem_block_offset, 9},
       {"modem_block_bytes", modem_block_bytes, 15},
-      {"modem_text_1", modem_field::first_text, 2},
+      {"modem_text_1", modem_field::texts, 2},
       {"modem_number", modem_field::modem_number, 14},
       {"swop entry of one field", swop_entry_bytes(0x61), 7},
       {"swop entry of two fields", swop_entry_bytes(0x71), 13},

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "layout/area_records.h"
 #include "layout/item_table.h"
@@ -30,11 +31,11 @@ enum class port_token : std::uint8_t {
 };
 struct port_line_field {
   const char* name;
-  number_width width;   // a number token, as the field stores it; any for a letter or code
-  int low;              // a value outside low to high is refused, when refusal is set: a
-  int high;             // number as stored, the letter by its code; baud and parity are
-  const char* refusal;  // refused by their own tables (0 to 0); nullptr: never refused
-  std::size_t at;       // the record offset it lands in
+  number_width width;       // a number token, as the field stores it; any for a letter or code
+  int low;                  // a value outside low to high is refused, when refusal is set: a
+  int high;                 // number as stored, the letter by its code; baud and parity are
+  const char* refusal;      // refused by their own tables (0 to 0); nullptr: never refused
+  std::size_t at;           // the record offset it lands in
   const char* list_before;  // the listing prints these around the value
   const char* list_after;
   const char* source_note = nullptr;  // said after its name where a source lists the fields
@@ -118,13 +119,15 @@ struct port_item {
   const char* name;   // after "port N"; "" for the port line, which the port's name names
   const char* words;  // what the line is, for --explain
   port_place place;
-  std::size_t at;     // the modem block offset of a modem row
+  std::size_t at;  // the modem block offset of a modem row
   number_width width;
   const char* list_label;  // what the listing prints before the value
 };
-#define ZQK_MODEM_TEXT(k)                                                      \
-  {"modem text " #k, "a text the modem is sent or answers", port_place::modem_text, \
-   modem_field::first_text + 2 * ((k) - 1), number_width::any, "      text " #k " "}
+#define ZQK_MODEM_TEXT(k)                                                            \
+  {                                                                                  \
+    "modem text " #k, "a text the modem is sent or answers", port_place::modem_text, \
+        modem_field::texts + 2 * ((k)-1), number_width::any, "      text " #k " "    \
+  }
 inline constexpr port_item port_items[] = {
     {"", port_line_words.text, port_place::values, 0, number_width::any, ""},
     {"description", "the port's description", port_place::description, 0, number_width::any,
@@ -143,7 +146,7 @@ inline constexpr std::size_t port_item_count = sizeof port_items / sizeof port_i
 inline constexpr std::size_t first_modem_item = 2;  // the row index of modem text 1
 inline constexpr const port_item& description_item = port_items[1];
 inline constexpr const port_item& modem_number_item = port_items[port_item_count - 1];
-inline constexpr char port_record_name[] = "port";               // "port 2": its line and record
+inline constexpr char port_record_name[] = "port";              // "port 2": its line and record
 inline constexpr char modem_block_name[] = "modem block";       // "port 2 modem block"
 inline constexpr char unused_port_name[] = "unused port slot";  // "unused port slot 3"
 static_assert(port_item_count - first_modem_item == modem_texts + 1);
@@ -166,15 +169,31 @@ constexpr bool plain_fields_are_bytes() {
 }
 static_assert(plain_fields_are_bytes());
 
-// The fields a port record holds, as its port line gives them.
-struct port_values {
-  std::uint8_t comms_port;  // no_comms_port for none
-  std::uint16_t line_setting;
-  std::uint8_t port_type;
-  std::uint8_t letter;
-  std::uint8_t plain[plain_field_count];  // in token order
-  std::uint16_t modem_block_offset;
-};
+// Every plain field's row lands on a byte of the record's list.
+constexpr bool plain_fields_on_bytes() {
+  for (std::size_t t = first_plain_field; t < port_line_field_count; ++t) {
+    bool found = false;
+    for (const field_span& span : port_record_spans)
+      found = found || (span.at == port_line_fields[t].at && span.bytes == 1);
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(plain_fields_on_bytes());
+
+// A plain byte of a port record by its index among the plain fields: the byte at its row's
+// offset.
+template <class Record>
+inline auto& plain_byte(Record& port, std::size_t k) {
+  const std::size_t at = port_line_fields[first_plain_field + k].at;
+  std::conditional_t<std::is_const_v<Record>, const std::uint8_t, std::uint8_t>* found = nullptr;
+  walk_port_record(port, [&](std::size_t field_at, auto& value) {
+    if constexpr (sizeof value == 1) {
+      if (field_at == at) found = &value;
+    }
+  });
+  return *found;
+}
 
 // The BIOS serial parameter byte of baud, parity and stop codes; eight data bits.
 constexpr std::uint16_t line_setting_of(unsigned baud, unsigned parity, unsigned stop) {
@@ -184,29 +203,17 @@ constexpr std::uint16_t line_setting_of(unsigned baud, unsigned parity, unsigned
 
 // Writes the port_record_bytes of a port; the type word and byte follow from its type,
 // 0 for a type the board does not know.
-inline void encode_port_record(const port_values& port, unsigned char* record) {
+inline void encode_port_record(port_record port, unsigned char* record) {
   const port_type_entry* type =
       port.port_type < port_type_count ? &port_types[port.port_type] : nullptr;
-  put_u16(record + port_field::type_word, type != nullptr ? type->type_word : 0);
-  put_u8(record + port_field::reference_letter, port.letter);
-  put_u8(record + port_field::comms_port, port.comms_port);
-  put_u16(record + port_field::line_setting, port.line_setting);
-  put_u8(record + port_field::port_type, port.port_type);
-  put_u8(record + port_field::type_byte, type != nullptr ? type->type_byte : 0);
-  for (std::size_t k = 0; k < plain_field_count; ++k)
-    put_u8(record + port_line_fields[first_plain_field + k].at, port.plain[k]);
-  put_u16(record + port_field::modem_block_offset, port.modem_block_offset);
+  port.type_word = type != nullptr ? type->type_word : 0;
+  port.type_byte = type != nullptr ? type->type_byte : 0;
+  walk_port_record(port, [record](std::size_t at, auto value) { put_field(record, at, value); });
 }
 
 // Reads a port record back.
-inline port_values decode_port_record(const unsigned char* record) {
-  port_values port{get_u8(record + port_field::comms_port),
-                   get_u16(record + port_field::line_setting),
-                   get_u8(record + port_field::port_type),
-                   get_u8(record + port_field::reference_letter),
-                   {},
-                   get_u16(record + port_field::modem_block_offset)};
-  for (std::size_t k = 0; k < plain_field_count; ++k)
-    port.plain[k] = get_u8(record + port_line_fields[first_plain_field + k].at);
+inline port_record decode_port_record(const unsigned char* record) {
+  port_record port{};
+  walk_port_record(port, [record](std::size_t at, auto& value) { get_field(record, at, value); });
   return port;
 }

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "sections/compile_run.h"
-#include "source/source_run.h"
 #include "source/field_readers.h"
+#include "source/source_run.h"
 #include "source/string_area.h"
 #include "source/tokenizer.h"
 
@@ -63,10 +63,11 @@ static bool refused(port_token field, int value) {
 }
 
 // Refuses a letter or comm port that a port compiled before this one already has.
-static void check_earlier_ports(compile_run& run, std::size_t count, const port_values& port) {
+static void check_earlier_ports(compile_run& run, std::size_t count, const port_record& port) {
   for (std::size_t j = 0; j < count; ++j) {
-    const port_values earlier = decode_port_record(area_at(run, run.header.port_record_offsets[j]));
-    if (earlier.letter == port.letter) refuse(run, port_token::letter, letter_used);
+    const port_record earlier = decode_port_record(area_at(run, run.header.port_record_offsets[j]));
+    if (earlier.reference_letter == port.reference_letter)
+      refuse(run, port_token::letter, letter_used);
     if (earlier.comms_port != no_comms_port && earlier.comms_port == port.comms_port) {
       refuse(run, port_token::comm_port, comms_port_used);
     }
@@ -75,9 +76,9 @@ static void check_earlier_ports(compile_run& run, std::size_t count, const port_
 
 // The fields of the port line tokenized last, each tested in token order; the type is
 // tested later, by the caller. n is the comm port as written, for the report.
-static port_values read_port_line(compile_run& run, std::size_t count, std::int16_t& n) {
+static port_record read_port_line(compile_run& run, std::size_t count, std::int16_t& n) {
   const char* const* token = run.token_list.token;
-  port_values port{};
+  port_record port{};
   n = port_number(run, port_token::comm_port);
   if (refused(port_token::comm_port, n)) refuse_field(run, port_token::comm_port);
   port.comms_port = n >= 1 ? static_cast<std::uint8_t>(n - 1) : no_comms_port;
@@ -105,13 +106,14 @@ static port_values read_port_line(compile_run& run, std::size_t count, std::int1
       line_setting_of(static_cast<unsigned>(b), static_cast<unsigned>(p), static_cast<unsigned>(s));
 
   port.port_type = static_cast<std::uint8_t>(port_number(run, port_token::type));
-  port.letter = static_cast<std::uint8_t>(token[static_cast<std::size_t>(port_token::letter)][0]);
+  port.reference_letter =
+      static_cast<std::uint8_t>(token[static_cast<std::size_t>(port_token::letter)][0]);
   for (std::size_t k = 0; k < plain_field_count; ++k) {
     const auto field = static_cast<port_token>(first_plain_field + k);
-    port.plain[k] = static_cast<std::uint8_t>(port_number(run, field));
-    if (refused(field, port.plain[k])) refuse(run, field);
+    plain_byte(port, k) = static_cast<std::uint8_t>(port_number(run, field));
+    if (refused(field, plain_byte(port, k))) refuse(run, field);
   }
-  if (refused(port_token::letter, port.letter)) refuse_field(run, port_token::letter);
+  if (refused(port_token::letter, port.reference_letter)) refuse_field(run, port_token::letter);
   check_earlier_ports(run, count, port);
   return port;
 }
@@ -132,7 +134,7 @@ static void compile_port(compile_run& run, std::size_t i) {
   const std::uint16_t modem_at = run.area_used;
 
   std::int16_t n = 0;
-  port_values port = read_port_line(run, i, n);
+  port_record port = read_port_line(run, i, n);
   port.modem_block_offset = modem_at;
   std::fprintf(run.out, "Port %2u Coms %2.2X Type ",
                static_cast<unsigned>(static_cast<std::uint16_t>(n)),
@@ -156,7 +158,8 @@ static void read_default_port(compile_run& run, std::size_t count) {
   report_fields_read(run, 1);
   h.default_port_letter = run.token_list.first_token_char;
   for (std::size_t j = 0; j < count; ++j) {
-    if (decode_port_record(area_at(run, h.port_record_offsets[j])).letter == h.default_port_letter)
+    if (decode_port_record(area_at(run, h.port_record_offsets[j])).reference_letter ==
+        h.default_port_letter)
       return;
   }
   // Read on past a refused letter, the default port may well be that port's: not told again.

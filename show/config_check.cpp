@@ -62,7 +62,7 @@ static bool check_place(show_run& run, std::uint16_t offset, const std::string& 
 
 // The texts of a Hayes port's modem block, or the place a port of another type points to.
 static bool check_modem_block(show_run& run, const unsigned char* record, const std::string& p) {
-  const port_values port = decode_port_record(record);
+  const port_record port = decode_port_record(record);
   const std::string block_name = p + modem_block_name;
   if (port.port_type != hayes_port_type) return check_place(run, port.modem_block_offset, block_name);
   if (!check_block(run, port.modem_block_offset, modem_block_bytes, block_name)) return false;

@@ -60,7 +60,7 @@ void port_walk(item_list& list) {
       list.items.back().follows = p + port_line_field_of(port_token::type).name;
     }
     list.text("descriptions", p + description_item.name, h.port_description_offsets[i]);
-    const port_values port = decode_port_record(r);
+    const port_record port = decode_port_record(r);
     if (port.port_type != hayes_port_type) continue;
     const unsigned char* block = run.area + port.modem_block_offset;
     list.bytes("modem blocks", port.modem_block_offset, modem_block_bytes);

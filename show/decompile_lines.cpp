@@ -251,6 +251,15 @@ std::uint16_t value_text(source_state& st, reader kind, std::uint16_t offset, co
   return static_cast<std::uint16_t>(at);
 }
 
+bool numbered_reads_back_plainly(const source_state& st, const std::string& line,
+                                 const std::string& text) {
+  for (const char stop : {'\r', '\n', static_cast<char>(ctrl_z)}) {
+    if (std::memchr(text.data(), stop, text.size()) != nullptr) return false;
+  }
+  return line.size() < max_piece &&
+         line[0] >= '0' && line[0] <= '9' && static_cast<unsigned char>(line[0]) != st.comment_char;
+}
+
 // A "number text" line, read by read_numbered_text: the text is copied as written.
 void numbered_line(source_state& st, unsigned number, std::uint16_t offset, const char* what) {
   expect_at(st, offset, what);
@@ -259,7 +268,7 @@ void numbered_line(source_state& st, unsigned number, std::uint16_t offset, cons
   if (!text.empty()) line += ' ' + text;
   std::string buffer;
   const char* why = nullptr;
-  if (read_back_line(st, line, buffer, why)) {
+  if (!numbered_reads_back_plainly(st, line, text) && read_back_line(st, line, buffer, why)) {
     const std::size_t space = buffer.find(' ');
     std::string got = space == std::string::npos ? "" : buffer.substr(space + 1);
     got = got.substr(0, got.find('\n'));
@@ -303,6 +312,35 @@ static const char* token_form(const std::string& token, bool last, std::string& 
   return nullptr;
 }
 
+// A byte that token_form writes bare and the tokenizer keeps in a word as it is.
+static bool bare_word_byte(unsigned char c) {
+  return token_char_class(c, 0) == word_char && c != 0 && c != '"' && c != 127 &&
+         !(c >= 'a' && c <= 'z');
+}
+
+// True when line, these tokens each written bare with one blank between them, reads back
+// as them without asking the reader: no byte the line reader or the tokenizer treats
+// otherwise, no end mark or directive at its start, room in a piece and in the tokenizer.
+// False leaves the question to the read-back.
+bool reads_back_plainly(const source_state& st, const std::string* tokens, unsigned count,
+                        const std::string& line) {
+  if (count == 0 || count >= max_tokens) return false;
+  std::size_t bytes = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const std::string& token = tokens[i];
+    if (token.empty() || token.compare(0, 2, "--") == 0) return false;
+    const bool single = token.size() == 1 && is_single(static_cast<unsigned char>(token[0]));
+    for (const char c : token) {
+      if (!single && !bare_word_byte(static_cast<unsigned char>(c))) return false;
+    }
+    bytes += token.size();
+  }
+  return line.size() == bytes + count - 1 && line.size() < max_piece &&
+         bytes + count + 1 < token_text_limit &&
+         static_cast<unsigned char>(line[0]) != st.comment_char &&
+         line.compare(0, sizeof include_directive - 1, include_directive) != 0;
+}
+
 // One tokenized line; true when the compiler would split it into exactly these tokens.
 bool emit_tokens(source_state& st, const std::string* tokens, unsigned count, const char* what,
                  line_shape read_as) {
@@ -317,7 +355,8 @@ bool emit_tokens(source_state& st, const std::string* tokens, unsigned count, co
   }
   if (count == 0) line = "\t";  // significant, and holds no token
   std::string buffer;
-  if (why == nullptr && read_back_line(st, line, buffer, why)) {
+  if (why == nullptr && !reads_back_plainly(st, tokens, count, line) &&
+      read_back_line(st, line, buffer, why)) {
     token_list got{};
     tokenize_line(got, st.comment_char, buffer.c_str());
     bool same = got.token_count == count;

@@ -62,8 +62,18 @@ void expect_at(source_state& st, std::size_t offset, const char* what);
 std::uint16_t value_text(source_state& st, reader kind, std::uint16_t offset, const char* what,
                          line_shape read_as = line_shape::text);
 
+// Whether line, a number and then text, surely gives text back through read_numbered_text,
+// tested without the reader: no byte the line reader drops or stops at, and room in a piece.
+bool numbered_reads_back_plainly(const source_state& st, const std::string& line,
+                                 const std::string& text);
+
 // A "number text" line, read by read_numbered_text.
 void numbered_line(source_state& st, unsigned number, std::uint16_t offset, const char* what);
+
+// Whether line, these tokens written bare, surely reads back as them, tested byte by byte
+// without the reader: true for most lines; false leaves it to the reader.
+bool reads_back_plainly(const source_state& st, const std::string* tokens, unsigned count,
+                        const std::string& line);
 
 // One tokenized line, for an item read as read_as; true when the compiler would split it
 // into exactly these tokens.

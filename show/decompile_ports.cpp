@@ -3,8 +3,8 @@
 #include <string>
 
 #include "layout/port_items.h"
-#include "show/item_text.h"
 #include "show/decompile_sections.h"
+#include "show/item_text.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void check_port_counts(source_state& st) {
 
 // The stored fields that no port line gives. Returns the parity code the line writes.
 unsigned port_problems(source_state& st, const std::string& what, unsigned i,
-                       const port_values& port, const ports_seen& seen) {
+                       const port_record& port, const ports_seen& seen) {
   const char* name = what.c_str();
   if (port.comms_port >= max_comms_port && port.comms_port != no_comms_port)
     problem(st, "%s: comm port code %u", name, port.comms_port);
@@ -46,9 +46,8 @@ unsigned port_problems(source_state& st, const std::string& what, unsigned i,
     problem(st, "%s: parity code 2", name);
     parity = 0;
   }
-  const unsigned char* r = st.run->area + st.run->header.port_record_offsets[i];
-  const unsigned type_word = get_u16(r + port_field::type_word);
-  const unsigned type_byte = get_u8(r + port_field::type_byte);
+  const unsigned type_word = port.type_word;
+  const unsigned type_byte = port.type_byte;
   if (port.port_type >= port_type_count) {
     problem(st, "%s: port type %u", name, port.port_type);
   } else if (type_word != port_types[port.port_type].type_word ||
@@ -56,15 +55,16 @@ unsigned port_problems(source_state& st, const std::string& what, unsigned i,
     problem(st, "%s: type word %u and type byte %u for type %u", name, type_word, type_byte,
             port.port_type);
   }
-  if (port.letter < first_port_letter || port.letter > last_port_letter)
-    problem(st, "%s: reference letter %u", name, port.letter);
+  if (port.reference_letter < first_port_letter || port.reference_letter > last_port_letter)
+    problem(st, "%s: reference letter %u", name, port.reference_letter);
   for (std::size_t k = 0; k < plain_field_count; ++k) {
     const port_line_field& field = port_line_fields[first_plain_field + k];
-    if (field.refusal != nullptr && (port.plain[k] < field.low || port.plain[k] > field.high))
-      problem(st, "%s: %s %u", name, field.name, port.plain[k]);
+    const int value = plain_byte(port, k);
+    if (field.refusal != nullptr && (value < field.low || value > field.high))
+      problem(st, "%s: %s %d", name, field.name, value);
   }
   for (unsigned j = 0; j < i; ++j) {
-    if (seen.letters[j] == port.letter) {
+    if (seen.letters[j] == port.reference_letter) {
       problem(st, "%s: the reference letter of port %u", name, j + 1);
     } else if (seen.comms_ports[j] != no_comms_port && seen.comms_ports[j] == port.comms_port) {
       problem(st, "%s: the comm port of port %u", name, j + 1);
@@ -89,8 +89,10 @@ void write_modem_block(source_state& st, unsigned i, std::uint16_t modem) {
       emit_tokens(st, &number, 1, what.c_str(), line_shape::number);
       continue;
     }
-    const std::uint16_t at = value_text(st, reader::line_text, get_u16(block + row.at), what.c_str());
-    if (block_at + modem_block_bytes <= max_area_bytes) put_u16(st.expected + block_at + row.at, at);
+    const std::uint16_t at =
+        value_text(st, reader::line_text, get_u16(block + row.at), what.c_str());
+    if (block_at + modem_block_bytes <= max_area_bytes)
+      put_u16(st.expected + block_at + row.at, at);
   }
 }
 
@@ -98,8 +100,8 @@ void write_port(source_state& st, unsigned i, ports_seen& seen) {
   const config_header& h = st.run->header;
   const std::string what = port_name(i);
   expect_at(st, h.port_record_offsets[i], what.c_str());
-  const port_values stored = decode_port_record(st.run->area + h.port_record_offsets[i]);
-  seen.letters[i] = stored.letter;
+  const port_record stored = decode_port_record(st.run->area + h.port_record_offsets[i]);
+  seen.letters[i] = stored.reference_letter;
   seen.comms_ports[i] = stored.comms_port;
   const unsigned parity = port_problems(st, what, i, stored, seen);
 
@@ -109,14 +111,14 @@ void write_port(source_state& st, unsigned i, ports_seen& seen) {
       decimal(baud_rate(stored.line_setting >> line_baud_shift)),
       std::string(1, parity_letters[parity]),
       decimal(stored.port_type),
-      std::string(1, static_cast<char>(stored.letter))};
+      std::string(1, static_cast<char>(stored.reference_letter))};
   for (std::size_t k = 0; k < plain_field_count; ++k)
-    tokens[first_plain_field + k] = decimal(stored.plain[k]);
+    tokens[first_plain_field + k] = decimal(plain_byte(stored, k));
   emit_tokens(st, tokens, port_line_field_count, what.c_str(), line_shape::port_line);
 
   // The record as the compiler builds it from that line; its modem block offset is where
   // the area stands after the description.
-  port_values port = stored;
+  port_record port = stored;
   const unsigned kept_bits = 7u << line_baud_shift | 1u << line_stop_shift;
   port.line_setting = static_cast<std::uint16_t>((stored.line_setting & kept_bits) |
                                                  parity << line_parity_shift | line_data_bits);
@@ -154,7 +156,8 @@ void write_ports(source_state& st) {
     fields += (fields.empty() ? "" : ", ") + std::string(field.name);
     if (field.source_note != nullptr) fields += " (" + std::string(field.source_note) + ")";
   }
-  wrapped_comment(st, "Ports: " + fields + "; then the description, and for type 3 six texts and a number.");
+  wrapped_comment(
+      st, "Ports: " + fields + "; then the description, and for type 3 six texts and a number.");
   check_port_counts(st);
   ports_seen seen{};
   for (unsigned i = 0; i < h.port_count; ++i) write_port(st, i, seen);

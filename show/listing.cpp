@@ -67,7 +67,7 @@ static void list_ports(show_run& run) {
     std::fputs(description_item.list_label, run.out);
     print_text(run, h.port_description_offsets[i]);
     std::fputc('\n', run.out);
-    const port_values port = decode_port_record(r);
+    const port_record port = decode_port_record(r);
     if (port.port_type == hayes_port_type) list_modem_block(run, port.modem_block_offset);
   }
 }

@@ -107,7 +107,7 @@ TEST(CheckConfigFile, RefusesDamagedAndForeignFilesWithOneLine) {
          const unsigned block = u16_at(b, in_area(record) + port_field::modem_block_offset);
          const unsigned at = area_size_of(b) - 1;
          b.back() = 'x';
-         set_u16(b, in_area(block) + modem_field::first_text + 2 * 2, at);
+         set_u16(b, in_area(block) + modem_field::texts + 2 * 2, at);
          return "port 2 modem text 3 at area offset " + std::to_string(at) +
                 " is not terminated inside the area";
        }},
