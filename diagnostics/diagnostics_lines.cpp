@@ -188,6 +188,8 @@ void diag_line(source_run& run, line_kind kind) {
   item_words words = d.explain != nullptr ? describe_item(at, kind == line_kind::end_mark)
                                           : describe_shape(at, kind == line_kind::end_mark);
   // The look back compares and names these lines after the sections are read.
+  // Room for a small source's lines at once, not grown line by line.
+  if (d.lines_read.empty()) d.lines_read.reserve(128);
   source_place kept;
   kept.file = place.file;
   kept.line = place.line;
