@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/path_trust.h"
+
 // Only a to z fold, so names compare the same under any locale.
 static unsigned char fold_letter(unsigned char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
@@ -83,14 +85,22 @@ static bool is_plain_file(DIR* dir, const dirent* entry) {
 
 // A path descriptor: opening a name in a folder needs only the right to search it, as
 // opening the name by its path does; listing it needs the right to read it as well.
-int open_folder(const std::string& folder) {
+int open_folder(const std::string& folder, const trust_run* bound) {
+  if (bound != nullptr) return open_bounded_folder(*bound, folder.c_str());
   return open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// A listing of the folder open as folder_fd, leaving folder_fd open for the names.
-static DIR* list_folder(int folder_fd) {
+// A listing of the folder open as folder_fd, leaving folder_fd open for the names. With
+// bound, only what that user could list.
+static DIR* list_folder(int folder_fd, const trust_run* bound) {
   const int listed = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return nullptr;
+  struct stat st {};
+  if (bound != nullptr && (fstat(listed, &st) != 0 || !user_may(bound->user, listed, st, 4))) {
+    close(listed);
+    errno = EACCES;
+    return nullptr;
+  }
   DIR* dir = fdopendir(listed);
   if (dir == nullptr) close(listed);
   return dir;
@@ -109,8 +119,8 @@ static const dirent* next_entry(DIR* dir, int& error) {
 // does not begin with '.' (hidden, and "." and ".."); take returns false to stop.
 // Returns 0, or the errno of a failed read.
 template <class Take>
-static int read_folder(int folder_fd, Take take) {
-  DIR* dir = list_folder(folder_fd);
+static int read_folder(int folder_fd, const trust_run* bound, Take take) {
+  DIR* dir = list_folder(folder_fd, bound);
   if (dir == nullptr) return errno;
   int error = 0;
   while (const dirent* entry = next_entry(dir, error)) {
@@ -155,7 +165,8 @@ int enter_folder(folder_cache& cache, const char* folder, std::size_t length) {
   cache.entered = true;
   cache.folder.assign(folder, length);
   cache.identified = false;
-  cache.fd = length == 0 ? AT_FDCWD : open_folder(cache.folder);
+  cache.fd =
+      length == 0 && cache.bound == nullptr ? AT_FDCWD : open_folder(cache.folder, cache.bound);
   cache.error = cache.fd == -1 ? errno : 0;
   return cache.fd;
 }
@@ -181,7 +192,7 @@ static int keep_listing(folder_cache& cache, folder_listing& listing) {
   listing.names.clear();
   listing.sorted = false;
   ++listing.reads;
-  const int error = read_folder(cache.fd, [&](DIR* dir, const dirent* entry) {
+  const int error = read_folder(cache.fd, cache.bound, [&](DIR* dir, const dirent* entry) {
     return !is_plain_file(dir, entry) || listing.names.add(entry->d_name, std::strlen(entry->d_name));
   });
   listing.kept = error == 0;
@@ -218,7 +229,7 @@ const char* find_first(dir_search& search, folder_cache& folders, const char* pa
   if (!listing->kept && listing->reads == 0) {
     // A folder read once keeps only what matches.
     ++listing->reads;
-    search.error = read_folder(search.folder_fd, [&](DIR* dir, const dirent* entry) {
+    search.error = read_folder(search.folder_fd, folders.bound, [&](DIR* dir, const dirent* entry) {
       return !name_matches(name_pattern, entry->d_name) || !is_plain_file(dir, entry) ||
              add(entry->d_name);
     });
@@ -256,7 +267,7 @@ void find_any_case(folder_cache& folders, const char* name, name_list& found, in
   if (!listing->kept && listing->reads == 0) {
     // One name in a folder read once: a look at each entry, and nothing kept.
     ++listing->reads;
-    error = read_folder(folders.fd, [&](DIR* dir, const dirent* entry) {
+    error = read_folder(folders.fd, folders.bound, [&](DIR* dir, const dirent* entry) {
       if (compare_folded(entry->d_name, name) == 0 && is_plain_file(dir, entry))
         return found.add(entry->d_name, length);
       return true;

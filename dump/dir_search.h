@@ -55,6 +55,8 @@ struct folder_listing {
   name_list names;
 };
 
+struct trust_run;
+
 // The folders of one run: the one open for names, reused while the names' folder text
 // repeats, and what was read of each folder, by device and inode.
 struct folder_cache {
@@ -66,6 +68,8 @@ struct folder_cache {
   dev_t device = 0;
   ino_t inode = 0;
   std::map<std::pair<dev_t, ino_t>, folder_listing> listings;
+  // A run bounded by another user's rights: folders and messages only as that user could.
+  const trust_run* bound = nullptr;
 
   folder_cache() = default;
   folder_cache(const folder_cache&) = delete;
@@ -82,7 +86,8 @@ bool name_matches(const char* pattern, const char* name);
 int natural_compare(const char* a, const char* b);
 
 // Opens folder ("" for the current one) to be listed and to open names in; -1 on failure.
-int open_folder(const std::string& folder);
+// With bound, only a folder that user could reach.
+int open_folder(const std::string& folder, const trust_run* bound);
 
 // The folder whose text is the length bytes at folder (none for the current one), open
 // in the cache: opened once while the text repeats, and every name of it opened there.

@@ -62,6 +62,11 @@ static bool one_reader(const std::vector<reader>& readers) {
   return true;
 }
 
+// A run that could not become the folder's user reads only what that user could.
+static void bound_to(const trust_run& trust, dump_run& run) {
+  run.folders.bound = trust.limited ? &trust : nullptr;
+}
+
 // Exports one name in a child that has become its reader; its status.
 static int dump_as(trust_run& trust, dump_run& run, const reader& r, char* name) {
   flush_output(run);
@@ -73,6 +78,7 @@ static int dump_as(trust_run& trust, dump_run& run, const reader& r, char* name)
   }
   if (child == 0) {
     if (r.someone && !act_as(trust, r.who)) _exit(1);
+    bound_to(trust, run);
     int status = dump_names(run, 1, &name);
     finish_dump(run);
     if (!end_terminal_stream(run.out, stdout) && run.options.strict) status = 1;
@@ -111,6 +117,7 @@ int main(int argc, char** argv) {
   int status = 0;
   if (one_reader(readers)) {
     if (!readers.empty() && readers[0].someone && !act_as(trust, readers[0].who)) return 1;
+    bound_to(trust, *run);
     status = dump_names(*run, names.count, argv + 1);
   } else {
     // Folders of different users: each name read by a child that has become its folder's

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "dump/text_copy.h"
+#include "io/path_trust.h"
 #include "io/terminal_text.h"
 
 static_assert(at_field + 6 <= message_header_bytes && type_byte < message_header_bytes);
@@ -220,15 +221,18 @@ enum class open_result { opened, missing, link, bad };
 // Opens name in the open folder for reading without following a link, and never
 // blocks: a FIFO or a device that a race put under the name is refused by the check
 // that follows.
-static open_result open_plain_file(int folder_fd, const char* name, int& fd,
-                                   std::uint64_t& size) {
+static open_result open_plain_file(int folder_fd, const char* name, int& fd, std::uint64_t& size,
+                                   const trust_run* bound) {
   fd = openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ELOOP) return open_result::link;
     return errno == ENOENT || errno == ENOTDIR ? open_result::missing : open_result::bad;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // A run bounded by the folder's user reads only what that user could: not the sysop's
+  // file that the board's user linked in.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (bound != nullptr && !user_may(bound->user, fd, st, 4))) {
     close(fd);
     fd = -1;
     return open_result::bad;
@@ -243,9 +247,9 @@ static constexpr int max_link_hops = 40;
 // The folder is often writable by the tosser's user while the export runs as the
 // sysop: a link there may only name another message of the same folder, by a bare name
 // (or ./NAME) read in that open folder, so that no rename can point it elsewhere.
-static open_result open_message(int folder_fd, const char* name, int& fd,
-                                std::uint64_t& size) {
-  open_result result = open_plain_file(folder_fd, name, fd, size);
+static open_result open_message(int folder_fd, const char* name, int& fd, std::uint64_t& size,
+                                const trust_run* bound) {
+  open_result result = open_plain_file(folder_fd, name, fd, size, bound);
   char target[4096];
   for (int hop = 0; result == open_result::link; ++hop) {
     const ssize_t got = hop < max_link_hops
@@ -257,7 +261,7 @@ static open_result open_message(int folder_fd, const char* name, int& fd,
     if (*bare == '\0' || std::strchr(bare, '/') != nullptr) return open_result::bad;
     std::memmove(target, bare, std::strlen(bare) + 1);
     name = target;
-    result = open_plain_file(folder_fd, name, fd, size);
+    result = open_plain_file(folder_fd, name, fd, size, bound);
     if (result == open_result::missing) return open_result::bad;  // a dangling link
   }
   return result;
@@ -273,7 +277,7 @@ static void convert_open_file(dump_run& run, int fd, std::uint64_t size, const c
 static void export_in_folder(dump_run& run, int folder_fd, const char* name, const char* path) {
   int fd = -1;
   std::uint64_t size = 0;
-  if (open_message(folder_fd, name, fd, size) != open_result::opened) {
+  if (open_message(folder_fd, name, fd, size, run.folders.bound) != open_result::opened) {
     report_fault(run, "Bad message ", path);
     return;
   }
@@ -286,7 +290,9 @@ static const char* last_part(const char* path) {
 }
 
 void export_message(dump_run& run, const char* path, const char* folder) {
-  const int folder_fd = folder[0] != '\0' ? open_folder(folder) : AT_FDCWD;
+  const int folder_fd = folder[0] != '\0' || run.folders.bound != nullptr
+                            ? open_folder(folder, run.folders.bound)
+                            : AT_FDCWD;
   if (folder_fd == -1) {
     report_fault(run, "Bad message ", path);
     return;
@@ -311,7 +317,7 @@ static void dump_literal(dump_run& run, const char* name, name_list& found) {
   if (*part == '\0') {
     result = open_result::bad;  // a folder, named with its closing '/'
   } else if (folder_fd != -1) {
-    result = open_message(folder_fd, part, fd, size);
+    result = open_message(folder_fd, part, fd, size, run.folders.bound);
   } else if (folder_errno != ENOENT && folder_errno != ENOTDIR) {
     result = open_result::bad;
   }

@@ -624,6 +624,9 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
 }
 
 int open_judged(int path_fd, const struct stat& judged, int flags) {
+  // A plain file never waits to open, unless another holds a lease on it: its owner
+  // could then keep the run waiting. Without waiting the open fails instead.
+  if (S_ISREG(judged.st_mode)) flags |= O_NONBLOCK;
   const int fd = open(fd_path(path_fd).c_str(), flags | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat st {};
@@ -1019,4 +1022,27 @@ bool act_as(trust_run& run, const controller_set::member& who) {
     return true;
   }
   return drop_now(run, who.place);
+}
+
+int open_bounded_folder(const trust_run& run, const char* folder) {
+  path_walk walk;
+  if (!walk_path(run.cwd, folder[0] != '\0' ? folder : ".", walk, &run.user)) {
+    errno = walk.error != 0 ? walk.error : EACCES;
+    return -1;
+  }
+  if (!walk.exists || !S_ISDIR(walk.st.st_mode)) {
+    errno = walk.exists ? ENOTDIR : ENOENT;
+    return -1;
+  }
+  // A relative name is reached through the current folder: that user must reach it too.
+  path_walk cwd;
+  const bool cwd_reached =
+      folder[0] == '/' || (judge_current_folder(cwd, &run.user) && cwd.reachable);
+  const controller_set others = others_of(walk.controllers, run.self);
+  if (!walk.controllers.unsafe.empty() || !others.only(run.user.uid) || !walk.reachable ||
+      !cwd_reached || !user_may(run.user, walk.target, walk.st, 1)) {
+    errno = EACCES;
+    return -1;
+  }
+  return fcntl(walk.target, F_DUPFD_CLOEXEC, 3);
 }

@@ -162,3 +162,9 @@ bool choose_reader(trust_run& run, const path_walk& walk, controller_set::member
 // Becomes who for the rest of the process (a child's, when others follow), with the
 // "acting as" line on err. False, after a line on err, when it cannot.
 bool act_as(trust_run& run, const controller_set::member& who);
+
+// For a run bounded by another user's rights (limited) that opens a folder by its name:
+// the folder walked and judged for that user, who must be able to search it and every
+// folder on the way, and no one else may steer it. An O_PATH descriptor of it, or -1 with
+// errno (EACCES when it is refused).
+int open_bounded_folder(const trust_run& run, const char* folder);

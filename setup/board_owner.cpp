@@ -34,6 +34,8 @@ bool decide_whom_to_act_as(setup_trust& decided, setup_run& run, const char* sou
                            const struct stat* stdout_st, std::FILE* err) {
   trust_run& trust = decided.trust;
   if (!start_trust(trust, "zqksetup", err)) return false;
+  // The folder judged by its descriptor does not show a link that led the run into it.
+  trust.cwd.controllers.merge(decided.entered);
   run.trust = &trust;
   // The name as the reader will take it: up to its first blank.
   std::string source(source_name);

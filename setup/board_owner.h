@@ -12,6 +12,7 @@ struct setup_run;
 
 // What the decision walked, kept for the opens that follow: nothing is looked up twice.
 struct setup_trust {
+  controller_set entered;  // who controls the way into the folders -C entered
   trust_run trust;
   path_walk source;  // the main source, as named or ZQK.CNF
   path_walk output;  // the output, unless it is the run's standard output or /dev/null

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "io/option_hint.h"
+#include "io/path_trust.h"
 
 std::optional<int> setup_info_option(int argc, const char* const* argv, std::FILE* out) {
   // Only alone: with more arguments "--help" stays a source name, as any first argument is.
@@ -86,11 +87,27 @@ bool parse_setup_options(int argc, char** argv, setup_options& options, std::FIL
   return true;
 }
 
-bool enter_folders(const setup_options& options, std::FILE* err) {
+bool enter_folders(const setup_options& options, std::FILE* err, controller_set& steered) {
   for (const char* folder : options.folders) {
-    if (chdir(folder) != 0) {
-      return usage_error(err, std::string("cannot enter ") + folder + ": " + std::strerror(errno));
+    // Walked as any path the run touches and entered through the walk: whoever controls
+    // the way there controls the folder the run works in, too.
+    path_walk cwd, walk;
+    int error = 0;
+    if (!judge_current_folder(cwd, nullptr)) {
+      error = cwd.error;
+    } else if (!walk_path(cwd, folder, walk, nullptr)) {
+      error = walk.error;
+    } else if (!walk.exists) {
+      error = ENOENT;
+    } else if (!S_ISDIR(walk.st.st_mode)) {
+      error = ENOTDIR;
+    } else if (fchdir(walk.target) != 0) {
+      error = errno;
     }
+    if (error != 0) {
+      return usage_error(err, std::string("cannot enter ") + folder + ": " + std::strerror(error));
+    }
+    steered.merge(walk.controllers);
   }
   return true;
 }

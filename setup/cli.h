@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct controller_set;
+
 // Answers --help or --version when it is the only argument, printing to out. Returns the
 // exit status (1 when out could not be written), or nothing for arguments of a compile.
 std::optional<int> setup_info_option(int argc, const char* const* argv, std::FILE* out);
@@ -25,8 +27,9 @@ struct setup_options {
 // for two things at once, or for --strict without --check.
 bool parse_setup_options(int argc, char** argv, setup_options& options, std::FILE* err);
 
-// Enters the -C folders in turn; false, after a line on err, when one cannot be entered.
-bool enter_folders(const setup_options& options, std::FILE* err);
+// Enters the -C folders in turn, each walked by the trust rule; who controls the way into
+// them goes into steered. False, after a line on err, when one cannot be entered.
+bool enter_folders(const setup_options& options, std::FILE* err, controller_set& steered);
 
 // The -C folders as a prefix of the names the run reads ("board/"), so that a diagnostic
 // names a file where the caller's editor finds it; empty without -C.

@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   if (const auto status = setup_info_option(argc, argv, stdout)) return *status;
   setup_options options;
-  if (!parse_setup_options(argc, argv, options, stderr) || !enter_folders(options, stderr)) {
+  static setup_trust decided;
+  if (!parse_setup_options(argc, argv, options, stderr) ||
+      !enter_folders(options, stderr, decided.entered)) {
     return 1;
   }
   // One run per process, in static storage: zero from the start, and the pages its
@@ -58,7 +60,6 @@ int main(int argc, char** argv) {
   const char* const source = options.names.empty() ? "ZQK.CNF" : options.names[0];
   // Before anything is read: whom the run acts as is decided by what it reads and writes.
   // A check decides the same, told what the run would refuse instead of refusing.
-  static setup_trust decided;
   if (check) foresee_refusals(run, decided.trust);
   if (!decide_whom_to_act_as(decided, run, source, !options.names.empty(),
                              options.names.size() > 1 ? options.names[1] : "ZQKCNF.BIN",

@@ -119,4 +119,37 @@ TEST_F(Trust, ZqkdumpAsRootReadsEachFolderAsItsUser) {
   unlink((top_ / "secret/1.MSG").c_str());
 }
 
+// The sysop, in the board's group, over the board's folders: it cannot become the board's
+// user, so it reads only what that user could. The board's hard link to the sysop's own
+// message, and its links to the sysop's folders, show nothing.
+TEST_F(Trust, ZqkdumpBySysopReadsOnlyWhatTheBoardCould) {
+  make_folder("board/msgs", users.board_uid, users.board_gid, 0775);
+  put("board/msgs/1.MSG", stored_message({{msg_field::to, "BOARD"}}, "board text\n"),
+      users.board_uid, users.board_gid, 0644);
+  make_folder("home/mail", users.sysop_uid, users.sysop_gid, 0711);
+  put("home/mail/1.MSG", stored_message({{msg_field::to, "SYSOP"}}, "the sysop's shell set-up\n"),
+      users.sysop_uid, users.sysop_gid, 0600);
+  make_folder("open", users.sysop_uid, users.sysop_gid, 0711);
+  put("open/1.MSG", stored_message({{msg_field::to, "SYSOP"}}, "the sysop's shell set-up\n"),
+      users.sysop_uid, users.sysop_gid, 0600);
+  ASSERT_EQ(link((top_ / "home/mail/1.MSG").c_str(), (top_ / "board/msgs/2.MSG").c_str()), 0);
+  plant_link("../home/mail", "board/keys");
+  plant_link("../open", "board/open");
+  const program_result result =
+      run_program(top_ / "bin/zqkdump",
+                  {"board/msgs/*.MSG", "board/keys/*.MSG", "board/keys/1.MSG", "board/open/*.MSG",
+                   "board/open/1.MSG"},
+                  top_.path(), [sysop = as_sysop()] {
+                    sysop();
+                    wake_a_waiting_run();
+                  });
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_FALSE(shows_a_secret(result.output + result.errors)) << result.output;
+  EXPECT_EQ(result.output.find("SYSOP"), std::string::npos) << result.output;
+  EXPECT_EQ(
+      result.output.rfind("S  BOARD <  \n\nboard text\n\n/EX\nBad message board/msgs/2.MSG\n", 0),
+      0u)
+      << result.output;
+}
+
 }  // namespace

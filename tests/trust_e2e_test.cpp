@@ -3,8 +3,12 @@
 // anything beyond that user's reach, or show what that user cannot read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <functional>
 #include <string>
@@ -30,6 +34,7 @@ struct trust_case {
   std::string cwd;  // under the scratch folder
   int status;
   std::string errors_has;  // a line the run prints on standard error, or ""
+  std::function<void()> after = {};  // what else this case must show, as soon as the run is over
 };
 
 class TrustRows : public Trust {
@@ -57,6 +62,7 @@ class TrustRows : public Trust {
       ASSERT_NE(result.status, cannot_drop);
       EXPECT_NE(result.status, killed_waiting) << "the run was still waiting";
       EXPECT_EQ(result.status, c.status) << result.output << result.errors;
+      if (c.after) c.after();
       if (!c.errors_has.empty()) {
         EXPECT_NE(result.errors.find(c.errors_has), std::string::npos) << result.errors;
       }
@@ -92,6 +98,14 @@ TEST_F(TrustRows, BrokenSetupsAreRefusedOrRunAsTheBoardsUser) {
       {"root: the output through the board's link to root's folder", true,
        [&] { plant_link("../secret", "board/conf"); },
        {"-C", "board", "ZQK.CNF", "conf/ZQKCNF.BIN"}, "", 1, acting},
+      {"root: -C through the board's link to root's folder", true,
+       [&] {
+         root_folder("etc");
+         put("etc/ZQK.CNF", minimal_source(), 0, 0, 0644);
+         plant_link("../etc", "board/conf");
+       },
+       {"-C", "board/conf"}, "", 1, acting,
+       [&] { EXPECT_EQ(list_dir(top_ / "etc"), std::vector<std::string>{"ZQK.CNF"}); }},
       // A root-only folder with a source the board's user may write.
       {"root: a root folder, the source the board's", true,
        [&] {
@@ -196,6 +210,84 @@ TEST_F(TrustRows, BrokenSetupsAreRefusedOrRunAsTheBoardsUser) {
        },
        {}, "shared", 1, "has no passwd entry"},
   });
+}
+
+// A device that the sysop or root may open, named as a data file: the check of the data
+// files before they are made must not open it either (a serial TNC would raise DTR).
+TEST_F(TrustRows, ADeviceNamedAsADataFileIsNeverOpened) {
+  make_folder("devs", 0, 0, 0755);
+  const std::string device = top_ / "devs/tnc";
+  if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) GTEST_SKIP() << "no mknod here";
+  const int probe = open(device.c_str(), O_RDWR | O_CLOEXEC);
+  if (probe < 0) GTEST_SKIP() << "devices cannot be opened here";
+  close(probe);
+  const std::string top = top_.path();
+  int watch = -1;
+  // Made again in each case's layout, owned by the one who runs, and watched for opens.
+  const auto device_for = [&, top](uid_t owner) {
+    make_folder("devs", 0, 0, 0755);
+    ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    ASSERT_EQ(chown(device.c_str(), owner, 0), 0);
+    watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, device.c_str(), IN_OPEN), 0);
+  };
+  const auto never_opened = [&] {
+    char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "the device was opened";
+    close(watch);
+  };
+  run_cases({
+      {"sysop: the board's source names the sysop's device as the temp file", false,
+       [&] {
+         device_for(users.sysop_uid);
+         board_writes("board/ZQK.CNF", board_source("F5.DAT", device));
+       },
+       {"--check"}, "board", 1, "/devs/tnc: it is outside the board folder", never_opened},
+      {"root: root's source, the temp file through the board's link to a device", true,
+       [&] {
+         device_for(0);
+         make_folder("etc", 0, 0, 0755);
+         put("etc/ZQK.CNF", board_source("F5.DAT", "board/data/tnc"), 0, 0, 0644);
+         plant_link("../devs", "board/data");
+       },
+       {"etc/ZQK.CNF", "etc/ZQKCNF.BIN"}, "", 1, "it is no regular file", never_opened},
+  });
+}
+
+// The owner of a file may take a lease on it, and an open of it by another then waits for
+// the lease to be given up: by a name typed, too, a plain file is opened without waiting.
+TEST_F(TrustRows, ALeaseOnTheBoardsFileKeepsNoRunWaiting) {
+  int leased = -1;
+  const auto lease = [&](const std::string& name) {
+    std::signal(SIGIO, SIG_IGN);  // the lease's break is told by SIGIO
+    leased = open((top_ / name).c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(leased, 0);
+    if (fcntl(leased, F_SETLEASE, F_WRLCK) != 0) {
+      close(leased);
+      leased = -1;
+    }
+  };
+  lease("board/ZQK.CNF");
+  if (leased < 0) GTEST_SKIP() << "no leases here";
+  close(leased);
+  const auto given_up = [&] { close(leased); };
+  run_cases({
+      {"root: a lease on the source named", true, [&] { lease("board/ZQK.CNF"); }, {"ZQK.CNF"},
+       "board", 1, "ZQK.CNF: Resource temporarily unavailable", given_up},
+      {"sysop: a lease on the source named", false, [&] { lease("board/ZQK.CNF"); }, {"ZQK.CNF"},
+       "board", 1, "ZQK.CNF: Resource temporarily unavailable", given_up},
+  });
+  // zqkshow on a compiled file named.
+  lay_out();
+  ASSERT_EQ(run_program(top_ / "bin/zqksetup", {}, top_ / "board").status, 0);
+  lease("board/ZQKCNF.BIN");
+  const program_result shown = run_program(top_ / "bin/zqkshow", {"ZQKCNF.BIN"}, top_ / "board",
+                                           [] { wake_a_waiting_run(); });
+  given_up();
+  EXPECT_NE(shown.status, killed_waiting) << "the run was still waiting";
+  EXPECT_EQ(shown.status, 1) << shown.errors;
+  std::signal(SIGIO, SIG_DFL);
 }
 
 TEST_F(TrustRows, AnAclWriterCountsAsTheFoldersUser) {
