@@ -32,6 +32,27 @@ enum class item_reader : std::uint8_t {
   token,      // one tokenized line; its first token is the value
 };
 
+// Does what a row's reader kind asks: one of the four, each called with no arguments. The
+// compiler and the decompiler both go through it, so a kind added here reaches both.
+template <class Word, class LineText, class Number, class Token>
+inline void by_reader(item_reader kind, Word&& word, LineText&& line_text, Number&& number,
+                      Token&& token) {
+  switch (kind) {
+    case item_reader::word:
+      word();
+      break;
+    case item_reader::line_text:
+      line_text();
+      break;
+    case item_reader::number:
+      number();
+      break;
+    case item_reader::token:
+      token();
+      break;
+  }
+}
+
 // The header field an item lands in; exactly one pointer is set.
 struct header_ref {
   std::uint8_t* u8;

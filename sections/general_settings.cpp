@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "sections/compile_run.h"
-#include "source/source_run.h"
 #include "source/field_readers.h"
+#include "source/source_run.h"
 #include "source/tokenizer.h"
 
 int random15(compile_run& run) {
@@ -52,20 +52,10 @@ void parse_general_settings(compile_run& run) {
   config_header& h = run.header;
   report_section(run, section_id::general_settings);
   for (const general_item& item : general_items) {
-    switch (item.reader) {
-      case item_reader::word:
-        *item.field(h).u16 = read_word(run);
-        break;
-      case item_reader::line_text:
-        *item.field(h).u16 = read_line_text(run);
-        break;
-      case item_reader::number:
-        read_number_item(run, item);
-        break;
-      case item_reader::token:
-        read_token_item(run, item);
-        break;
-    }
+    by_reader(
+        item.reader, [&] { *item.field(h).u16 = read_word(run); },
+        [&] { *item.field(h).u16 = read_line_text(run); }, [&] { read_number_item(run, item); },
+        [&] { read_token_item(run, item); });
     // The ids are made in entry order, one after each name.
     if (item.entry >= 0) h.file_table[item.entry].file_id = make_file_id(run);
   }

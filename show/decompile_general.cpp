@@ -58,22 +58,14 @@ void write_general(source_state& st) {
   for (std::size_t row = 0; row < general_item_count; ++row) {
     const general_item& item = general_items[row];
     general_comment(st, row);
-    switch (item.reader) {
-      case item_reader::word:
-        value_text(st, reader::word, general_offset(st.run->header, item), item.name,
-                   item.entry >= 0 ? line_shape::file_name : line_shape::word);
-        break;
-      case item_reader::line_text:
-        value_text(st, reader::line_text, general_offset(st.run->header, item), item.name);
-        break;
-      case item_reader::number:
-        write_number_item(st, item);
-        break;
-      case item_reader::token:
-        write_token_item(st, item);
-        break;
-    }
+    by_reader(
+        item.reader,
+        [&] {
+          value_text(st, reader::word, general_offset(st.run->header, item), item.name,
+                     item.entry >= 0 ? line_shape::file_name : line_shape::word);
+        },
+        [&] { value_text(st, reader::line_text, general_offset(st.run->header, item), item.name); },
+        [&] { write_number_item(st, item); }, [&] { write_token_item(st, item); });
   }
   write_master_flags(st);
 }
-

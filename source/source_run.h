@@ -59,79 +59,32 @@ struct source_run {
   std::unique_ptr<read_report> report;  // null only where a unit test runs a reader alone
 };
 
-// The readers' calls: in a plain run, one test each.
-inline void report_section(source_run& run, section_id section) {
-  if (run.report) run.report->on_section(run, section);
-}
-inline void report_record(source_run& run) {
-  if (run.report) run.report->on_record(run);
-}
-inline void report_values_from_this_line(source_run& run) {
-  if (run.report) run.report->on_values_from_this_line(run);
-}
-inline void report_values_checked(source_run& run) {
-  if (run.report) run.report->on_values_checked(run);
-}
-inline void report_sections_read(source_run& run) {
-  if (run.report) run.report->on_sections_read(run);
-}
-inline void report_piece(source_run& run) {
-  if (run.report) run.report->on_piece(run);
-}
-inline void report_line(source_run& run, line_kind kind) {
-  if (run.report) run.report->on_line(run, kind);
-}
-inline void report_file_name(source_run& run, const char* name) {
-  if (run.report) run.report->on_file_name(run, name);
-}
-inline void report_include_ended(source_run& run) {
-  if (run.report) run.report->on_include_ended(run);
-}
-inline void report_file_cut(source_run& run) {
-  if (run.report) run.report->on_file_cut(run);
-}
-inline void report_open_failed(source_run& run, const char* name, int error) {
-  if (run.report) run.report->on_open_failed(run, name, error);
-}
+// The readers' calls, report_NAME(run, ...) for each on_NAME of read_report, with its
+// parameters: in a plain run, one test each. A call added to read_report goes on this list.
+#define ZQK_READ_REPORTS(ZQK_REPORT)                                                    \
+  ZQK_REPORT(section) ZQK_REPORT(record) ZQK_REPORT(values_from_this_line)             \
+  ZQK_REPORT(values_checked) ZQK_REPORT(sections_read) ZQK_REPORT(piece)               \
+  ZQK_REPORT(line) ZQK_REPORT(file_name) ZQK_REPORT(include_ended) ZQK_REPORT(file_cut) \
+  ZQK_REPORT(open_failed) ZQK_REPORT(error) ZQK_REPORT(refused_token)                  \
+  ZQK_REPORT(list_full) ZQK_REPORT(number) ZQK_REPORT(token_number) ZQK_REPORT(word)   \
+  ZQK_REPORT(line_text) ZQK_REPORT(flag) ZQK_REPORT(device_flag)                       \
+  ZQK_REPORT(fields_read) ZQK_REPORT(baud) ZQK_REPORT(unclosed_quote)                  \
+  ZQK_REPORT(swop_without_field)
+
+template <auto call>
+struct report_forward;
+template <class... Params, void (read_report::*call)(source_run&, Params...)>
+struct report_forward<call> {
+  static void to(source_run& run, Params... given) {
+    if (run.report) (*run.report.*call)(run, std::forward<Params>(given)...);
+  }
+};
+#define ZQK_FORWARD(name) \
+  inline constexpr auto report_##name = &report_forward<&read_report::on_##name>::to;
+ZQK_READ_REPORTS(ZQK_FORWARD)
+#undef ZQK_FORWARD
+
+// A reader's own error, with a note or none.
 inline void report_reader_error(source_run& run, std::string note = {}) {
   if (run.report) run.report->on_reader_error(run, std::move(note));
-}
-inline void report_error(source_run& run, const char* file, unsigned line, const char* message) {
-  if (run.report) run.report->on_error(run, file, line, message);
-}
-inline void report_refused_token(source_run& run, unsigned token) {
-  if (run.report) run.report->on_refused_token(run, token);
-}
-inline void report_list_full(source_run& run) {
-  if (run.report) run.report->on_list_full(run);
-}
-inline void report_number(source_run& run, const char* text) {
-  if (run.report) run.report->on_number(run, text);
-}
-inline void report_token_number(source_run& run, const char* token, number_width width) {
-  if (run.report) run.report->on_token_number(run, token, width);
-}
-inline void report_word(source_run& run, const char* line) {
-  if (run.report) run.report->on_word(run, line);
-}
-inline void report_line_text(source_run& run, const char* line) {
-  if (run.report) run.report->on_line_text(run, line);
-}
-inline void report_flag(source_run& run) {
-  if (run.report) run.report->on_flag(run);
-}
-inline void report_device_flag(source_run& run) {
-  if (run.report) run.report->on_device_flag(run);
-}
-inline void report_fields_read(source_run& run, unsigned fields) {
-  if (run.report) run.report->on_fields_read(run, fields);
-}
-inline void report_baud(source_run& run, const char* token, unsigned rate) {
-  if (run.report) run.report->on_baud(run, token, rate);
-}
-inline void report_unclosed_quote(source_run& run) {
-  if (run.report) run.report->on_unclosed_quote(run);
-}
-inline void report_swop_without_field(source_run& run) {
-  if (run.report) run.report->on_swop_without_field(run);
 }
