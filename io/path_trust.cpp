@@ -908,7 +908,7 @@ bool before_write(trust_run& run, const path_walk& place, const char* shown) {
   return true;
 }
 
-bool may_read(const trust_run& run, const path_walk& walk, std::string& why) {
+bool may_read(const trust_run& run, const char* name, const path_walk& walk, std::string& why) {
   controller_set set = walk.controllers;
   set.merge(walk.content);
   if (!set.unsafe.empty()) {
@@ -948,7 +948,8 @@ bool may_read(const trust_run& run, const path_walk& walk, std::string& why) {
     why = "more than one user may steer it";
     return false;
   }
-  if (!walk.reachable || !user_may(run.user, walk.target, walk.st, 4)) {
+  if (!walk.reachable || !user_may(run.user, walk.target, walk.st, 4) ||
+      !user_reaches(run, name, run.user, walk.st)) {
     why = run.user.name + " could not read it";
     return false;
   }
@@ -968,7 +969,7 @@ int open_for_reading(const trust_run& run, const char* name, bool typed, struct 
     errno = ENOENT;
     return -1;
   }
-  if (!may_read(run, walk, why)) {
+  if (!may_read(run, name, walk, why)) {
     errno = EACCES;
     return -1;
   }
@@ -1024,6 +1025,17 @@ bool act_as(trust_run& run, const controller_set::member& who) {
   return drop_now(run, who.place);
 }
 
+bool user_reaches(const trust_run& run, const char* path, const user_ids& user,
+                  const struct stat& st) {
+  path_walk walk;
+  if (!walk_path(run.cwd, path[0] != '\0' ? path : ".", walk, &user) || !walk.exists ||
+      !walk.reachable || !(id_of(walk.st) == id_of(st)))
+    return false;
+  // A relative name is reached through the current folder: that user must reach it too.
+  path_walk cwd;
+  return path[0] == '/' || (judge_current_folder(cwd, &user) && cwd.reachable);
+}
+
 int open_bounded_folder(const trust_run& run, const char* folder) {
   path_walk walk;
   if (!walk_path(run.cwd, folder[0] != '\0' ? folder : ".", walk, &run.user)) {
@@ -1034,13 +1046,10 @@ int open_bounded_folder(const trust_run& run, const char* folder) {
     errno = walk.exists ? ENOTDIR : ENOENT;
     return -1;
   }
-  // A relative name is reached through the current folder: that user must reach it too.
-  path_walk cwd;
-  const bool cwd_reached =
-      folder[0] == '/' || (judge_current_folder(cwd, &run.user) && cwd.reachable);
   const controller_set others = others_of(walk.controllers, run.self);
-  if (!walk.controllers.unsafe.empty() || !others.only(run.user.uid) || !walk.reachable ||
-      !cwd_reached || !user_may(run.user, walk.target, walk.st, 1)) {
+  if (!walk.controllers.unsafe.empty() || !others.only(run.user.uid) ||
+      !user_reaches(run, folder, run.user, walk.st) ||
+      !user_may(run.user, walk.target, walk.st, 1)) {
     errno = EACCES;
     return -1;
   }

@@ -145,8 +145,9 @@ bool decide_trust(trust_run& run, const controller_set& reading, const controlle
 bool before_write(trust_run& run, const path_walk& place, const char* shown);
 
 // Whether an include or other file met while reading may be read: its controllers within
-// the decided ones, and in a limited run readable by that user. False with why set.
-bool may_read(const trust_run& run, const path_walk& walk, std::string& why);
+// the decided ones, and in a limited run readable by that user and reached by it through
+// name, the path walked. False with why set.
+bool may_read(const trust_run& run, const char* name, const path_walk& walk, std::string& why);
 
 // Opens a file met while reading (an include, a data file's check), relative to the
 // current folder: walked, judged, regular unless typed, then opened. -1 with errno and why.
@@ -162,6 +163,11 @@ bool choose_reader(trust_run& run, const path_walk& walk, controller_set::member
 // Becomes who for the rest of the process (a child's, when others follow), with the
 // "acting as" line on err. False, after a line on err, when it cannot.
 bool act_as(trust_run& run, const controller_set::member& who);
+
+// Whether user could reach what path names (search on every folder on the way, the
+// current folder's own way too for a relative name), and it is still the file st tells of.
+bool user_reaches(const trust_run& run, const char* path, const user_ids& user,
+                  const struct stat& st);
 
 // For a run bounded by another user's rights (limited) that opens a folder by its name:
 // the folder walked and judged for that user, who must be able to search it and every

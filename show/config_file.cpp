@@ -51,7 +51,8 @@ static read_end read_judged(const char* name, bool typed, unsigned char* bytes, 
     if (someone) {
       // Another user's file, read by a user who cannot become them: only what they could.
       user_ids user;
-      if (!look_up_user(who.uid, user) || !user_may(user, walk.target, walk.st, 4)) {
+      if (!look_up_user(who.uid, user) || !user_may(user, walk.target, walk.st, 4) ||
+          !user_reaches(run, name, user, walk.st)) {
         std::fprintf(errors, "zqkshow: not reading %s: %s could not\n", terminal_text(name).c_str(),
                      terminal_text(user_name(who.uid)).c_str());
         return read_end::refused;

@@ -312,10 +312,20 @@ static const char* token_form(const std::string& token, bool last, std::string& 
   return nullptr;
 }
 
-// A byte that token_form writes bare and the tokenizer keeps in a word as it is.
+// A byte that token_form writes bare and the tokenizer keeps in a word as it is; a table,
+// since every byte of every tokenized value is asked.
 static bool bare_word_byte(unsigned char c) {
-  return token_char_class(c, 0) == word_char && c != 0 && c != '"' && c != 127 &&
-         !(c >= 'a' && c <= 'z');
+  static const auto bare = [] {
+    struct table {
+      bool of[256];
+    } t{};
+    for (unsigned b = 1; b < 256; ++b) {
+      t.of[b] = token_char_class(static_cast<unsigned char>(b), 0) == word_char && b != '"' &&
+                b != 127 && !(b >= 'a' && b <= 'z');
+    }
+    return t;
+  }();
+  return bare.of[c];
 }
 
 // True when line, these tokens each written bare with one blank between them, reads back

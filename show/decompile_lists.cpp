@@ -53,11 +53,11 @@ void write_events(source_state& st) {
 }
 
 // The flag byte that a swop line of these tokens gets.
-static unsigned swop_flags(const token_line& line) {
+static unsigned swop_flags(const std::string* tokens, unsigned count) {
   unsigned flags = swop_flags_start;
   std::size_t fields = 0;
-  for (unsigned i = 0; i < line.count; ++i) {
-    const char first = line.token[i][0];
+  for (unsigned i = 0; i < count; ++i) {
+    const char first = tokens[i][0];
     if (is_swop_mark(first)) {
       flags = with_swop_mark(flags, first);
     } else {
@@ -111,19 +111,17 @@ static unsigned swop_tokens(source_state& st, std::size_t at, const char* what,
 // The entry the compiler makes of a line of these tokens: flags, then the fields as it finds
 // them. out holds swop_entry_max_bytes.
 static void swop_entry_of(const std::string* tokens, unsigned count, unsigned char* out) {
-  token_line line{};
-  line.count = count;
-  for (unsigned i = 0; i < count; ++i) line.token[i] = tokens[i];
-  out[0] = static_cast<unsigned char>(swop_flags(line));
-  std::string fields[2];
+  static const std::string none;
+  out[0] = static_cast<unsigned char>(swop_flags(tokens, count));
+  const std::string* fields[2] = {&none, &none};
   unsigned found = 0;
   for (unsigned i = 0; i < count && found < 2; ++i) {
-    if (!is_swop_mark(line.token[i][0])) fields[found++] = line.token[i];
+    if (!is_swop_mark(tokens[i][0])) fields[found++] = &tokens[i];
   }
-  if (found == 0) fields[0] = line.token[0];
-  std::memcpy(out + 1, fields[0].data(), std::min(swop_field_bytes, fields[0].size()));
-  std::memcpy(out + 1 + swop_field_bytes, fields[1].data(),
-              std::min(swop_field_bytes, fields[1].size()));
+  if (found == 0 && count > 0) fields[0] = &tokens[0];
+  std::memcpy(out + 1, fields[0]->data(), std::min(swop_field_bytes, fields[0]->size()));
+  std::memcpy(out + 1 + swop_field_bytes, fields[1]->data(),
+              std::min(swop_field_bytes, fields[1]->size()));
 }
 
 void write_swop_table(source_state& st) {

@@ -52,7 +52,7 @@ static bool open_source_file(source_run& run, dos_text_file& file, const char* n
       return false;
     }
     // A run bounded by another user's rights reads only what that user could.
-    if (run.trust->limited && !may_read(*run.trust, walk, why)) {
+    if (run.trust->limited && !may_read(*run.trust, name, walk, why)) {
       errno = EACCES;
       return false;
     }

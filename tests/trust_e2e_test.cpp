@@ -146,6 +146,14 @@ TEST_F(TrustRows, BrokenSetupsAreRefusedOrRunAsTheBoardsUser) {
              users.sysop_uid, users.sysop_gid, 0600);
        },
        {"../home/PRIV.CNF"}, "board", 1, "zqksetup: not reading ../home/PRIV.CNF: "},
+      {"sysop: the board's ZQK.CNF a link to a file of the sysop's it cannot reach", false,
+       [&] {
+         put("home/PRIV.CNF", board_source("text 1\n", "the sysop's shell set-up\n"),
+             users.sysop_uid, users.sysop_gid, 0644);
+         unlink((top_ / "board/ZQK.CNF").c_str());
+         plant_link("../home/PRIV.CNF", "board/ZQK.CNF");
+       },
+       {}, "board", 1, "zqksetup: not reading ZQK.CNF: "},
       {"sysop: data files outside the board folder", false,
        [&] {
          board_writes("board/ZQK.CNF",
@@ -577,6 +585,20 @@ TEST_F(TrustRows, ZqkshowReadsAsTheFilesUser) {
   result = show({"--diff", "board/ZQKCNF.BIN", "etc/ZQKCNF.BIN"}, "");
   EXPECT_EQ(result.status, 0) << result.output << result.errors;
   EXPECT_EQ(result.errors, "zqkshow: acting as " + users.board + ", the owner of board\n");
+  // The sysop, through the board's link to its own file in a folder the board's user
+  // cannot reach: refused, as the board's user could not read it.
+  ASSERT_EQ(rename((top_ / "etc/ZQKCNF.BIN").c_str(), (top_ / "home/OWN.BIN").c_str()), 0);
+  ASSERT_EQ(chown((top_ / "home/OWN.BIN").c_str(), users.sysop_uid, users.sysop_gid), 0);
+  ASSERT_EQ(chmod((top_ / "home/OWN.BIN").c_str(), 0644), 0);
+  plant_link("../home/OWN.BIN", "board/OWN.BIN");
+  result = run_program(top_ / "bin/zqkshow", {"OWN.BIN"}, top_ / "board", [&, sysop = as_sysop()] {
+    sysop();
+    wake_a_waiting_run();
+  });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "zqkshow: not reading OWN.BIN: " + users.board +
+                               " could not\nzqkshow: cannot open OWN.BIN\n");
 }
 
 }  // namespace
