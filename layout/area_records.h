@@ -35,24 +35,16 @@ inline constexpr std::size_t modem_texts = 6;
   ZQK_ARRAY(std::uint16_t, texts, modem_texts, 2)    \
   ZQK_FIELD(std::uint8_t, modem_number, 14)
 
-#define ZQK_MEMBER(type, name, at) type name;
-#define ZQK_MEMBERS(type, name, count, at) type name[count];
 struct port_record {
   ZQK_PORT_RECORD_FIELDS(ZQK_MEMBER, ZQK_MEMBERS)
 };
-#undef ZQK_MEMBERS
-#undef ZQK_MEMBER
 
-#define ZQK_OFFSET(type, name, at) inline constexpr std::size_t name = at;
-#define ZQK_OFFSETS(type, name, count, at) inline constexpr std::size_t name = at;
 namespace port_field {
 ZQK_PORT_RECORD_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
 }  // namespace port_field
 namespace modem_field {
 ZQK_MODEM_BLOCK_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
 }  // namespace modem_field
-#undef ZQK_OFFSETS
-#undef ZQK_OFFSET
 
 #define ZQK_SPAN(type, name, at) field_span{at, sizeof(type)},
 #define ZQK_SPANS(type, name, count, at) field_span{at, (count) * sizeof(type)},

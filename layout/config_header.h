@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "layout/bytes.h"
+#include "layout/record_layout.h"
 
 inline constexpr std::size_t config_header_bytes = 1078;
 inline constexpr std::uint8_t format_version_value = 5;
@@ -121,8 +122,6 @@ inline constexpr std::size_t input_response_bytes = 3;
   ZQK_FIELD(std::uint8_t, default_port_letter, 1077)
 
 // The typed views; encode_config_header lays them out byte by byte.
-#define ZQK_MEMBER(type, name, at) type name;
-#define ZQK_MEMBERS(type, name, count, at) type name[count];
 struct input_response {
   ZQK_INPUT_RESPONSE_FIELDS(ZQK_MEMBER, ZQK_MEMBERS)
 };
@@ -138,12 +137,8 @@ struct file_entry {
 struct config_header {
   ZQK_HEADER_FIELDS(ZQK_MEMBER, ZQK_MEMBERS)
 };
-#undef ZQK_MEMBERS
-#undef ZQK_MEMBER
 
 // Where each field lies in its record, by name, for the programs and tests that read bytes.
-#define ZQK_OFFSET(type, name, at) inline constexpr std::size_t name = at;
-#define ZQK_OFFSETS(type, name, count, at) inline constexpr std::size_t name = at;
 namespace device_field {
 ZQK_DEVICE_TYPE_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
 }  // namespace device_field
@@ -159,8 +154,6 @@ ZQK_FILE_ENTRY_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
 namespace header_offset {
 ZQK_HEADER_FIELDS(ZQK_OFFSET, ZQK_OFFSETS)
 }  // namespace header_offset
-#undef ZQK_OFFSETS
-#undef ZQK_OFFSET
 
 // Where the file id of file-table entry k lies, four bytes long. The ids are stamps of
 // the compile, so comparisons of two files step over them.

@@ -8,6 +8,13 @@
 
 #include "layout/bytes.h"
 
+// What a record list (ZQK_FIELD(type, name, offset), ZQK_ARRAY(type, name, count, offset))
+// gives: the struct's members, and the offsets by name.
+#define ZQK_MEMBER(type, name, at) type name;
+#define ZQK_MEMBERS(type, name, count, at) type name[count];
+#define ZQK_OFFSET(type, name, at) inline constexpr std::size_t name = at;
+#define ZQK_OFFSETS(type, name, count, at) inline constexpr std::size_t name = at;
+
 // Each list's fields rise and never overlap, and the last ends inside the record; whole
 // says the record has no byte to spare.
 struct field_span {

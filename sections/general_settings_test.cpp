@@ -321,7 +321,7 @@ TEST_F(GeneralSettings, ErrorInAnIncludedFileNamesThatFile) {
 }
 
 TEST_F(GeneralSettings, FollowsThePortSection) {
-  source("1 1 9600 N 0 A 0\nConsole\n------\nA\n" + section_text(value_lines()));
+  source(port_line("1 1 9600 N 0 A") + "\nConsole\n------\nA\n" + section_text(value_lines()));
   ASSERT_NO_THROW(parse_ports(*run));
   ASSERT_EQ(parse(), 0) << run.output();
   EXPECT_EQ(run.output(),

@@ -8,6 +8,7 @@
 #include "sections/compile_run.h"
 #include "source/string_area.h"
 #include "tests/compile_support.h"
+#include "tests/language_source.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(BaudCode, FirstTwoCharactersPickTheRow) {
 // fields and the printed report line.
 TEST(PortLine, RecordFieldsAndReportLine) {
   const struct {
-    const char* line;
+    std::string line;
     unsigned comms_port;
     unsigned line_setting;
     unsigned port_type;
@@ -55,22 +56,24 @@ TEST(PortLine, RecordFieldsAndReportLine) {
     unsigned seventh;
     const char* report;
   } rows[] = {
-      {"1 1 9600 N 0 A 0", 0, 0xE3, 0, 300, 7, 0, "Port  1 Coms E3 Type consol describe..Desc\n"},
+      {port_line("1 1 9600 N 0 A"), 0, 0xE3, 0, 300, 7, 0,
+       "Port  1 Coms E3 Type consol describe..Desc\n"},
       {"2 2 2400 E 1 A 5", 1, 0xBF, 1, 300, 8, 5,
        "Port  2 Coms BF Type host mode TNC describe..Desc\n"},
       {"3 1 110 O 2 A", 2, 0x0B, 2, 300, 1, 0,
        "Port  3 Coms 0B Type tnc2 type tnc describe..Desc\n"},
       {"4 1 12 none 4 a 300", 3, 0x83, 4, 1024, 15, 44,
        "Port  4 Coms 83 Type Memory resident PIPE describe..Desc\n"},
-      {"5 1 1200 n 5 A 0", 4, 0x83, 5, 300, 0, 0,
+      {port_line("5 1 1200 n 5 A"), 4, 0x83, 5, 300, 0, 0,
        "Port  5 Coms 83 Type kiss mode TNC describe..Desc\n"},
-      {"6 1 1234 ODD 6 A 0", 5, 0x8B, 6, 270, 4, 0,
+      {port_line("6 1 1234 ODD 6 A"), 5, 0x8B, 6, 270, 4, 0,
        "Port  6 Coms 8B Type WA8DED type TNC describe..Desc\n"},
-      {"26 2 4800 EVEN 0 A 0 extra tokens", 25, 0xDF, 0, 300, 7, 0,
+      {port_line("26 2 4800 EVEN 0 A") + " extra tokens", 25, 0xDF, 0, 300, 7, 0,
        "Port 26 Coms DF Type consol describe..Desc\n"},
-      {"0 1 300 N 0 A 0", 99, 0x43, 0, 300, 7, 0, "Port  0 Coms 43 Type consol describe..Desc\n"},
+      {port_line("0 1 300 N 0 A"), 99, 0x43, 0, 300, 7, 0,
+       "Port  0 Coms 43 Type consol describe..Desc\n"},
       // A negative comm port means none; it is printed as an unsigned 16-bit number.
-      {"-1 1 150 N 0 A 0", 99, 0x23, 0, 300, 7, 0,
+      {port_line("-1 1 150 N 0 A"), 99, 0x23, 0, 300, 7, 0,
        "Port 65535 Coms 23 Type consol describe..Desc\n"},
       // The port type is stored in 8 bits before it is tested: 256 is a console.
       {"1 1 600 N 256 A -1", 0, 0x63, 0, 300, 7, 255,
@@ -79,7 +82,7 @@ TEST(PortLine, RecordFieldsAndReportLine) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.line);
     port_source s;
-    s.source(std::string(row.line) + "\nDesc\n------\nA\n");
+    s.source(row.line + "\nDesc\n------\nA\n");
     ASSERT_EQ(s.parse(), 0) << s.run.output();
 
     EXPECT_EQ(s.run->header.port_record_offsets[0], 1);  // the first record opens the area
@@ -104,51 +107,53 @@ TEST(PortLine, RecordFieldsAndReportLine) {
 // Every refusal of the section with the whole report it prints. The port line's fields
 // are tested after the description is read, so their errors name the description's line.
 TEST(PortLine, RefusalsWithTheirWholeReport) {
-  const std::string desc = "1 1 9600 N 0 A 0\nfirst\n";
+  const std::string desc = port_line("1 1 9600 N 0 A") + "\nfirst\n";
   const struct {
     const char* name;
     std::string lines;
     std::string report;
   } rows[] = {
-      {"baud", "1 1 19200 N 0 A 0\nDesc\n------\nA\n",
+      {"baud", port_line("1 1 19200 N 0 A") + "\nDesc\n------\nA\n",
        "Major error in line 3.of file P.CNF.Bad baud rate\n"},
       {"baud missing", "1 1\nDesc\n------\nA\n",
        "Major error in line 3.of file P.CNF.Bad baud rate\n"},
-      {"parity", "1 1 9600 X 0 A 0\nDesc\n",
+      {"parity", port_line("1 1 9600 X 0 A") + "\nDesc\n",
        "Major error in line 3.of file P.CNF.Parity not N, E, or O\n"},
       {"parity missing", "1 1 9600\nDesc\n",
        "Major error in line 3.of file P.CNF.Parity not N, E, or O\n"},
-      {"comm port 27", "27 1 9600 N 0 A 0\nDesc\n",
+      {"comm port 27", port_line("27 1 9600 N 0 A") + "\nDesc\n",
        "Major error in line 3.of file P.CNF.max comm port 26\n"},
       // Tested before the stop bits: the first failing test names the error.
       {"comm port before stop bits", "27 3 19200 X 9 Z 0\nDesc\n",
        "Major error in line 3.of file P.CNF.max comm port 26\n"},
-      {"no stop bits", "1 0 9600 N 0 A 0\nDesc\n",
+      {"no stop bits", port_line("1 0 9600 N 0 A") + "\nDesc\n",
        "Major error in line 3.of file P.CNF.Invalid number of stop bits\n"},
-      {"three stop bits", "1 3 9600 N 0 A 0\nDesc\n",
+      {"three stop bits", port_line("1 3 9600 N 0 A") + "\nDesc\n",
        "Major error in line 3.of file P.CNF.Invalid number of stop bits\n"},
       {"letter M", "1 1 9600 N 0 M 0\nDesc\n",
        "Major error in line 3.of file P.CNF.Bad reference letter for port\n"},
       {"letter missing", "1 1 9600 N 0\nDesc\n",
        "Major error in line 3.of file P.CNF.Bad reference letter for port\n"},
-      {"letter used", desc + "2 1 9600 N 0 a 0\nsecond\n",
+      {"letter used", desc + port_line("2 1 9600 N 0 a") + "\nsecond\n",
        "Port  1 Coms E3 Type consol describe..first\n"
        "Major error in line 5.of file P.CNF.Port reference letter allready used\n"},
       // Same letter and same comm port: the letter is tested first.
-      {"letter before comm port", desc + "1 1 9600 N 0 A 0\nsecond\n",
+      {"letter before comm port", desc + port_line("1 1 9600 N 0 A") + "\nsecond\n",
        "Port  1 Coms E3 Type consol describe..first\n"
        "Major error in line 5.of file P.CNF.Port reference letter allready used\n"},
-      {"comm port used", "3 1 9600 N 0 A 0\nfirst\n3 1 9600 N 0 B 0\nsecond\n",
+      {"comm port used",
+       port_line("3 1 9600 N 0 A") + "\nfirst\n" + port_line("3 1 9600 N 0 B") + "\nsecond\n",
        "Port  3 Coms E3 Type consol describe..first\n"
        "Major error in line 5.of file P.CNF.Comms port allready used\n"},
       // The type is tested after its report line has begun, which stays unfinished.
-      {"type 7", "1 1 9600 N 7 A 0\nDesc\n",
+      {"type 7", port_line("1 1 9600 N 7 A") + "\nDesc\n",
        "Port  1 Coms E3 Type Major error in line 3.of file P.CNF.Bad type in init\n"},
-      {"type -1 stored as 255", "1 1 9600 N -1 A 0\nDesc\n",
+      {"type -1 stored as 255", port_line("1 1 9600 N -1 A") + "\nDesc\n",
        "Port  1 Coms E3 Type Major error in line 3.of file P.CNF.Bad type in init\n"},
       {"fifth port",
-       "1 1 9600 N 0 A 0\na\n2 1 9600 N 0 B 0\nb\n3 1 9600 N 0 C 0\nc\n4 1 9600 N 0 D 0\nd\n"
-       "5 1 9600 N 0 E 0\ne\n------\nA\n",
+       port_line("1 1 9600 N 0 A") + "\na\n" + port_line("2 1 9600 N 0 B") + "\nb\n" +
+           port_line("3 1 9600 N 0 C") + "\nc\n" + port_line("4 1 9600 N 0 D") + "\nd\n" +
+           port_line("5 1 9600 N 0 E") + "\ne\n------\nA\n",
        "Port  1 Coms E3 Type consol describe..a\nPort  2 Coms E3 Type consol describe..b\n"
        "Port  3 Coms E3 Type consol describe..c\nPort  4 Coms E3 Type consol describe..d\n"
        "Major error in line 10.of file P.CNF.Too many ports\n"},
@@ -164,7 +169,8 @@ TEST(PortLine, RefusalsWithTheirWholeReport) {
        "Port  1 Coms E3 Type consol describe..first\n"
        "Major error in line 3.of file P.CNF.Invalid number of stop bits\n"},
       {"end of input after four ports",
-       "1 1 9600 N 0 A 0\na\n2 1 9600 N 0 B 0\nb\n3 1 9600 N 0 C 0\nc\n4 1 9600 N 0 D 0\nd\n",
+       port_line("1 1 9600 N 0 A") + "\na\n" + port_line("2 1 9600 N 0 B") + "\nb\n" +
+           port_line("3 1 9600 N 0 C") + "\nc\n" + port_line("4 1 9600 N 0 D") + "\nd\n",
        "Port  1 Coms E3 Type consol describe..a\nPort  2 Coms E3 Type consol describe..b\n"
        "Port  3 Coms E3 Type consol describe..c\nPort  4 Coms E3 Type consol describe..d\n"
        "Major error in line 9.of file P.CNF.Too many ports\n"},
@@ -182,9 +188,10 @@ TEST(PortLine, RefusalsWithTheirWholeReport) {
 }
 
 TEST_F(PortSection, ErrorInAnIncludedFileNamesThatFile) {
-  write_file(dir / "PORTS.CNF",
-             "; ports of the board\n1 1 9600 N 0 A 0\nConsole\n\n2 1 1200 n 2 B 0\nTNC on COM2\n"
-             "3 1 19200 N 2 C 0\nToo fast\n------\nA\n");
+  write_file(dir / "PORTS.CNF", "; ports of the board\n" + port_line("1 1 9600 N 0 A") +
+                                    "\nConsole\n\n" + port_line("2 1 1200 n 2 B") +
+                                    "\nTNC on COM2\n" + port_line("3 1 19200 N 2 C") +
+                                    "\nToo fast\n------\nA\n");
   source("#include PORTS.CNF\n");
   EXPECT_EQ(parse(), 1);
   EXPECT_EQ(run.output(),
@@ -194,25 +201,26 @@ TEST_F(PortSection, ErrorInAnIncludedFileNamesThatFile) {
 }
 
 TEST_F(PortSection, FourPortsWithAModemBlockAndTheDefaultPort) {
-  source(
-      "1 1 9600 N 0 A 0\n"
-      "Console\n"
-      "2 2 2400 E 3 B 7\n"
-      "Phone line\n"
-      "ATZ|\n"
-      "ATDT\n"
-      "CONNECT\tcut at the tab\n"
-      "NO CARRIER\n"
-      "RING\n"
-      "ATA\n"
-      "300 the number line, low 8 bits kept\n"
-      "0 1 9600 N 4 C 0\n"
-      "Pipe\n"
-      "-3 1 1200 N 5 L 1\n"
-      "KISS\n"
-      "------ end of the ports\n"
-      "b default port\n"
-      "next section\n");
+  source(port_line("1 1 9600 N 0 A") +
+         "\n"
+         "Console\n"
+         "2 2 2400 E 3 B 7\n"
+         "Phone line\n"
+         "ATZ|\n"
+         "ATDT\n"
+         "CONNECT\tcut at the tab\n"
+         "NO CARRIER\n"
+         "RING\n"
+         "ATA\n"
+         "300 the number line, low 8 bits kept\n" +
+         port_line("0 1 9600 N 4 C") +
+         "\n"
+         "Pipe\n"
+         "-3 1 1200 N 5 L 1\n"
+         "KISS\n"
+         "------ end of the ports\n"
+         "b default port\n"
+         "next section\n");
   ASSERT_EQ(parse(), 0) << run.output();
   EXPECT_EQ(run.output(),
             "Port  1 Coms E3 Type consol describe..Console\n"
@@ -259,7 +267,7 @@ TEST_F(PortSection, FourPortsWithAModemBlockAndTheDefaultPort) {
 }
 
 TEST_F(PortSection, EndMarkWhereADescriptionIsDueGivesNoTextAndGoesOn) {
-  source("1 1 9600 N 0 A 0\n------\n------\nA\n");
+  source(port_line("1 1 9600 N 0 A") + "\n------\n------\nA\n");
   ASSERT_EQ(parse(), 0) << run.output();
   EXPECT_EQ(run->header.port_description_offsets[0], 0);
   EXPECT_EQ(run->header.port_count, 1);
@@ -268,12 +276,12 @@ TEST_F(PortSection, EndMarkWhereADescriptionIsDueGivesNoTextAndGoesOn) {
 }
 
 TEST_F(PortSection, ModemBlockOfSixLinesTakesTheNextPortLineAsItsNumber) {
-  source(
-      "1 1 9600 N 3 A 0\nModem\nt1\nt2\nt3\nt4\nt5\nt6\n"
-      "2 1 9600 N 0 B 0\n"
-      "Console\n"
-      "------\n"
-      "A\n");
+  source(port_line("1 1 9600 N 3 A") + "\nModem\nt1\nt2\nt3\nt4\nt5\nt6\n" +
+         port_line("2 1 9600 N 0 B") +
+         "\n"
+         "Console\n"
+         "------\n"
+         "A\n");
   // "Console" is then taken as a port line, whose missing stop bits stop the section.
   EXPECT_EQ(parse(), 1);
   EXPECT_EQ(get_u8(area_at(*run, get_u16(record(0) + 9)) + 14), 2);

@@ -66,7 +66,8 @@ TEST(RoundTrip, CornersOfTheLanguage) {
        [](board& b) {
          b.words = "\t\n------\nw3\n";
          b.texts = "\tcut\n------\nt3\nt4\nt5\n------\n";
-         b.ports = "1 1 9600 N 3 A 0\n------\n------\n\t\n|AT|\n------\nx\n------\n7\n";
+         b.ports =
+             port_line("1 1 9600 N 3 A") + "\n------\n------\n\t\n|AT|\n------\nx\n------\n7\n";
        }},
       {"thirty-two master flags end without their end mark",
        [](board& b) {

@@ -12,19 +12,22 @@ namespace {
 
 // Two ports (the second a modem), an event with a text, a swop line, a device type with a
 // response and two messages: one of every kind of item the area holds.
-const std::string fixture_source = source_text({
-    .ports = "1 1 9600 N 0 A 0\nConsole\n"
-             "2 2 2400 E 3 B 9\nModem\nATZ|\nATA|\nCONNECT\nATH|\nNO CARRIER\n------\n5\n",
-    .default_port = "B\n",
-    .files = "USERS.DAT\nF1\nF2\nF3\nF4\nTEMP.DAT\nF6\nF7\nF8\nF9\nIDENT.DAT\n",
-    .numbers = "100\n30\n14\n60\n7\n300\n301\n302\n-1\n",
-    .after_numbers = "after\n",
-    .at_bulletin = "gbr\n",
-    .flags = "Y\nN\nY\n",
-    .events = "1 12 30 10 x\n0 3 0 64 \"net, now\"\n",
-    .swop = "@ north south\n",
-    .devices = "3 y\nATZ|\nATDT\n+++\nATH0\nHayes\n1 CONNECTED\n------\n",
-    .ends_after = "devices"}) + "------\n7 seven\n3 three\n";
+const std::string fixture_source =
+    source_text(
+        {.ports = port_line("1 1 9600 N 0 A") +
+                  "\nConsole\n"
+                  "2 2 2400 E 3 B 9\nModem\nATZ|\nATA|\nCONNECT\nATH|\nNO CARRIER\n------\n5\n",
+         .default_port = "B\n",
+         .files = "USERS.DAT\nF1\nF2\nF3\nF4\nTEMP.DAT\nF6\nF7\nF8\nF9\nIDENT.DAT\n",
+         .numbers = "100\n30\n14\n60\n7\n300\n301\n302\n-1\n",
+         .after_numbers = "after\n",
+         .at_bulletin = "gbr\n",
+         .flags = "Y\nN\nY\n",
+         .events = "1 12 30 10 x\n0 3 0 64 \"net, now\"\n",
+         .swop = "@ north south\n",
+         .devices = "3 y\nATZ|\nATDT\n+++\nATH0\nHayes\n1 CONNECTED\n------\n",
+         .ends_after = "devices"}) +
+    "------\n7 seven\n3 three\n";
 
 std::string fixture_bytes() {
   const compile_result compiled = compile_source_text(fixture_source);

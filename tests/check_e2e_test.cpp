@@ -38,8 +38,8 @@ TEST(Check, PrintsWhatARunPrintsAndWritesNothing) {
   const std::vector<check_case> cases = {
       {"minimal", {{"ZQK.CNF", minimal_source()}}, 0},
       {"example", {{"ZQK.CNF", read_file(examples + "ZQK.CNF")}, {"PORTS.CNF", example_ports}}, 0},
-      {"bad port line", {{"ZQK.CNF", with_line(2, "1 3 9600 N 0 A 0")}}, 1},
-      {"bad type", {{"ZQK.CNF", with_line(2, "1 1 9600 N 7 A 0")}}, 1},
+      {"bad port line", {{"ZQK.CNF", with_line(2, port_line("1 3 9600 N 0 A"))}}, 1},
+      {"bad type", {{"ZQK.CNF", with_line(2, port_line("1 1 9600 N 7 A"))}}, 1},
       {"old file kept", {{"ZQK.CNF", minimal_source()}, {"ZQKCNF.BIN", "old bytes"}}, 0},
       {"missing source", {}, 1},
   };
@@ -119,17 +119,19 @@ TEST(Check, ErrorsNameTheLineTheItemAndTheSectionStart) {
   const std::string early_end = minimal_source().substr(0, minimal_source().find("------\n------"));
   const std::vector<diagnostic_case> cases = {
       {"port line",
-       {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(21, "1 3 2400 N 3 B 0", ports)}},
+       {{"ZQK.CNF", main}, {"PORTS.CNF", with_line(21, port_line("1 3 2400 N 3 B"), ports)}},
        "In file included from ZQK.CNF:10:\n"
        "PORTS.CNF:21:3: error: Invalid number of stop bits\n"
-       "   21 | 1 3 2400 N 3 B 0\n"
-       "      |   ^\n"
-       "PORTS.CNF:21: note: stop bits 3 is out of range 1 to 2\n"
-       "PORTS.CNF:21: note: this line was read as port 2 (comm port, stop bits, baud, parity, "
-       "type, letter, seventh value) (ports, item 1 of port 2)\n"
-       "PORTS.CNF:22: note: the report names the next line, the description: it is read before "
-       "the port line is tested\n"
-       "ZQK.CNF: 1 error\n"},
+       "   21 | " +
+           port_line("1 3 2400 N 3 B") +
+           "\n"
+           "      |   ^\n"
+           "PORTS.CNF:21: note: stop bits 3 is out of range 1 to 2\n"
+           "PORTS.CNF:21: note: this line was read as port 2 (comm port, stop bits, baud, parity, "
+           "type, letter, seventh value) (ports, item 1 of port 2)\n"
+           "PORTS.CNF:22: note: the report names the next line, the description: it is read before "
+           "the port line is tested\n"
+           "ZQK.CNF: 1 error\n"},
       {"missing general-settings line",
        {{"ZQK.CNF", without_line(main, "Sysop: Tamsel")}, {"PORTS.CNF", ports}},
        "ZQK.CNF:55:1: error: Minimum file size 100k\n"

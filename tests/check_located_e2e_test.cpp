@@ -27,10 +27,12 @@ TEST(Check, PointsAtTheTokenAsGccDoes) {
   const std::string main = read_file(examples + "ZQK.CNF");
   const std::string ports = read_file(examples + "PORTS.CNF");
   const std::string nested = with_line(10, "#include A.CNF", main);
-  const std::string bad_parity = with_line(21, "1 1 2400 X 3 B 0", ports);
+  const std::string bad_parity = with_line(21, port_line("1 1 2400 X 3 B"), ports);
   const std::string chain_error =
       "board/PORTS.CNF:21:10: error: Parity not N, E, or O\n"
-      "   21 | 1 1 2400 X 3 B 0\n"
+      "   21 | " +
+      port_line("1 1 2400 X 3 B") +
+      "\n"
       "      |          ^\n"
       "board/PORTS.CNF:21: note: parity X is none of N, E or O\n"
       "board/PORTS.CNF:21: note: this line was read as port 2 (comm port, stop bits, baud, "

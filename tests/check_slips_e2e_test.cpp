@@ -48,7 +48,7 @@ TEST(CheckSlips, EachIsToldWithWhatToDo) {
   const std::string ports = read_file(examples + "PORTS.CNF");
   const std::vector<slip> slips = {
       {"default port COM1",
-       {{"ZQK.CNF", with_line(5, "COM1", with_line(2, "1 1 9600 N 0 C 0"))}},
+       {{"ZQK.CNF", with_line(5, "COM1", with_line(2, port_line("1 1 9600 N 0 C")))}},
        0,
        "ZQK.CNF:5:1: warning: the default port is read by its first letter alone: COM1 is taken as "
        "port C\n"

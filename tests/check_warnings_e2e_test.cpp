@@ -58,7 +58,7 @@ TEST(Check, WarnsAboutWhatTheLanguageTakesSilently) {
        "stored\n",
        0},
       {"8-bit cut on a port line",
-       with_line(2, "1 1 9600 N 256 A 0"),
+       with_line(2, port_line("1 1 9600 N 256 A")),
        {},
        "ZQK.CNF:2:12: warning: 256 does not fit the 8-bit field: its low 8 bits, 0, are "
        "stored\n",
@@ -215,8 +215,8 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
       {"baud with letters", with_line(2, "1 1 96XYZ N 0 A 0"), minimal_source(),
        "ZQK.CNF:2:5: warning: the baud rate \"96XYZ\" is read as 9600 by its first two "
        "characters, the characters after them ignored\n"},
-      {"baud of more digits than are read", with_line(2, "1 1 115200 N 0 A 0"),
-       with_line(2, "1 1 110 N 0 A 0"),
+      {"baud of more digits than are read", with_line(2, port_line("1 1 115200 N 0 A")),
+       with_line(2, port_line("1 1 110 N 0 A")),
        "ZQK.CNF:2:5: warning: the baud rate \"115200\" is read as 110 by its first two "
        "characters, the characters after them ignored\n"},
       {"device type without its flag", with_line(line.devices_end, "1" + device_rest),
@@ -258,8 +258,8 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
        at_line(line.events_end) +
            "12: warning: this quote is not closed, so its token runs to the end of the "
            "line\n"},
-      {"default port spelt out", with_line(5, "COM1", with_line(2, "1 1 9600 N 0 C 0")),
-       with_line(5, "C", with_line(2, "1 1 9600 N 0 C 0")),
+      {"default port spelt out", with_line(5, "COM1", with_line(2, port_line("1 1 9600 N 0 C"))),
+       with_line(5, "C", with_line(2, port_line("1 1 9600 N 0 C"))),
        "ZQK.CNF:5:1: warning: the default port is read by its first letter alone: COM1 is taken "
        "as port C\n"},
       {"swop field over 6 characters", with_line(line.swop_end, "> GB7XYZZ\n------"),
@@ -282,7 +282,7 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
       // Unusual but read as meant: no word.
       {"a flag spelt out", with_line(line.flags_end, "YES\nNO\n------"),
        with_line(line.flags_end, "Y\nN\n------"), ""},
-      {"a baud by its two digits", with_line(2, "1 1 96 N 0 A 0"), minimal_source(), ""},
+      {"a baud by its two digits", with_line(2, port_line("1 1 96 N 0 A")), minimal_source(), ""},
       {"a blank after a file name", with_line(15, "F0.DAT "), minimal_source(), ""},
       {"a longer end mark", with_line(line.flags_end, "------------"), minimal_source(), ""},
       // A shape warning needs the lines around it to back it up: a value that only looks
@@ -308,8 +308,7 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
        with_line(line.flags_end, "Y\nY\n------"), ""},
       {"a doubled time event", with_line(line.events_end, "0 3 0 10 X\n0 3 0 10 X\n------"),
        with_line(line.events_end, "0 3 0 10 X\n0 3 0 10 X\n------"),
-       at_line(line.events_end + 1) +
-           " warning: this line repeats the one before it (line " +
+       at_line(line.events_end + 1) + " warning: this line repeats the one before it (line " +
            std::to_string(line.events_end) + "); a line may be doubled\n"},
       {"a doubled number pushes the last into a text",
        with_line(setting_line("mail mat size"), "300\n300"),

@@ -55,18 +55,18 @@ TEST_F(LanguageRun, MinimalCompleteSource) {
 
 TEST_F(LanguageRun, ComsSettingByte) {
   const struct {
-    const char* port_line;
+    std::string line;
     unsigned coms;
     const char* printed;
   } rows[] = {
-      {"1 1 9600 N 0 A 0", 0xE3, "Port  1 Coms E3 Type consol"},
-      {"2 2 2400 E 0 A 0", 0xBF, "Port  2 Coms BF Type consol"},
-      {"3 1 110 odd 0 A 0", 0x0B, "Port  3 Coms 0B Type consol"},
+      {port_line("1 1 9600 N 0 A"), 0xE3, "Port  1 Coms E3 Type consol"},
+      {port_line("2 2 2400 E 0 A"), 0xBF, "Port  2 Coms BF Type consol"},
+      {port_line("3 1 110 odd 0 A"), 0x0B, "Port  3 Coms 0B Type consol"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.port_line);
+    SCOPED_TRACE(row.line);
     const compiled_file file =
-        compile({.ports = row.port_line + "\nConsole port\n"s},
+        compile({.ports = row.line + "\nConsole port\n"s},
                 row.printed + " describe..Console port\n"s + summary_line + flags_line);
     ASSERT_FALSE(file.bytes.empty());
     const unsigned record = file.u16(598);
@@ -192,17 +192,18 @@ TEST_F(LanguageRun, MasterFlags) {
 }
 
 TEST_F(LanguageRun, StringAreaFollowsTheSourceOrder) {
-  const compiled_file file = compile(
-      {.ports = "1 1 9600 N 3 B 0\nModem\nt1\nt2\nt3\nt4\nt5\nt6\n9\n0 1 1200 N 0 A 0\nConsole\n",
-       .default_port = "b\n",
-       .events = "0 0 0 64 event\n",
-       .swop = "north\n",
-       .devices = "1 y\na\nb\nc\nd\ne\n1 OK\n------\n",
-       .messages = "1 hello\n"},
-      "Port  1 Coms E3 Type Hayes or Serial type describe..Modem\n"
-      "Port  0 Coms 83 Type consol describe..Console\n"
-      "maximum Channels 32, maximum devices 2\n" +
-          flags_line);
+  const compiled_file file =
+      compile({.ports = port_line("1 1 9600 N 3 B") + "\nModem\nt1\nt2\nt3\nt4\nt5\nt6\n9\n" +
+                        port_line("0 1 1200 N 0 A") + "\nConsole\n",
+               .default_port = "b\n",
+               .events = "0 0 0 64 event\n",
+               .swop = "north\n",
+               .devices = "1 y\na\nb\nc\nd\ne\n1 OK\n------\n",
+               .messages = "1 hello\n"},
+              "Port  1 Coms E3 Type Hayes or Serial type describe..Modem\n"
+              "Port  0 Coms 83 Type consol describe..Console\n"
+              "maximum Channels 32, maximum devices 2\n" +
+                  flags_line);
   ASSERT_FALSE(file.bytes.empty());
   EXPECT_EQ(file.u8(1077), 'B');
   const unsigned modem_record = file.u16(598);

@@ -36,16 +36,21 @@ inline std::string later_setting_lines() {
   return lines;
 }
 
-// The port line of the built sources: comm port 1, one stop bit, 9600 baud, no parity, type
-// 0, letter A, then each plain byte of the rows at its default (its lowest value).
-inline std::string default_port_line() {
-  std::string line = "1 1 9600 N 0 A";
+// A port line of the given fields, comm port to letter ("1 1 9600 N 0 A"), then each plain
+// byte of the rows at its default (its lowest value), as a test writes a port line that is
+// about its other fields.
+inline std::string port_line(const std::string& leading) {
+  std::string line = leading;
   for (std::size_t k = first_plain_field; k < port_line_field_count; ++k) {
     const port_line_field& field = port_line_fields[k];
     line += " " + std::to_string(field.refusal != nullptr ? field.low : 0);
   }
   return line;
 }
+
+// The port line of the built sources: comm port 1, one stop bit, 9600 baud, no parity, type
+// 0, letter A.
+inline std::string default_port_line() { return port_line("1 1 9600 N 0 A"); }
 
 // A valid source, section by section; a test overrides the parts it is about.
 // Every end mark is added by source_text, so a part holds only its own lines.

@@ -73,13 +73,13 @@ TEST(ShowDiff, NamesEachChangedItemOnceWhateverItShifts) {
       {"a message removed", base, minimal_source("5 five\n"), "message 1: only in OLD.BIN\n"},
       {"a message changed", base, minimal_source("1 one\n5 FIVE\n"),
        "message 5: \"five\" -> \"FIVE\"\n"},
-      {"a time event added", base, with_parts([](language_source& s) { s.events = "0 3 0 64 NET\n"; }),
+      {"a time event added", base,
+       with_parts([](language_source& s) { s.events = "0 3 0 64 NET\n"; }),
        "time event 1: only in NEW.BIN\n"},
       {"a swop line added", base,
        with_parts([](language_source& s) { s.swop = "NORTH SOUTH @\n"; }),
        "swop entry 1: only in NEW.BIN\n"},
-      {"a master flag and a word", base,
-       with_parts([](language_source& s) {
+      {"a master flag and a word", base, with_parts([](language_source& s) {
          s.words = "w1\nW2\nw3\n";
          s.flags = "Y\n";
        }),
@@ -88,7 +88,8 @@ TEST(ShowDiff, NamesEachChangedItemOnceWhateverItShifts) {
        with_parts([](language_source& s) { s.flags = "N\nN\nY\nY\n"; }),
        "master flag 0: Y -> N\nmaster flag 3: N -> Y\n"},
       // Its type word and type byte follow from the type.
-      {"a port's type", base, replaced(base, "1 1 9600 N 0 A 0", "1 1 9600 N 2 A 0"),
+      {"a port's type", base,
+       replaced(base, port_line("1 1 9600 N 0 A"), port_line("1 1 9600 N 2 A")),
        "port 1 type: 0 consol -> 2 tnc2 type tnc\n"},
   };
   for (const row& r : rows) {
