@@ -18,6 +18,8 @@
 #include <cstring>
 #include <deque>
 
+#include "io/terminal_text.h"
+
 static constexpr int max_link_hops = 40;
 
 // Network and user-space file systems: what root may do there is the server's to say,
@@ -722,7 +724,7 @@ bool start_trust(trust_run& run, const char* program, std::FILE* err) {
   run.root = running_as_root();
   run.self = getuid();
   if (!judge_current_folder(run.cwd, nullptr)) {
-    std::fprintf(err, "%s: %s\n", program, run.cwd.why.c_str());
+    std::fprintf(err, "%s: %s\n", program, terminal_text(run.cwd.why).c_str());
     return false;
   }
   return true;
@@ -752,7 +754,10 @@ static std::string place_folder(const std::string& place) {
 
 // Every refusal: what stops the run and, when there is one, the way out. A check is told
 // them through its own teller; a run prints them as two lines of its own.
-static bool refuse(const trust_run& run, const std::string& what, const std::string& way_out) {
+// The folders named are the board's user's to name: their control bytes are shown.
+static bool refuse(const trust_run& run, const std::string& told, const std::string& told_way) {
+  const std::string what = terminal_text(told);
+  const std::string way_out = terminal_text(told_way);
   if (run.foreseen) {
     run.foreseen(what, way_out);
     return false;
@@ -814,12 +819,12 @@ static bool drop_now(trust_run& run, const std::string& place) {
   std::string why;
   if (!become_user(run.user, why)) {
     std::fprintf(run.err, "%s: cannot act as %s, %s: %s\n", run.program, run.user.name.c_str(),
-                 place.c_str(), why.c_str());
+                 terminal_text(place).c_str(), why.c_str());
     return false;
   }
   run.dropped = true;
   std::fprintf(run.err, "%s: acting as %s, %s\n", run.program, run.user.name.c_str(),
-               place.c_str());
+               terminal_text(place).c_str());
   return true;
 }
 

@@ -317,7 +317,18 @@ TEST_F(TrustRows, AnAclWriterCountsAsTheFoldersUser) {
               },
               {}, "shared", 0,
               "zqksetup: acting as " + users.board + ", who may write " + top_.path() +
-                  "/shared (ACL)\n"}});
+                  "/shared (ACL)\n"},
+             // A folder the board's user named with an escape sequence: the refusal that
+             // names it reaches the sysop's terminal with the sequence shown, not obeyed.
+             {"root: the sysop in the ACL of the board's folder named with an escape", true,
+              [&] {
+                make_folder("board/\x1b[2Jx", users.board_uid, users.board_gid, 0775);
+                ASSERT_TRUE(grant_by_acl(top_ / "board/\x1b[2Jx", users.sysop_uid));
+                board_writes("board/\x1b[2Jx/ZQK.CNF", minimal_source());
+                unlink((top_ / "board/ZQK.CNF").c_str());
+                plant_link("\x1b[2Jx/ZQK.CNF", "board/ZQK.CNF");
+              },
+              {}, "board", 1, ", who may write ^[[2Jx (ACL)\n"}});
 }
 
 // A hard link that the board's user planted to the sysop's file is not written through.
