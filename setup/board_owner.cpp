@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "setup/setup_run.h"
@@ -13,7 +14,19 @@
 // The output name, when it is the run's own standard output or /dev/null: those decide
 // nothing, whatever name leads to them. Looked at through an O_PATH descriptor, which
 // neither opens a device nor waits on a FIFO.
-static output_kind where_output_goes(const char* name, const struct stat* stdout_st) {
+static output_kind where_output_goes(const trust_run& trust, const char* name,
+                                     const struct stat* stdout_st) {
+  // The kernel's answer counts only for a name no other user could have laid: a link of
+  // the board's user under the output's name would send the file, and the control bytes
+  // of its texts, to the sysop's terminal or over the report. A walk that stops at a link
+  // of /proc has judged all it passed.
+  path_walk walk;
+  if (!walk_path(trust.cwd, name, walk, nullptr, false) && walk.error != ELOOP) {
+    return output_kind::walked;
+  }
+  controller_set laid = walk.controllers;
+  laid.merge(walk.content);
+  if (!laid.unsafe.empty() || !laid.only(trust.self)) return output_kind::walked;
   const int fd = open(name, O_PATH | O_CLOEXEC);
   if (fd < 0) return output_kind::walked;
   struct stat st {};
@@ -53,7 +66,7 @@ bool decide_whom_to_act_as(setup_trust& decided, setup_run& run, const char* sou
   std::vector<file_id> board = trust.cwd.chain;
   run.output_typed = output_typed;
   // A check decides as the run would, so that it can tell what the run would refuse.
-  run.output_to = where_output_goes(output_name, stdout_st);
+  run.output_to = where_output_goes(trust, output_name, stdout_st);
   if (run.output_to == output_kind::walked) {
     // A walk that fails leaves nothing to write there; the write says so in its own words.
     if (walk_path(trust.cwd, output_name, decided.output, nullptr)) {

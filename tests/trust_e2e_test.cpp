@@ -160,6 +160,14 @@ TEST_F(TrustRows, BrokenSetupsAreRefusedOrRunAsTheBoardsUser) {
                       with(board_source("F5.DAT", "../home/x"), "F0.DAT", top + "/home/y"));
        },
        {}, "board", 1, ""},
+      // The board's link to the run's own standard output: the file and its texts' control
+      // bytes would go to the sysop's terminal, or over the report.
+      {"root: the default output the board's link to /dev/stdout", true,
+       [&] { plant_link("/dev/stdout", "board/ZQKCNF.BIN"); }, {}, "board", 1,
+       "zqksetup: error: ZQKCNF.BIN: Cannot open write file\n"},
+      {"sysop: the default output the board's link to /dev/stdout", false,
+       [&] { plant_link("/dev/stdout", "board/ZQKCNF.BIN"); }, {}, "board", 1,
+       "zqksetup: error: ZQKCNF.BIN: Cannot open write file\n"},
       {"sysop: the output through a link to the sysop's file", false,
        [&] { plant_link("../home/.bashrc", "board/ZQKCNF.BIN"); }, {}, "board", 1, ""},
       // A root folder inside a folder the board's user may write.
