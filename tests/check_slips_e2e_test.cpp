@@ -348,7 +348,9 @@ TEST(CheckSlips, TellsUpToTwentyErrors) {
   std::string messages;
   for (int n = 200; n < 225; ++n) messages += std::to_string(n) + " a message\n";
   scratch_dir dir;
-  write_file(dir / "ZQK.CNF", minimal_source(messages + "------\n"));
+  const std::string source = minimal_source(messages + "------\n");
+  write_file(dir / "ZQK.CNF", source);
+  const std::string last = "ZQK.CNF:" + std::to_string(line_of(source, "219 a message"));
   const program_result check = run_program(zqksetup, {"--check"}, dir.path());
   EXPECT_EQ(check.status, 1);
   std::size_t errors = 0;
@@ -358,10 +360,10 @@ TEST(CheckSlips, TellsUpToTwentyErrors) {
     ++errors;
   }
   EXPECT_EQ(errors, 20u);
-  EXPECT_TRUE(check.errors.ends_with("ZQK.CNF:60: note: message numbers are 1 to 119; this line "
-                                     "gives 219\nZQK.CNF:60: note: this line was read as "
-                                     "message line 20 (a number from 1 to 119 and its text) "
-                                     "(messages, item 20)\nZQK.CNF: 20 errors\n"))
+  EXPECT_TRUE(check.errors.ends_with(
+      last + ": note: message numbers are 1 to 119; this line gives 219\n" + last +
+      ": note: this line was read as message line 20 (a number "
+      "from 1 to 119 and its text) (messages, item 20)\nZQK.CNF: 20 errors\n"))
       << check.errors;
   const program_result run = run_program(zqksetup, {}, dir.path());
   EXPECT_EQ(run.status, 1);
