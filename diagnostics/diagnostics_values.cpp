@@ -126,10 +126,17 @@ static std::string cut_byte_words(unsigned char c) {
   return std::string("the control byte ") + hex;
 }
 
+// line into kept, cut to fit as snprintf would, without formatting it.
+static void copy_line(char (&kept)[line_buffer_bytes], const char* line) {
+  const std::size_t length = strnlen(line, sizeof kept - 1);
+  std::memcpy(kept, line, length);
+  kept[length] = '\0';
+}
+
 void diag_line_text(source_run& run, const char* line) {
   if (!diag_of(run) || run.section_end) return;
   char kept[line_buffer_bytes];
-  std::snprintf(kept, sizeof kept, "%s", line);
+  copy_line(kept, line);
   cut_line_text(kept);
   check_comment_in_text(run, line, std::strlen(kept));
   const char* rest = line + std::strlen(kept);
@@ -147,16 +154,17 @@ void diag_word(source_run& run, const char* line) {
   if (!diag_of(run) || run.section_end) return;
   diagnostics& d = *diag_of(run);
   char kept[line_buffer_bytes];
-  std::snprintf(kept, sizeof kept, "%s", line);
+  copy_line(kept, line);
   cut_word(kept);
   const std::size_t length = std::strlen(kept);
   const unsigned char cut = static_cast<unsigned char>(line[length]);
   if (d.explain != nullptr && kept != trimmed(line)) {
     explain_read_as(d, "\"" + std::string(kept) + "\"");
   }
-  const source_place place = current_place(run);
+  // The place only for a warning: most words have none.
+  const auto place = [&run] { return current_place(run); };
   if (cut >= 128) {
-    diag_warning(run, marked(place, d.piece_skip, length, 1),
+    diag_warning(run, marked(place(), d.piece_skip, length, 1),
                  "word cut short at " + cut_byte_words(cut) + ": \"" + kept + "\" is kept");
   }
   if (cut == ' ' || cut == '\t') {
@@ -165,14 +173,14 @@ void diag_word(source_run& run, const char* line) {
     const std::string rest = trimmed(line + from);
     if (!rest.empty()) {
       const bool file_name = d.line_words.shape == line_shape::file_name;
-      diag_warning(run, marked(place, d.piece_skip, from, word_bytes(line + from)),
+      diag_warning(run, marked(place(), d.piece_skip, from, word_bytes(line + from)),
                    std::string(file_name ? "the file name" : "the word") +
                        " is cut at the blank after \"" + kept + "\"; \"" + rest +
                        "\" after it is not read");
     }
   }
-  if (d.line_words.opened_file) {
-    check_file_name(run, marked(place, d.piece_skip, 0, length), kept);
+  if (d.line_words.opened_file && dos_path(kept)) {
+    check_file_name(run, marked(place(), d.piece_skip, 0, length), kept);
   }
 }
 
