@@ -2,10 +2,12 @@
 # compare_builds.py - runs two builds side by side over the example, the fuzz seeds and
 # random sources and files, and reports every difference in what a plain run prints or writes.
 #
-#   bench/compare_builds.py [--same-words] OLD_BUILD NEW_BUILD [RANDOM_COUNT] [SEED]
+#   bench/compare_builds.py [--same-words] [--diagnostics] OLD_BUILD NEW_BUILD [RANDOM_COUNT] [SEED]
 #
 # OLD_BUILD's zqkshow output is read in today's words (the renamed items, the swop and
-# --diff forms) unless --same-words says it prints them already.
+# --diff forms) unless --same-words says it prints them already. --diagnostics compares
+# zqksetup's standard error too, and its --check, --check --strict and --explain runs
+# (status, standard output and standard error) on every source.
 #
 # The file ids and the users' creation times come from the clock, so they are masked; zqkshow
 # reads the same file in both runs.
@@ -14,6 +16,9 @@ import os, random, re, shutil, subprocess, sys, tempfile
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 translate = sys.argv[1] != "--same-words"
 if not translate:
+    del sys.argv[1]
+diagnostics = sys.argv[1] == "--diagnostics"
+if diagnostics:
     del sys.argv[1]
 old, new = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 count = int(sys.argv[3]) if len(sys.argv) > 3 else 300
@@ -65,8 +70,12 @@ def as_shown_now(args, out):
             kept.append(line)
     return b"\n".join(kept)
 
+last_stderr = b""  # of the last run, for --diagnostics
+
 def run(build, program, args, cwd):
+    global last_stderr
     p = subprocess.run([os.path.join(build, program)] + args, cwd=cwd, capture_output=True)
+    last_stderr = p.stderr
     out = p.stdout
     if build == old and translate:
         for before, after in renamed:
@@ -117,10 +126,20 @@ def compare_setup(label, files):
         for name, text in files.items():
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(text)
+        checks = []
+        if diagnostics:
+            for options in (["--check"], ["--check", "--strict"], ["--explain"]):
+                p = subprocess.run([os.path.join(build, "zqksetup")] + options + [next(iter(files))],
+                                   cwd=folder, capture_output=True)
+                checks.append((p.returncode, p.stdout, p.stderr))
+        # --check writes nothing, so the plain run still starts in a folder of sources only.
         status, out = run(build, "zqksetup", [next(iter(files))], folder)
-        made[build] = (status, out, folder_files(folder), folder)
+        made[build] = (status, out, folder_files(folder), folder, last_stderr, checks)
     runs += 1
     differ(label + " zqksetup status/output", made[old][:2], made[new][:2])
+    if diagnostics:
+        differ(label + " zqksetup stderr", made[old][4], made[new][4])
+        differ(label + " zqksetup --check/--explain", made[old][5], made[new][5])
     for name in sorted(set(made[old][2]) | set(made[new][2])):
         differ(label + " zqksetup file " + name, made[old][2].get(name), made[new][2].get(name))
     bin_name = os.path.join(made[old][3], "ZQKCNF.BIN")
