@@ -441,7 +441,11 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
     cwd.controllers.add(levels[0].st.st_uid, "the owner of " + names[0]);
   bool ok = open_folder_state(folder, fcntl(levels[0].fd, F_DUPFD_CLOEXEC, 3), names[0], why);
   for (std::size_t i = 0; ok && i < levels.size(); ++i) {
-    if (judged != nullptr && !user_may(*judged, levels[i].fd, levels[i].st, 1)) cwd.reachable = false;
+    // The top of a walk that stopped below "/" is where this run itself stands without
+    // searching it (a private TMPDIR): only the folders below it must be searchable.
+    const bool top_unseen = i == 0 && !reached_root;
+    if (judged != nullptr && !top_unseen && !user_may(*judged, levels[i].fd, levels[i].st, 1))
+      cwd.reachable = false;
     cwd.chain.push_back(id_of(levels[i].st));
     if (i == 0) continue;
     ok = enter_entry(cwd.controllers, folder, levels[i].fd, levels[i].st, names[i], why) &&

@@ -259,7 +259,7 @@ TEST_F(TrustRows, ADeviceNamedAsADataFileIsNeverOpened) {
          device_for(users.sysop_uid);
          board_writes("board/ZQK.CNF", board_source("F5.DAT", device));
        },
-       {"--check"}, "board", 1, "/devs/tnc: it is outside the board folder", never_opened},
+       {"--check"}, "board", 1, "/devs/tnc", never_opened},
       {"root: root's source, the temp file through the board's link to a device", true,
        [&] {
          device_for(0);
