@@ -8,42 +8,35 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "io/info_option.h"
 #include "io/option_hint.h"
 #include "io/path_trust.h"
 
+static constexpr char help[] =
+    "Usage: zqksetup [-C DIR] [--check [--strict] | --explain] [SOURCE [OUTPUT]]\n"
+    "Compiles the ZQKNET BBS configuration SOURCE (default ZQK.CNF) into OUTPUT\n"
+    "(default ZQKCNF.BIN), then creates the board's temp, ident and user files\n"
+    "where they are missing. Relative names start from the current folder.\n"
+    "\n"
+    "  -C DIR     run in DIR: the source, its includes, the output and the\n"
+    "             data files are all found there\n"
+    "  --check    compile the whole source and write nothing; errors and\n"
+    "             warnings as FILE:LINE: on standard error, then a count\n"
+    "  --strict   with --check: a warning fails the check too\n"
+    "  --explain  as --check, and print every line of the source with what\n"
+    "             it is read as, FILE:LINE: ITEM: TEXT\n"
+    "  --         ends the options\n"
+    "  --help     print this help and exit; -h too\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Options come before the names. Exit status: 0 after a complete run\n"
+    "(with --check: the source compiles), 1 after any error (with --strict,\n"
+    "any warning too).\n"
+    "The configuration language is described in zqksetup(1).\n";
+
 std::optional<int> setup_info_option(int argc, const char* const* argv, std::FILE* out) {
   // Only alone: with more arguments "--help" stays a source name, as any first argument is.
-  if (argc != 2) return std::nullopt;
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::fputs(
-        "Usage: zqksetup [-C DIR] [--check [--strict] | --explain] [SOURCE [OUTPUT]]\n"
-        "Compiles the ZQKNET BBS configuration SOURCE (default ZQK.CNF) into OUTPUT\n"
-        "(default ZQKCNF.BIN), then creates the board's temp, ident and user files\n"
-        "where they are missing. Relative names start from the current folder.\n"
-        "\n"
-        "  -C DIR     run in DIR: the source, its includes, the output and the\n"
-        "             data files are all found there\n"
-        "  --check    compile the whole source and write nothing; errors and\n"
-        "             warnings as FILE:LINE: on standard error, then a count\n"
-        "  --strict   with --check: a warning fails the check too\n"
-        "  --explain  as --check, and print every line of the source with what\n"
-        "             it is read as, FILE:LINE: ITEM: TEXT\n"
-        "  --         ends the options\n"
-        "  --help     print this help and exit; -h too\n"
-        "  --version  print the version and exit\n"
-        "\n"
-        "Options come before the names. Exit status: 0 after a complete run\n"
-        "(with --check: the source compiles), 1 after any error (with --strict,\n"
-        "any warning too).\n"
-        "The configuration language is described in zqksetup(1).\n",
-        out);
-  } else if (std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("zqksetup (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", out);
-  } else {
-    return std::nullopt;
-  }
-  // A help text that never reached its reader is a failure, not a quiet success.
-  return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
+  return info_option(argc, argv, "zqksetup", help, out, "-h");
 }
 
 static constexpr char try_help[] = "Try 'zqksetup --help' for more information.\n";

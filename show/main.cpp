@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "io/info_option.h"
 #include "io/option_hint.h"
 #include "io/terminal_text.h"
 #include "io/path_trust.h"
@@ -18,29 +19,28 @@
 #include "show/listing.h"
 #include "show/decompiler.h"
 
-static void usage(std::FILE* out) {
-  std::fputs(
-      "Usage: zqkshow [--source | --budget] [--] [FILE]\n"
-      "       zqkshow --diff [--] OLD NEW\n"
-      "Lists the compiled ZQKNET BBS configuration FILE (default ZQKCNF.BIN) section\n"
-      "by section, or prints its source, shows where its string area goes, or\n"
-      "compares two compiled configurations item by item.\n"
-      "\n"
-      "  --source   print the configuration source instead of the listing\n"
-      "  --budget   print the bytes each section and working table takes of the\n"
-      "             string area, the limit and the bytes left\n"
-      "  --diff     print each item that differs between OLD and NEW; the file ids\n"
-      "             are stamps of the compile and are not compared\n"
-      "  --         end the options: what follows is a name\n"
-      "  --help     print this help and exit\n"
-      "  --version  print the version and exit\n"
-      "\n"
-      "Options are recognised only before the names. Errors go to standard error.\n"
-      "Exit status: 0; 1 for a damaged or foreign file, or when a stored value\n"
-      "cannot come from any source line. With --diff: 0 when the configurations are\n"
-      "the same, 1 when they differ, 2 when a file cannot be read or is damaged.\n",
-      out);
-}
+static constexpr char help[] =
+    "Usage: zqkshow [--source | --budget] [--] [FILE]\n"
+    "       zqkshow --diff [--] OLD NEW\n"
+    "Lists the compiled ZQKNET BBS configuration FILE (default ZQKCNF.BIN) section\n"
+    "by section, or prints its source, shows where its string area goes, or\n"
+    "compares two compiled configurations item by item.\n"
+    "\n"
+    "  --source   print the configuration source instead of the listing\n"
+    "  --budget   print the bytes each section and working table takes of the\n"
+    "             string area, the limit and the bytes left\n"
+    "  --diff     print each item that differs between OLD and NEW; the file ids\n"
+    "             are stamps of the compile and are not compared\n"
+    "  --         end the options: what follows is a name\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Options are recognised only before the names. Errors go to standard error.\n"
+    "Exit status: 0; 1 for a damaged or foreign file, or when a stored value\n"
+    "cannot come from any source line. With --diff: 0 when the configurations are\n"
+    "the same, 1 when they differ, 2 when a file cannot be read or is damaged.\n";
+
+static void usage(std::FILE* out) { std::fputs(help, out); }
 
 enum class mode { listing, source, budget, diff };
 
@@ -52,22 +52,6 @@ static int finish(std::FILE* out, int status, int failure) {
 }
 
 static int status_of(mode chosen) { return chosen == mode::diff ? diff_trouble : 1; }
-
-// --help or --version, only alone as in the other two programs; among other arguments each
-// is refused.
-static bool asks_help_or_version(int argc, char** argv) {
-  return argc == 2 &&
-         (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0);
-}
-
-static int help_or_version(const char* arg, std::FILE* out) {
-  if (arg[2] == 'h') {
-    usage(out);
-  } else {
-    std::fputs("zqkshow (" ZQK_PROJECT_NAME ") " ZQK_VERSION "\n", out);
-  }
-  return finish(out, 0, 1);
-}
 
 // The options zqkshow knows, for the notes on standard error: those that go before the
 // names, and all of them with the two that go alone.
@@ -159,7 +143,11 @@ static int show_file(mode chosen, const char* name, bool typed, std::FILE* out,
 
 // zqkshow [--source | --budget] [--] [FILE], zqkshow --diff [--] OLD NEW.
 static int run_zqkshow(int argc, char** argv, std::FILE* out, std::FILE* errors) {
-  if (asks_help_or_version(argc, argv)) return help_or_version(argv[1], out);
+  // --help or --version, only alone as in the other two programs; among other arguments
+  // each is refused.
+  if (const auto status = info_option(argc, argv, "zqkshow", help, out)) {
+    return finish(out, *status, 1);
+  }
   const request asked = read_options(argc, argv, errors);
   if (asked.stop >= 0) return asked.stop;
   const int refused = refuse_names(asked, argc, argv, errors);
@@ -181,7 +169,7 @@ int main(int argc, char** argv) {
   }
   // Each file is read as the one user who controls it, never as root for another's.
   static trust_run trust;
-  if (!asks_help_or_version(argc, argv)) {
+  if (!asks_info_option(argc, argv)) {
     if (!start_trust(trust, "zqkshow", stderr)) return 1;
     judge_reads_by(&trust);
   }
