@@ -217,7 +217,7 @@ void diag_fields_read(source_run& run, unsigned fields) {
   const token_list& list = run.token_list;
   // A port line short of its last value only, which is read as 0; a line shorter than that
   // is refused or out of step. (A device type line without its flag has its own warning.)
-  if (fields > 2 && list.token_count + 1 == fields) {
+  if (fields > 2 && list.token_count + 1u == fields) {
     diag_warning(run,
                  marked(current_place(run), diag_of(run)->piece_skip,
                         std::strlen(trimmed(run.line_buffer).c_str()), 1),

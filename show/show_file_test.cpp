@@ -364,7 +364,7 @@ TEST(WriteConfigSource, NamesEachValueNoSourceLineCanGive) {
        }},
       {"nonzero working table bytes, the first one named",
        [](std::string& b) {
-         const std::size_t at = u16_at(b, header_offset::prime2_table_offset) + 1500;
+         const unsigned at = u16_at(b, header_offset::prime2_table_offset) + 1500u;
          b[in_area(at)] = 7;
          b[in_area(at + 3)] = 8;
          return "a nonzero byte at area offset " + std::to_string(at) + " in the working tables";

@@ -55,7 +55,7 @@ TEST(CheckDataFiles, APassingCheckIsARunThatSucceeds) {
        "a directory\n"
        "ZQK.CNF: 1 error\n"},
       {"a link where the user file is", minimal_source(),
-       [](const scratch_dir& dir) { symlink("ELSEWHERE.DAT", (dir / "F0.DAT").c_str()); }, 1,
+       [](const scratch_dir& dir) { ASSERT_EQ(symlink("ELSEWHERE.DAT", (dir / "F0.DAT").c_str()), 0); }, 1,
        "ZQK.CNF:15:1: error: the user file F0.DAT exists but cannot be opened for reading and "
        "writing: it is a symbolic link\n"
        "ZQK.CNF: 1 error\n"},
@@ -94,7 +94,9 @@ TEST(CheckDataFiles, APassingCheckIsARunThatSucceeds) {
     EXPECT_EQ(run.status, check.status) << run.output;
     // The plain run tells it too, before it replaces anything of the board's.
     EXPECT_EQ(run.errors, plain_run_says(check.errors));
-    if (c.status == 0) EXPECT_TRUE(run.output.ends_with(closing_lines)) << run.output;
+    if (c.status == 0) {
+      EXPECT_TRUE(run.output.ends_with(closing_lines)) << run.output;
+    }
   }
 }
 

@@ -338,7 +338,9 @@ TEST(CheckSlips, EachIsToldWithWhatToDo) {
     EXPECT_EQ(run.status, s.status);
     EXPECT_EQ(run.errors, first_error_only(plain_run_says(check.errors)));
     EXPECT_EQ(run.output, s.status == 0 ? check.output + closing_lines : check.output);
-    if (s.status != 0) EXPECT_EQ(snapshot(dir), before);
+    if (s.status != 0) {
+      EXPECT_EQ(snapshot(dir), before);
+    }
   }
 }
 
