@@ -63,7 +63,7 @@ bool decide_whom_to_act_as(setup_trust& decided, setup_run& run, const char* sou
   }
   // A FIFO or device under a typed name is the sysop's only where no one else laid it.
   run.main_source_typed =
-      source_typed && (run.main_source == nullptr || typed_may_wait(trust, decided.source));
+      source_typed && run.main_source != nullptr && typed_may_wait(trust, decided.source);
   controller_set writing;
   std::vector<file_id> board = trust.cwd.chain;
   run.output_typed = output_typed;
