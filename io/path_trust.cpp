@@ -1034,6 +1034,12 @@ bool act_as(trust_run& run, const controller_set::member& who) {
   return drop_now(run, who.place);
 }
 
+bool typed_may_wait(const trust_run& run, const path_walk& walk) {
+  controller_set set = walk.controllers;
+  set.merge(walk.content);
+  return set.unsafe.empty() && set.only(run.self);
+}
+
 bool user_reaches(const trust_run& run, const char* path, const user_ids& user,
                   const struct stat& st) {
   path_walk walk;

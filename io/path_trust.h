@@ -164,6 +164,10 @@ bool choose_reader(trust_run& run, const path_walk& walk, controller_set::member
 // "acting as" line on err. False, after a line on err, when it cannot.
 bool act_as(trust_run& run, const controller_set::member& who);
 
+// Whether a name the sysop typed may stand for a FIFO or a device: only where no other user
+// could have laid it, or that user's FIFO would keep the run waiting.
+bool typed_may_wait(const trust_run& run, const path_walk& walk);
+
 // Whether user could reach what path names (search on every folder on the way, the
 // current folder's own way too for a relative name), and it is still the file st tells of.
 bool user_reaches(const trust_run& run, const char* path, const user_ids& user,

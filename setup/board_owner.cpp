@@ -61,7 +61,9 @@ bool decide_whom_to_act_as(setup_trust& decided, setup_run& run, const char* sou
     reading.merge(decided.source.content);
     run.main_source = &decided.source;
   }
-  run.main_source_typed = source_typed;
+  // A FIFO or device under a typed name is the sysop's only where no one else laid it.
+  run.main_source_typed =
+      source_typed && run.main_source != nullptr && typed_may_wait(trust, decided.source);
   controller_set writing;
   std::vector<file_id> board = trust.cwd.chain;
   run.output_typed = output_typed;
@@ -72,6 +74,7 @@ bool decide_whom_to_act_as(setup_trust& decided, setup_run& run, const char* sou
     if (walk_path(trust.cwd, output_name, decided.output, nullptr)) {
       writing = decided.output.controllers;
       board = decided.output.chain;
+      run.output_typed = output_typed && typed_may_wait(trust, decided.output);
     }
     run.output_place = &decided.output;
   }

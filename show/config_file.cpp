@@ -36,6 +36,8 @@ static read_end read_judged(const char* name, bool typed, unsigned char* bytes, 
   trust_run& run = *show_trust;
   path_walk walk;
   if (!walk_path(run.cwd, name, walk, nullptr) || !walk.exists) return read_end::cannot_open;
+  // A FIFO or device under a typed name is the sysop's only where no one else laid it.
+  typed = typed && typed_may_wait(run, walk);
   if (S_ISDIR(walk.st.st_mode)) return read_end::cannot_read;
   // A name the sysop typed may be a FIFO or a device; ZQKCNF.BIN by default must be a file.
   if (!typed && !S_ISREG(walk.st.st_mode)) {

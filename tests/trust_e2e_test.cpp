@@ -191,6 +191,18 @@ TEST_F(TrustRows, BrokenSetupsAreRefusedOrRunAsTheBoardsUser) {
          ASSERT_EQ(mkfifo((top_ / "board/WAIT.CNF").c_str(), 0666), 0);
        },
        {}, "board", 1, "zqksetup: not reading WAIT.CNF: it is not a regular file\n"},
+      // A name the sysop typed may stand for a FIFO only where no one else could lay it.
+      {"root: a FIFO under the source name typed", true,
+       [&] {
+         unlink((top_ / "board/ZQK.CNF").c_str());
+         ASSERT_EQ(mkfifo((top_ / "board/ZQK.CNF").c_str(), 0666), 0);
+       },
+       {"ZQK.CNF", "ZQKCNF.BIN"}, "board", 1,
+       "zqksetup: not reading ZQK.CNF: it is not a regular file\n"},
+      {"sysop: a FIFO under the output name typed", false,
+       [&] { ASSERT_EQ(mkfifo((top_ / "board/ZQKCNF.BIN").c_str(), 0666), 0); },
+       {"ZQK.CNF", "ZQKCNF.BIN"}, "board", 1,
+       "zqksetup: not writing ZQKCNF.BIN: it is not a regular file\n"},
       {"root: a FIFO as the default output", true,
        [&] { ASSERT_EQ(mkfifo((top_ / "board/ZQKCNF.BIN").c_str(), 0666), 0); }, {}, "board", 1,
        "zqksetup: not writing ZQKCNF.BIN: it is not a regular file\n"},
@@ -584,6 +596,12 @@ TEST_F(TrustRows, ZqkshowReadsAsTheFilesUser) {
   ASSERT_EQ(mkfifo((top_ / "board/FIFO").c_str(), 0666), 0);
   ASSERT_EQ(rename((top_ / "board/FIFO").c_str(), (top_ / "board/ZQKCNF.BIN").c_str()), 0);
   program_result result = show({}, "board");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("zqkshow: not reading ZQKCNF.BIN: it is not a regular file\n"),
+            std::string::npos)
+      << result.errors;
+  // Typed, in the board's folder: the board's user laid it, so it is refused too.
+  result = show({"ZQKCNF.BIN"}, "board");
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.errors.find("zqkshow: not reading ZQKCNF.BIN: it is not a regular file\n"),
             std::string::npos)
