@@ -234,11 +234,11 @@ TEST(Check, WarnsWhereALineIsNotReadAsWritten) {
        at_line(line.flags_end) +
            "1: warning: a line of 5 dashes is no end mark, which takes six: it is read "
            "as master flag 0\n"},
+      // A flag line put in before the at-bulletin replacement moves every later line down
+      // by one: moved back, each fits its own row again, whatever rows follow.
       {"a line that looks out of step",
-       with_line(setting_line("at-bulletin replacement"), "Y",
-                 with_line(setting_line("text after numbers"), "GBR")),
-       with_line(setting_line("at-bulletin replacement"), "Y",
-                 with_line(setting_line("text after numbers"), "GBR")),
+       with_line(setting_line("at-bulletin replacement"), "Y\nGBR"),
+       with_line(setting_line("at-bulletin replacement"), "Y\nGBR"),
        at_line(setting_line("at-bulletin replacement")) +
            " warning: this line looks like a Y/N flag but was read as at-bulletin "
            "replacement; a line may be missing before it\n"},
