@@ -126,6 +126,17 @@ static void no_folder(setup_run& run, const source_place& place, const std::stri
   diag_help(run, "make the folder first (mkdir " + folder + "), or name one that exists");
 }
 
+// A new, empty file beside one whose name differs only in case is most often a slip.
+static void warn_other_case(setup_run& run, const source_place& place, const char* role,
+                            const std::string& name) {
+  const std::string other = other_case_name(name.c_str());
+  if (!other.empty()) {
+    diag_warning(run, place,
+                 "there is no " + name + ", so the run makes a new, empty " + role +
+                     "; did you mean " + other + "?");
+  }
+}
+
 // The same under the run's rule: the name walked as the step walks it, and what may be done
 // there judged as the user the run acts as, so that a check run as root tells no more than
 // that user could find out.
@@ -187,12 +198,7 @@ static bool predict_judged(setup_run& run, const source_place& place, const char
   }
   // Names in another case are looked for only where the user may list them.
   if (as != nullptr && !user_may(*as, walk.folder, folder, 4)) return false;
-  const std::string other = other_case_name(name.c_str());
-  if (!other.empty()) {
-    diag_warning(run, place,
-                 "there is no " + name + ", so the run makes a new, empty " + role +
-                     "; did you mean " + other + "?");
-  }
+  warn_other_case(run, place, role, name);
   return false;
 }
 
@@ -237,12 +243,7 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
                       std::strerror(errno));
     return true;
   }
-  const std::string other = other_case_name(name.c_str());
-  if (!other.empty()) {
-    diag_warning(run, place,
-                 "there is no " + name + ", so the run makes a new, empty " + role +
-                     "; did you mean " + other + "?");
-  }
+  warn_other_case(run, place, role, name);
   return false;
 }
 
