@@ -12,13 +12,24 @@ std::string named(const diagnostics& d, const std::string& file) {
   return terminal_text(d.folder + file);
 }
 
-// The files that include the innermost one, innermost first, as gcc names them.
-static std::string include_chain(const source_run& run) {
-  std::string chain;
+// The files that include the innermost one, innermost first, as gcc names them. The outer
+// files stand still while it is read, so the chain is built again only when they moved.
+static const std::string& include_chain(const source_run& run) {
+  diagnostics& d = *diag_of(run);
+  const std::size_t outer = run.depth - 1u;
+  bool stands = d.chain_lines.size() == outer;
+  for (std::size_t k = 0; stands && k < outer; ++k) {
+    stands = d.chain_lines[k] == run.include_stack[k].line_number;
+  }
+  if (stands) return d.chain;
+  std::string& chain = d.chain;
+  chain.clear();
+  d.chain_lines.clear();
+  for (std::size_t k = 0; k < outer; ++k) d.chain_lines.push_back(run.include_stack[k].line_number);
   for (int k = static_cast<int>(run.depth) - 2; k >= 0; --k) {
     const include_entry& entry = run.include_stack[k];
     chain += chain.empty() ? "In file included from " : ",\n                 from ";
-    chain += named(*diag_of(run), entry.name) + ":" + std::to_string(entry.line_number);
+    chain += named(d, entry.name) + ":" + std::to_string(entry.line_number);
   }
   if (!chain.empty()) chain += ":\n";
   return chain;

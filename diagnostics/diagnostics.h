@@ -43,6 +43,10 @@ struct diagnostics final : read_report {
   std::string piece;         // the piece read last, as in the file, without its LF
   unsigned piece_skip;       // bytes before line_buffer's first byte in piece
   std::string context;       // the file and include chain of the diagnostic printed last
+  // The include chain of the innermost file, built once per file: the outer files' line
+  // numbers it was built at, outermost first, tell whether it still stands.
+  std::string chain;
+  std::vector<unsigned> chain_lines;
   std::string explain_line;  // the map's line for the line read last, not yet ended
 
   item_position position;  // of the line read last
