@@ -61,7 +61,7 @@ const shape_row& row_of(line_shape shape) {
 static_assert(looked_tokens > first_plain_field && looked_tokens > 5);
 
 struct looked_line {
-  std::size_t count;  // every token, also past the ones kept, up to looked_tokens
+  std::size_t count;  // the tokens, up to looked_tokens
   char token[looked_tokens][32];
 };
 
@@ -76,11 +76,11 @@ looked_line tokens_of(const char* line) {
     while (*p != '\0' && blank(*p)) ++p;
     if (*p == '\0') break;
     std::size_t length = 0;
-    char* kept = looked.count < looked_tokens ? looked.token[looked.count] : nullptr;
+    char* const kept = looked.token[looked.count];
     bool quoted = false;
     while (*p != '\0' && (quoted || !blank(*p))) {
       if (*p == '"') quoted = !quoted;
-      if (kept != nullptr && length + 1 < sizeof looked.token[0]) kept[length++] = *p;
+      if (length + 1 < sizeof looked.token[0]) kept[length++] = *p;
       ++p;
     }
     ++looked.count;
