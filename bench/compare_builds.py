@@ -12,6 +12,7 @@
 # The file ids and the users' creation times come from the clock, so they are masked; zqkshow
 # reads the same file in both runs.
 import os, random, re, shutil, subprocess, sys, tempfile
+from random_sources import mutate_source, split_fuzz_input, without_file_ids
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 translate = sys.argv[1] != "--same-words"
@@ -87,11 +88,9 @@ def run(build, program, args, cwd):
     return p.returncode, out
 
 def masked(name, data):
-    data = bytearray(data)
     if name.endswith(".BIN") and len(data) >= 1078:
-        for k in range(11):
-            at = 651 + 7 * k + 2
-            data[at:at + 4] = b"\0\0\0\0"
+        data = without_file_ids(data)
+    data = bytearray(data)
     if len(data) == 4 * 128 and data[:3] == b"\3\0\6":  # a new user file
         for r in range(1, len(data) // 128):
             data[r * 128 + 32:r * 128 + 36] = b"\0\0\0\0"
@@ -151,39 +150,6 @@ def compare_show(label, args):
     differ(label + " zqkshow " + " ".join(args), run(old, "zqkshow", args, work),
            run(new, "zqkshow", args, work))
 
-def split_fuzz_input(data):
-    parts = data.split(b"\n#file\n")
-    files = {"ZQK.CNF": parts[0]}
-    for i, part in enumerate(parts[1:8], 1):
-        files["INC%d.CNF" % i] = part
-    return files
-
-def mutate_source(text):
-    lines = text.split(b"\n")
-    for _ in range(rng.randint(1, 4)):
-        if not lines:
-            lines.append(b"")
-        i = rng.randrange(len(lines))
-        choice = rng.randrange(8)
-        if choice == 0:
-            del lines[i]
-        elif choice == 1:
-            lines.insert(i, lines[rng.randrange(len(lines))])
-        elif choice == 2:
-            lines[i] = str(rng.choice([0, 1, 2, 19, 20, 21, 90, 91, 99, 100, 255, 256, 258, 299,
-                                       300, 32767, 32768, 65535, 70000, -1, -5])).encode()
-        elif choice == 3:
-            lines[i] = b"------"
-        elif choice == 4:
-            lines[i] = bytes(rng.randrange(1, 256) for _ in range(rng.randrange(12)))
-        elif choice == 5:
-            lines[i] = lines[i] + b" " + rng.choice([b"Y", b"N", b"@", b"$", b"&", b"|x", b"\"q r\""])
-        elif choice == 6:
-            lines[i] = lines[i][: rng.randrange(len(lines[i]) + 1)]
-        else:
-            lines[i] = rng.choice([b"ABCDEFGH", b"gbr", b"y", b"3 y", b"7 Hello", b"1 1 1200 E 3 D 0"])
-    return b"\n".join(lines)
-
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -201,7 +167,7 @@ bases = [example] + [split_fuzz_input(read(os.path.join(seeds, n))) for n in sor
 for n in range(count):
     files = dict(rng.choice(bases))
     main = next(iter(files))
-    files[main] = mutate_source(files[main])
+    files[main] = mutate_source(files[main], rng)
     made = compare_setup("random%d" % n, files)
     if made: compiled.append(made)
 

@@ -28,6 +28,8 @@ import subprocess
 import sys
 import tempfile
 
+from random_sources import mutate_source, split_fuzz_input, without_file_ids
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WARNING = re.compile(r"^[^ :][^:]*:\d+(?::\d+)?: warning: (.*)$")
 
@@ -173,55 +175,15 @@ def mutated_sources(count, seed):
         with open(path, "rb") as f:
             return f.read()
 
-    def split(data):
-        parts = data.split(b"\n#file\n")
-        files = {"ZQK.CNF": parts[0]}
-        for i, part in enumerate(parts[1:8], 1):
-            files["INC%d.CNF" % i] = part
-        return files
-
     bases = [{"ZQK.CNF": read(os.path.join(ROOT, "examples/ZQK.CNF")),
               "PORTS.CNF": read(os.path.join(ROOT, "examples/PORTS.CNF"))}]
-    bases += [split(read(os.path.join(seeds, n))) for n in sorted(os.listdir(seeds))]
+    bases += [split_fuzz_input(read(os.path.join(seeds, n))) for n in sorted(os.listdir(seeds))]
     out = []
     for _ in range(count):
         files = dict(rng.choice(bases))
-        lines = files["ZQK.CNF"].split(b"\n")
-        for _ in range(rng.randint(1, 4)):
-            if not lines:
-                lines.append(b"")
-            i = rng.randrange(len(lines))
-            choice = rng.randrange(8)
-            if choice == 0:
-                del lines[i]
-            elif choice == 1:
-                lines.insert(i, lines[rng.randrange(len(lines))])
-            elif choice == 2:
-                lines[i] = str(rng.choice([0, 1, 2, 19, 20, 21, 90, 91, 99, 100, 255, 256, 258,
-                                           299, 300, 32767, 32768, 65535, 70000, -1, -5])).encode()
-            elif choice == 3:
-                lines[i] = b"------"
-            elif choice == 4:
-                lines[i] = bytes(rng.randrange(1, 256) for _ in range(rng.randrange(12)))
-            elif choice == 5:
-                lines[i] = lines[i] + b" " + rng.choice([b"Y", b"N", b"@", b"$", b"&", b"|x",
-                                                         b"\"q r\""])
-            elif choice == 6:
-                lines[i] = lines[i][: rng.randrange(len(lines[i]) + 1)]
-            else:
-                lines[i] = rng.choice([b"ABCDEFGH", b"gbr", b"y", b"3 y", b"7 Hello",
-                                       b"1 1 1200 E 3 D 0"])
-        files["ZQK.CNF"] = b"\n".join(lines)
+        files["ZQK.CNF"] = mutate_source(files["ZQK.CNF"], rng)
         out.append(files)
     return out
-
-
-def without_file_ids(data):
-    data = bytearray(data)
-    for k in range(11):
-        at = 651 + 7 * k + 2
-        data[at:at + 4] = b"\0\0\0\0"
-    return bytes(data)
 
 
 def try_one(files, tools):

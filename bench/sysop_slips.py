@@ -22,6 +22,8 @@ import subprocess
 import sys
 import tempfile
 
+from random_sources import without_file_ids
+
 DIAGNOSTIC = re.compile(r"^(?P<file>[^ :][^:]*):(?P<line>\d+)(?::(?P<col>\d+))?: (?P<kind>error|warning|note): (?P<text>.*)$")
 # What says what to do at the line: a fix, the value against its limits, a cause, a reading.
 ACTIONABLE = re.compile(
@@ -136,18 +138,10 @@ def apply(folder, slip):
             f.write(b"\3\0\6" + b"\0" * 509)
 
 
-def masked(data):
-    data = bytearray(data)
-    for k in range(11):
-        at = 651 + 7 * k + 2
-        data[at:at + 4] = b"\0\0\0\0"
-    return bytes(data)
-
-
 def compiled(build, folder):
     subprocess.run([os.path.join(build, "zqksetup")], cwd=folder, capture_output=True)
     path = os.path.join(folder, "ZQKCNF.BIN")
-    return masked(open(path, "rb").read()) if os.path.exists(path) else None
+    return without_file_ids(open(path, "rb").read()) if os.path.exists(path) else None
 
 
 def main():
@@ -217,7 +211,7 @@ def main():
                 unsound += 1
             made = os.path.join(plain_folder, "ZQKCNF.BIN")
             changed = check.returncode == 0 and os.path.exists(made) and \
-                masked(open(made, "rb").read()) != original
+                without_file_ids(open(made, "rb").read()) != original
             is_silent = check.returncode == 0 and not warned and changed
             silent += is_silent
             if check.returncode == 0 and not warned and not changed:

@@ -210,26 +210,6 @@ void path_walk::close_all() {
   target = folder = root = -1;
 }
 
-void path_walk::copy_from(const path_walk& other) {
-  close_all();
-  folder = other.folder >= 0 ? fcntl(other.folder, F_DUPFD_CLOEXEC, 3) : -1;
-  target = other.target < 0             ? -1
-           : other.target == other.folder ? folder
-                                          : fcntl(other.target, F_DUPFD_CLOEXEC, 3);
-  root = other.root >= 0 ? fcntl(other.root, F_DUPFD_CLOEXEC, 3) : -1;
-  name = other.name;
-  shown = other.shown;
-  exists = other.exists;
-  st = other.st;
-  controllers = other.controllers;
-  content = other.content;
-  chain = other.chain;
-  reachable = other.reachable;
-  rooted = other.rooted;
-  error = other.error;
-  why = other.why;
-}
-
 // The members of gid: those whose primary group it is and those it lists.
 static bool group_members(gid_t gid, std::vector<uid_t>& members) {
   members.clear();

@@ -78,8 +78,6 @@ struct path_walk {
   path_walk(const path_walk&) = delete;
   path_walk& operator=(const path_walk&) = delete;
   ~path_walk();
-  // A copy with descriptors of its own.
-  void copy_from(const path_walk& other);
   void close_all();
 };
 

@@ -24,9 +24,7 @@ static output_kind where_output_goes(const trust_run& trust, const char* name,
   if (!walk_path(trust.cwd, name, walk, nullptr, false) && walk.error != ELOOP) {
     return output_kind::walked;
   }
-  controller_set laid = walk.controllers;
-  laid.merge(walk.content);
-  if (!laid.unsafe.empty() || !laid.only(trust.self)) return output_kind::walked;
+  if (!typed_may_wait(trust, walk)) return output_kind::walked;
   const int fd = open(name, O_PATH | O_CLOEXEC);
   if (fd < 0) return output_kind::walked;
   struct stat st {};

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "io/dos_handles.h"
 #include "io/path_trust.h"
 #include "layout/file_table.h"
 #include "setup/output_file.h"
@@ -117,9 +116,7 @@ static std::string folder_of(const std::string& name) {
   return slash == 0 ? "/" : name.substr(0, slash);
 }
 
-// What the data-file step will meet with name: nothing to say, a file that is made where
-// one in another case was meant, or a failure, which the run would only meet after
-// replacing the compiled file. Says it at the file-table line; true when the step fails.
+// A new file's folder that is not there, with the way out.
 static void no_folder(setup_run& run, const source_place& place, const std::string& what,
                       const std::string& folder) {
   diag_error_at(run, place, what + " cannot be made: there is no folder " + folder);
@@ -137,11 +134,18 @@ static void warn_other_case(setup_run& run, const source_place& place, const cha
   }
 }
 
-// The same under the run's rule: the name walked as the step walks it, and what may be done
-// there judged as the user the run acts as, so that a check run as root tells no more than
-// that user could find out.
-static bool predict_judged(setup_run& run, const source_place& place, const char* role,
-                           const std::string& name) {
+// What the data-file step will meet with name: nothing to say, a file that is made where
+// one in another case was meant, or a failure, which the run would only meet after
+// replacing the compiled file. Says it at the file-table line; true when the step fails.
+// The name is walked as the step walks it, and what may be done there judged as the user
+// the run acts as, so that a check run as root tells no more than that user could find out.
+static bool predict_data_file(setup_run& run, std::size_t entry, const char* role,
+                              const std::string& name) {
+  const source_place& place = diag_of(run)->file_table_places[entry];
+  if (name.empty()) {
+    diag_error_at(run, place, std::string("the ") + role + " has no name, so it cannot be made");
+    return true;
+  }
   trust_run& trust = *run.trust;
   const std::string what = std::string("the ") + role + " " + name;
   if (trust.foreseen) {
@@ -198,51 +202,6 @@ static bool predict_judged(setup_run& run, const source_place& place, const char
   }
   // Names in another case are looked for only where the user may list them.
   if (as != nullptr && !user_may(*as, walk.folder, folder, 4)) return false;
-  warn_other_case(run, place, role, name);
-  return false;
-}
-
-static bool predict_data_file(setup_run& run, std::size_t entry, const char* role,
-                              const std::string& name) {
-  diagnostics& d = *diag_of(run);
-  const source_place& place = d.file_table_places[entry];
-  const std::string what = std::string("the ") + role + " " + name;
-  struct stat st {};
-  if (name.empty()) {
-    diag_error_at(run, place, std::string("the ") + role + " has no name, so it cannot be made");
-    return true;
-  }
-  if (run.trust != nullptr) return predict_judged(run, place, role, name);
-  if (lstat(name.c_str(), &st) == 0) {
-    // It exists: the step opens it for reading and writing, as the board will.
-    const int fd = dos_open(name.c_str(), dos_read_write);
-    if (fd >= 0) {
-      dos_close(fd);
-      return false;
-    }
-    const int error = errno;
-    diag_error_at(run, place,
-                  what + " exists but cannot be opened for reading and writing: " +
-                      (S_ISLNK(st.st_mode)  ? std::string("it is a symbolic link")
-                       : S_ISREG(st.st_mode) ? std::string(std::strerror(error))
-                                             : std::string("it is no regular file")));
-    return true;
-  }
-  if (errno != ENOENT) {
-    diag_error_at(run, place, what + " cannot be made: " + std::strerror(errno));
-    return true;
-  }
-  const std::string folder = folder_of(name);
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    no_folder(run, place, what, folder);
-    return true;
-  }
-  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    diag_error_at(run, place,
-                  what + " cannot be made: the folder " + folder + " may not be written: " +
-                      std::strerror(errno));
-    return true;
-  }
   warn_other_case(run, place, role, name);
   return false;
 }

@@ -105,16 +105,7 @@ bool load_config_file(const char* name, loaded_config& loaded, std::FILE* out, s
   // than reading the file.
   loaded.bytes.reset(new unsigned char[room]);
   std::size_t size = 0;
-  read_end end = read_end::read;
-  if (show_trust != nullptr) {
-    end = read_judged(name, typed, loaded.bytes.get(), room, size, errors);
-  } else if (std::FILE* in = std::fopen(name, "rb")) {
-    size = std::fread(loaded.bytes.get(), 1, room, in);
-    if (std::ferror(in) != 0) end = read_end::cannot_read;
-    std::fclose(in);
-  } else {
-    end = read_end::cannot_open;
-  }
+  const read_end end = read_judged(name, typed, loaded.bytes.get(), room, size, errors);
   if (end == read_end::cannot_open || end == read_end::refused) {
     std::fprintf(errors, "zqkshow: cannot open %s\n", terminal_text(name).c_str());
     return false;

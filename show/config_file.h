@@ -14,8 +14,8 @@ struct loaded_config {
 
 struct trust_run;
 
-// From now on every file is read by the run's rule of whom it acts as: walked from the
-// current folder, judged, and read as its one controller (see io/path_trust.h).
+// The run's rule of whom it acts as, given before the first read: every file is walked
+// from the current folder, judged, and read as its one controller (see io/path_trust.h).
 void judge_reads_by(trust_run* run);
 
 // Reads and checks the file name. False, with one "zqkshow: ..." line on errors, when it

@@ -18,16 +18,7 @@ for tool in nano script; do
   fi
 done
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/zqk-nano.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "nano_syntax_test: $*" >&2
-  exit 1
-}
-
-prefix=${installed_at:-$scratch/usr}
-[ -n "$installed_at" ] || "$1" --install "$2" --prefix "$prefix" >/dev/null ||
-  fail "cmake --install failed"
+. "$(dirname "$0")/install_scratch.sh"
 rc=$prefix/share/nano/zqkcnf.nanorc
 [ -f "$rc" ] || fail "the install has no share/nano/zqkcnf.nanorc"
 mkdir "$scratch/home" "$scratch/board"

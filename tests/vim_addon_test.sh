@@ -26,16 +26,7 @@ if ! "$vim" -N -u NONE -i NONE -es -c 'if !has("quickfix") | cquit | endif' -c '
   exit 77
 fi
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/zqk-vim.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "vim_addon_test: $*" >&2
-  exit 1
-}
-
-prefix=${installed_at:-$scratch/usr}
-[ -n "$installed_at" ] || "$1" --install "$2" --prefix "$prefix" >/dev/null ||
-  fail "cmake --install failed"
+. "$(dirname "$0")/install_scratch.sh"
 pack=$prefix/share/vim/vimfiles/pack/zqknet-tools/start/zqkcnf
 for f in ftdetect/zqkcnf.vim syntax/zqkcnf.vim compiler/zqksetup.vim; do
   [ -f "$pack/$f" ] || fail "the install has no $pack/$f"
