@@ -322,8 +322,8 @@ static std::string joined(const std::string& folder, const std::string& name) {
 }
 
 // What entering entry (open as fd, st) of folder adds to set.
-static bool enter_entry(controller_set& set, const walk_folder& folder, int fd,
-                        const struct stat& st, const std::string& shown, std::string& why) {
+static void enter_entry(controller_set& set, const walk_folder& folder, int fd,
+                        const struct stat& st, const std::string& shown) {
   const bool sticky = (folder.st.st_mode & S_ISVTX) != 0;
   if (!sticky) set.merge(folder.writers);
   if (st.st_uid != 0) {
@@ -333,8 +333,6 @@ static bool enter_entry(controller_set& set, const walk_folder& folder, int fd,
     if (!writes_folder) set.add(st.st_uid, "the owner of " + shown);
   }
   if (is_remote(fd) && !set.users.empty() && set.remote.empty()) set.remote = shown;
-  (void)why;
-  return true;
 }
 
 static bool open_folder_state(walk_folder& folder, int fd, const std::string& shown,
@@ -428,8 +426,8 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
       cwd.reachable = false;
     cwd.chain.push_back(id_of(levels[i].st));
     if (i == 0) continue;
-    ok = enter_entry(cwd.controllers, folder, levels[i].fd, levels[i].st, names[i], why) &&
-         open_folder_state(folder, fcntl(levels[i].fd, F_DUPFD_CLOEXEC, 3), names[i], why);
+    enter_entry(cwd.controllers, folder, levels[i].fd, levels[i].st, names[i]);
+    ok = open_folder_state(folder, fcntl(levels[i].fd, F_DUPFD_CLOEXEC, 3), names[i], why);
   }
   if (ok && (folder.st.st_mode & S_ISVTX) == 0) cwd.controllers.merge(folder.writers);
   cwd.folder = fcntl(levels.back().fd, F_DUPFD_CLOEXEC, 3);
@@ -545,10 +543,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
       close(fd);
       return fail(walk, error, "cannot look at " + shown);
     }
-    if (!enter_entry(walk.controllers, folder, fd, st, shown, why)) {
-      close(fd);
-      return fail(walk, EIO, why);
-    }
+    enter_entry(walk.controllers, folder, fd, st, shown);
     if (S_ISLNK(st.st_mode) && (follow_last || !parts.empty())) {
       // A link of /proc names an open file, not a path: nothing to walk.
       char text[4096];
