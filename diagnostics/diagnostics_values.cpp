@@ -45,11 +45,21 @@ static std::string as_in_line(const source_place& place, const char* text) {
   return in_line;
 }
 
-static void check_number(source_run& run, const source_place& place, const char* text,
+// place_of gives where the number stands; it is asked only when there is a warning, as
+// most numbers have none.
+template <class Place>
+static void check_number(source_run& run, const Place& place_of, const char* text,
                          number_width width) {
   const number_prefix number = read_number_prefix(text);
   const long long exact = number.exact;
   const int value = static_cast<std::int16_t>(number.value);
+  const char* p = number.end;
+  const bool trailing = *p != '\0' && !(*p == '\n' && p[1] == '\0');
+  const bool too_wide = width == number_width::u8
+                            ? exact < 0 || exact > 255
+                            : exact < -32768 || exact > (width == number_width::i16 ? 32767 : 65535);
+  if (number.has_digits && !trailing && !too_wide) return;
+  const source_place place = place_of();
   const std::string written = as_in_line(place, text);
   // The quoted text never comes first, nor a number after it before a colon: editors take
   // a line like '"10O" is read as 10: ...' for file 10O, line 10.
@@ -57,19 +67,17 @@ static void check_number(source_run& run, const source_place& place, const char*
     diag_warning(run, place, "no number in \"" + written + "\", so it is read as 0");
     return;
   }
-  const char* p = number.end;
-  if (*p != '\0' && !(*p == '\n' && p[1] == '\0')) {
+  if (trailing) {
     diag_warning(run, place,
                  "the number \"" + written + "\" is read as " + std::to_string(value) +
                      ", the characters after its digits ignored");
   }
+  if (!too_wide) return;
   if (width == number_width::u8) {
-    if (exact < 0 || exact > 255) {
-      diag_warning(run, place,
-                   std::to_string(exact) + " does not fit the 8-bit field: its low 8 bits, " +
-                       std::to_string(static_cast<unsigned>(value) & 0xFFu) + ", are stored");
-    }
-  } else if (exact < -32768 || exact > (width == number_width::i16 ? 32767 : 65535)) {
+    diag_warning(run, place,
+                 std::to_string(exact) + " does not fit the 8-bit field: its low 8 bits, " +
+                     std::to_string(static_cast<unsigned>(value) & 0xFFu) + ", are stored");
+  } else {
     diag_warning(
         run, place,
         std::to_string(exact) + " wraps at 16 bits: it is read as " + std::to_string(value));
@@ -96,25 +104,31 @@ void diag_number(source_run& run, const char* text) {
   const number_width width = d.line_words.width;
   const std::string value = stored_number(text, width);
   if (d.explain != nullptr && value != trimmed(run.line_buffer)) explain_read_as(d, value);
-  source_place place = current_place(run);
-  std::size_t offset = 0;
-  if (offset_in_line(run, text, offset)) {
-    while (run.line_buffer[offset] == ' ' || run.line_buffer[offset] == '\t') ++offset;
-    place = marked(place, d.piece_skip, offset, word_bytes(run.line_buffer + offset));
-  }
-  check_number(run, place, text, width);
+  const auto place_of = [&run, &d, text] {
+    source_place place = current_place(run);
+    std::size_t offset = 0;
+    if (offset_in_line(run, text, offset)) {
+      while (run.line_buffer[offset] == ' ' || run.line_buffer[offset] == '\t') ++offset;
+      place = marked(place, d.piece_skip, offset, word_bytes(run.line_buffer + offset));
+    }
+    return place;
+  };
+  check_number(run, place_of, text, width);
 }
 
 void diag_token_number(source_run& run, const char* token, number_width width) {
   if (!diag_of(run) || token[0] == '\0') return;
   const diagnostics& d = *diag_of(run);
-  source_place place = d.values_earlier ? d.values_place : current_place(run);
-  std::size_t offset = 0;
-  if (offset_in_line(run, token, offset)) {
-    place =
-        marked(place, d.values_earlier ? d.values_skip : d.piece_skip, offset, std::strlen(token));
-  }
-  check_number(run, place, token, width);
+  const auto place_of = [&run, &d, token] {
+    source_place place = d.values_earlier ? d.values_place : current_place(run);
+    std::size_t offset = 0;
+    if (offset_in_line(run, token, offset)) {
+      place = marked(place, d.values_earlier ? d.values_skip : d.piece_skip, offset,
+                     std::strlen(token));
+    }
+    return place;
+  };
+  check_number(run, place_of, token, width);
 }
 
 // The byte a cut stopped at, in words.
