@@ -62,15 +62,16 @@ static bool same_rule(const foreseen_data_file& file, const trust_run& trust) {
          file.limited == trust.limited && file.user == trust.user.uid;
 }
 
-// The check's walk of this very name, when the step would walk it just so now; else none.
+// The check's walk of this very name, when the step would walk it so now, or judged by a
+// user who could search every folder on its way where the step judges by no one; else none.
 static foreseen_data_file* foreseen_walk(foreseen_data_files* foreseen, std::size_t order,
                                          const char* name, const user_ids* judged,
                                          const trust_run& trust) {
   // A file made since may be what a later name leads to.
   if (foreseen == nullptr || foreseen->made) return nullptr;
   foreseen_data_file& file = foreseen->file[order];
-  if (!file.walked || file.name != name || file.judged != judged || !same_rule(file, trust))
-    return nullptr;
+  if (!file.walked || file.name != name || !same_rule(file, trust)) return nullptr;
+  if (file.judged != judged && (judged != nullptr || !file.walk.reachable)) return nullptr;
   return &file;
 }
 
