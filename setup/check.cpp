@@ -149,13 +149,12 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
   const auto acting_as = [&trust]() -> const user_ids* {
     return trust.have_user || trust.limited ? &trust.user : nullptr;
   };
-  if (trust.foreseen) {
-    // A check's refusal may decide whom the run acts as: its size is told first, as before.
-    if (ident && !name.empty()) {
-      path_walk sized;
-      if (walk_path(trust.cwd, name.c_str(), sized, acting_as(), false))
-        check_ident_size(run, name, sized);
-    }
+  // A check's refusal below may decide whom the run acts as; the size is told before it,
+  // judged as the run acts now.
+  if (trust.foreseen && ident && !name.empty()) {
+    path_walk sized;
+    if (walk_path(trust.cwd, name.c_str(), sized, acting_as(), false))
+      check_ident_size(run, name, sized);
   }
   if (name.empty()) {
     diag_error_at(run, place, std::string("the ") + role + " has no name, so it cannot be made");
