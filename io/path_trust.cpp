@@ -175,10 +175,14 @@ static bool in_groups(const user_ids& user, gid_t gid) {
 // entry that matches (one granting is enough), else the others' bits; the mask bounds the
 // group class.
 bool user_may(const user_ids& user, int path_fd, const struct stat& st, int want) {
+  const unsigned mode = st.st_mode;
+  const unsigned wanted = static_cast<unsigned>(want);
+  if (user.uid == st.st_uid) return ((mode >> 6) & wanted) == wanted;
+  // With an ACL the group bits are its mask, which bounds every entry but the owner's and
+  // the others': when neither those bits nor the others' grant it, no entry can.
+  if (((mode >> 3) & wanted) != wanted && (mode & wanted) != wanted) return false;
   std::vector<acl_entry> acl;
   if (!read_acl(path_fd, st, acl)) return false;
-  const unsigned mode = st.st_mode;
-  if (user.uid == st.st_uid) return ((mode >> 6) & want) == static_cast<unsigned>(want);
   const acl_entry* mask = find_tag(acl, acl_mask);
   const unsigned limit = mask != nullptr ? mask->perm : 7u;
   for (const acl_entry& e : acl)
@@ -251,6 +255,9 @@ static bool add_writers(controller_set& set, int fd, const struct stat& st,
     if (set.unsafe.empty()) set.unsafe = "others may write " + shown;
     return true;
   }
+  // The group bits are an ACL's mask, which bounds all its entries but the owner's: without
+  // their write bit no one else may write, whatever the ACL holds.
+  if ((st.st_mode & S_IWGRP) == 0) return true;
   std::vector<acl_entry> acl;
   if (!read_acl(fd, st, acl)) {
     why = "cannot read the ACL of " + shown + ": " + std::strerror(errno);
@@ -307,6 +314,9 @@ struct walk_folder {
   struct stat st {};
   std::string shown;
   controller_set writers;
+  // The file system last asked about, by device: every entry on it is of its type.
+  mutable dev_t asked_dev = 0;
+  mutable bool asked = false, asked_remote = false;
 
   walk_folder() = default;
   walk_folder(const walk_folder&) = delete;
@@ -332,16 +342,25 @@ static void enter_entry(controller_set& set, const walk_folder& folder, int fd,
         !sticky && look_up_user(st.st_uid, owner) && user_may(owner, folder.fd, folder.st, 3);
     if (!writes_folder) set.add(st.st_uid, "the owner of " + shown);
   }
-  if (is_remote(fd) && !set.users.empty() && set.remote.empty()) set.remote = shown;
+  if (set.users.empty() || !set.remote.empty()) return;
+  if (!folder.asked || folder.asked_dev != st.st_dev) {
+    folder.asked_remote = is_remote(fd);
+    folder.asked_dev = st.st_dev;
+    folder.asked = true;
+  }
+  if (folder.asked_remote) set.remote = shown;
 }
 
+// st, when given, is what fd was found to be a moment before.
 static bool open_folder_state(walk_folder& folder, int fd, const std::string& shown,
-                              std::string& why) {
+                              std::string& why, const struct stat* st = nullptr) {
   if (folder.fd >= 0) close(folder.fd);
   folder.fd = fd;
   folder.shown = shown;
   folder.writers = {};
-  if (fstat(fd, &folder.st) != 0) {
+  if (st != nullptr && fd >= 0) {
+    folder.st = *st;
+  } else if (fstat(fd, &folder.st) != 0) {
     why = "cannot look at " + shown + ": " + std::strerror(errno);
     return false;
   }
@@ -369,11 +388,15 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   int fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   bool reached_root = true;
   const auto close_levels = [&] {
-    for (const level& l : levels) close(l.fd);
+    for (const level& l : levels)
+      if (l.fd >= 0) close(l.fd);
   };
+  // The folder above, as it was looked at to see whether it is "/" itself.
+  struct stat above {};
+  bool above_seen = false;
   for (;;) {
-    level l{fd, {}};
-    if (fd < 0 || fstat(fd, &l.st) != 0) {
+    level l{fd, above};
+    if (fd < 0 || (!above_seen && fstat(fd, &l.st) != 0)) {
       const int error = errno;
       if (fd >= 0) close(fd);
       close_levels();
@@ -388,8 +411,8 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
       reached_root = false;
       break;
     }
-    struct stat up_st {};
-    if (up >= 0 && fstat(up, &up_st) == 0 && id_of(up_st) == id_of(l.st)) {
+    above_seen = up >= 0 && fstat(up, &above) == 0;
+    if (above_seen && id_of(above) == id_of(l.st)) {
       close(up);
       break;
     }
@@ -417,7 +440,8 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   if (!reached_root) names.assign(levels.size(), cwd.shown);
   if (levels[0].st.st_uid != 0)
     cwd.controllers.add(levels[0].st.st_uid, "the owner of " + names[0]);
-  bool ok = open_folder_state(folder, fcntl(levels[0].fd, F_DUPFD_CLOEXEC, 3), names[0], why);
+  bool ok = open_folder_state(folder, fcntl(levels[0].fd, F_DUPFD_CLOEXEC, 3), names[0], why,
+                              &levels[0].st);
   for (std::size_t i = 0; ok && i < levels.size(); ++i) {
     // The top of a walk that stopped below "/" is where this run itself stands without
     // searching it (a private TMPDIR): only the folders below it must be searchable.
@@ -427,7 +451,12 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
     cwd.chain.push_back(id_of(levels[i].st));
     if (i == 0) continue;
     enter_entry(cwd.controllers, folder, levels[i].fd, levels[i].st, names[i]);
-    ok = open_folder_state(folder, fcntl(levels[i].fd, F_DUPFD_CLOEXEC, 3), names[i], why);
+    // The folders between "/" and the current one are the walk's own from here; those two
+    // are kept beyond it.
+    const bool kept = i + 1 == levels.size();
+    ok = open_folder_state(folder, kept ? fcntl(levels[i].fd, F_DUPFD_CLOEXEC, 3) : levels[i].fd,
+                           names[i], why, &levels[i].st);
+    if (!kept) levels[i].fd = -1;
   }
   if (ok && (folder.st.st_mode & S_ISVTX) == 0) cwd.controllers.merge(folder.writers);
   cwd.folder = fcntl(levels.back().fd, F_DUPFD_CLOEXEC, 3);
@@ -498,7 +527,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     walk.controllers = cwd.controllers;
     walk.chain = cwd.chain;
     walk.rooted = cwd.rooted;
-    if (!open_folder_state(folder, fcntl(cwd.folder, F_DUPFD_CLOEXEC, 3), cwd.shown, why))
+    if (!open_folder_state(folder, fcntl(cwd.folder, F_DUPFD_CLOEXEC, 3), cwd.shown, why, &cwd.st))
       return fail(walk, EIO, why);
     folder.shown = ".";
   }
@@ -558,7 +587,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     }
     if (S_ISDIR(st.st_mode) && !parts.empty()) {
       walk.chain.push_back(id_of(st));
-      if (!open_folder_state(folder, fd, shown, why)) return fail(walk, EIO, why);
+      if (!open_folder_state(folder, fd, shown, why, &st)) return fail(walk, EIO, why);
       continue;
     }
     if (!S_ISDIR(st.st_mode) && !parts.empty()) {
