@@ -633,11 +633,8 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   return true;
 }
 
-int open_judged(int path_fd, const struct stat& judged, int flags) {
-  // A plain file never waits to open, unless another holds a lease on it: its owner
-  // could then keep the run waiting. Without waiting the open fails instead.
-  if (S_ISREG(judged.st_mode)) flags |= O_NONBLOCK;
-  const int fd = open(fd_path(path_fd).c_str(), flags | O_CLOEXEC | O_NOCTTY);
+// The open that follows a judgement: fd, when it is the file judged, else -1 with EXDEV.
+static int judged_or_closed(int fd, const struct stat& judged, struct stat* opened) {
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !(id_of(st) == id_of(judged))) {
@@ -645,7 +642,36 @@ int open_judged(int path_fd, const struct stat& judged, int flags) {
     errno = EXDEV;
     return -1;
   }
+  if (opened != nullptr) *opened = st;
   return fd;
+}
+
+// A plain file never waits to open, unless another holds a lease on it: its owner could
+// then keep the run waiting. Without waiting the open fails instead.
+static int open_flags(const struct stat& judged, int flags) {
+  return flags | (S_ISREG(judged.st_mode) ? O_NONBLOCK : 0) | O_CLOEXEC | O_NOCTTY;
+}
+
+int open_judged(int path_fd, const struct stat& judged, int flags) {
+  return judged_or_closed(open(fd_path(path_fd).c_str(), open_flags(judged, flags)), judged,
+                          nullptr);
+}
+
+int open_judged_at(const path_walk& place, int path_fd, const struct stat& judged, int flags,
+                   struct stat* opened) {
+  // Where no one but root and this run's user may change what the last name is, it is
+  // opened by that name, which costs the kernel less than the descriptor's link.
+  if (place.folder >= 0 && place.name != "." && place.controllers.only(geteuid())) {
+    return judged_or_closed(
+        openat(place.folder, place.name.c_str(), open_flags(judged, flags) | O_NOFOLLOW), judged,
+        opened);
+  }
+  return judged_or_closed(open(fd_path(path_fd).c_str(), open_flags(judged, flags)), judged,
+                          opened);
+}
+
+int open_walked(const path_walk& walk, int flags, struct stat* opened) {
+  return open_judged_at(walk, walk.target, walk.st, flags, opened);
 }
 
 // --- privileges -----------------------------------------------------------------------
@@ -997,15 +1023,7 @@ int open_for_reading(const trust_run& run, const char* name, bool typed, struct 
     errno = EINVAL;
     return -1;
   }
-  const int fd = open_judged(walk.target, walk.st, O_RDONLY | (typed ? 0 : O_NONBLOCK));
-  if (fd < 0) return -1;
-  if (fstat(fd, &st) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
+  return open_walked(walk, O_RDONLY | (typed ? 0 : O_NONBLOCK), &st);
 }
 
 bool choose_reader(trust_run& run, const path_walk& walk, controller_set::member& who,

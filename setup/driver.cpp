@@ -88,7 +88,7 @@ static bool old_output_holds_unconverted_mail(setup_run& run) {
   if (readable && run.trust != nullptr && run.trust->have_user && !run.trust->dropped) {
     readable = user_may(run.trust->user, path_fd, st, 4);
   }
-  const int fd = readable ? open_judged(path_fd, st, O_RDONLY | O_NONBLOCK) : -1;
+  const int fd = readable ? open_output(run, path_fd, st, O_RDONLY | O_NONBLOCK) : -1;
   close(path_fd);
   if (fd < 0) return false;
   // Straight from the descriptor: the header is all that is read.

@@ -15,6 +15,9 @@ struct setup_run;
 // the run judged; -1 when it is not there or is no walked file.
 int look_at_output(setup_run& run, struct stat& st);
 
+// The real open of the output looked at as path_fd (st), by its judged place.
+int open_output(setup_run& run, int path_fd, const struct stat& st, int flags);
+
 // Records which file the output name stands for now (links followed).
 void note_output_identity(setup_run& run);
 
