@@ -311,6 +311,7 @@ static bool is_proc(int fd) {
 // The folder the walk stands in, with those who may write it.
 struct walk_folder {
   int fd = -1;
+  bool owned = true;  // closed when the walk moves on
   struct stat st {};
   std::string shown;
   controller_set writers;
@@ -322,7 +323,7 @@ struct walk_folder {
   walk_folder(const walk_folder&) = delete;
   walk_folder& operator=(const walk_folder&) = delete;
   ~walk_folder() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0 && owned) close(fd);
   }
 };
 
@@ -353,9 +354,11 @@ static void enter_entry(controller_set& set, const walk_folder& folder, int fd,
 
 // st, when given, is what fd was found to be a moment before.
 static bool open_folder_state(walk_folder& folder, int fd, const std::string& shown,
-                              std::string& why, const struct stat* st = nullptr) {
-  if (folder.fd >= 0) close(folder.fd);
+                              std::string& why, const struct stat* st = nullptr,
+                              bool owned = true) {
+  if (folder.fd >= 0 && folder.owned) close(folder.fd);
   folder.fd = fd;
+  folder.owned = owned;
   folder.shown = shown;
   folder.writers = {};
   if (st != nullptr && fd >= 0) {
@@ -440,8 +443,8 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   if (!reached_root) names.assign(levels.size(), cwd.shown);
   if (levels[0].st.st_uid != 0)
     cwd.controllers.add(levels[0].st.st_uid, "the owner of " + names[0]);
-  bool ok = open_folder_state(folder, fcntl(levels[0].fd, F_DUPFD_CLOEXEC, 3), names[0], why,
-                              &levels[0].st);
+  // The levels keep their descriptors; the walk only borrows them.
+  bool ok = open_folder_state(folder, levels[0].fd, names[0], why, &levels[0].st, false);
   for (std::size_t i = 0; ok && i < levels.size(); ++i) {
     // The top of a walk that stopped below "/" is where this run itself stands without
     // searching it (a private TMPDIR): only the folders below it must be searchable.
@@ -451,18 +454,19 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
     cwd.chain.push_back(id_of(levels[i].st));
     if (i == 0) continue;
     enter_entry(cwd.controllers, folder, levels[i].fd, levels[i].st, names[i]);
-    // The folders between "/" and the current one are the walk's own from here; those two
-    // are kept beyond it.
-    const bool kept = i + 1 == levels.size();
-    ok = open_folder_state(folder, kept ? fcntl(levels[i].fd, F_DUPFD_CLOEXEC, 3) : levels[i].fd,
-                           names[i], why, &levels[i].st);
-    if (!kept) levels[i].fd = -1;
+    ok = open_folder_state(folder, levels[i].fd, names[i], why, &levels[i].st, false);
   }
   if (ok && (folder.st.st_mode & S_ISVTX) == 0) cwd.controllers.merge(folder.writers);
-  cwd.folder = fcntl(levels.back().fd, F_DUPFD_CLOEXEC, 3);
-  // "/" as the walk up found it, for absolute names: by its name an emulator may give
-  // another folder.
-  cwd.root = reached_root ? fcntl(levels.front().fd, F_DUPFD_CLOEXEC, 3) : -1;
+  // The current folder, and "/" as the walk up found it, for absolute names: by its name
+  // an emulator may give another folder. Both are kept beyond the walk.
+  cwd.folder = levels.back().fd;
+  levels.back().fd = -1;
+  if (reached_root) {
+    cwd.root = levels.size() > 1 ? levels.front().fd : fcntl(cwd.folder, F_DUPFD_CLOEXEC, 3);
+    if (levels.size() > 1) levels.front().fd = -1;
+  } else {
+    cwd.root = -1;
+  }
   cwd.rooted = reached_root;
   cwd.target = cwd.folder;
   cwd.st = levels.back().st;
