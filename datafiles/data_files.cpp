@@ -48,13 +48,42 @@ static bool record_created(data_file_state& state, int fd, int folder_fd, const 
   return true;
 }
 
+void note_rule_state(foreseen_data_file& file, const trust_run& trust) {
+  file.have_user = trust.have_user;
+  file.dropped = trust.dropped;
+  file.limited = trust.limited;
+  file.user = trust.user.uid;
+}
+
+// Whether the rule still stands where it stood when file was walked: no user taken or
+// become since, so what was found as one is not used as another.
+static bool same_rule(const foreseen_data_file& file, const trust_run& trust) {
+  return file.have_user == trust.have_user && file.dropped == trust.dropped &&
+         file.limited == trust.limited && file.user == trust.user.uid;
+}
+
+// The check's walk of this very name, when the step would walk it just so now; else none.
+static foreseen_data_file* foreseen_walk(foreseen_data_files* foreseen, std::size_t order,
+                                         const char* name, const user_ids* judged,
+                                         const trust_run& trust) {
+  // A file made since may be what a later name leads to.
+  if (foreseen == nullptr || foreseen->made) return nullptr;
+  foreseen_data_file& file = foreseen->file[order];
+  if (!file.walked || file.name != name || file.judged != judged || !same_rule(file, trust))
+    return nullptr;
+  return &file;
+}
+
 // The rule's way: the name walked from the current folder, its folder judged, the file
 // made in that folder and nowhere else.
-static bool open_new_judged(compile_run& run, const char* name, const char* failure_format) {
+static bool open_new_judged(compile_run& run, const char* name, const char* failure_format,
+                            foreseen_data_file* known, bool& made_one) {
   trust_run& trust = *run.trust;
-  path_walk place;
+  path_walk walked;
+  path_walk& place = known != nullptr ? known->walk : walked;
   // A data file is never reached through a link of its own name, as it never was.
-  if (!walk_path(trust.cwd, name, place, trust.limited ? &trust.user : nullptr, false)) {
+  if (known == nullptr &&
+      !walk_path(trust.cwd, name, place, trust.limited ? &trust.user : nullptr, false)) {
     cannot_open(run, name, failure_format, place.error == EIO ? place.why : "");
   }
   if (place.exists && S_ISDIR(place.st.st_mode)) cannot_open(run, name, failure_format, "");
@@ -68,7 +97,10 @@ static bool open_new_judged(compile_run& run, const char* name, const char* fail
     const int folder = fd >= 0 ? fcntl(place.folder, F_DUPFD_CLOEXEC, 3) : -1;
     const bool made = folder >= 0 && record_created(run.data_files, fd, folder, place.name.c_str());
     release_signals(saved);
-    if (made) return true;
+    if (made) {
+      made_one = true;
+      return true;
+    }
     const int error = errno;
     if (fd >= 0) {
       unlinkat(place.folder, place.name.c_str(), 0);
@@ -81,10 +113,14 @@ static bool open_new_judged(compile_run& run, const char* name, const char* fail
     if (place.target < 0 || fstat(place.target, &place.st) != 0) {
       cannot_open(run, name, failure_format, "");
     }
+    // Not the file the check opened.
+    if (known != nullptr) known->opens = false;
   }
   // It exists: a plain file that at least opens for reading and writing. A FIFO or device
   // under the board's name is never opened.
   if (!S_ISREG(place.st.st_mode)) cannot_open(run, name, failure_format, "");
+  // The check opened it a moment ago, as the run still is: it opens.
+  if (known != nullptr && known->opens && same_rule(*known, trust)) return false;
   const int existing = open_judged(place.target, place.st, O_RDWR | O_NONBLOCK);
   if (existing < 0) cannot_open(run, name, failure_format, "");
   dos_close(existing);
@@ -93,8 +129,22 @@ static bool open_new_judged(compile_run& run, const char* name, const char* fail
 
 // Creates a missing file and keeps it open, remembering it until it is complete.
 // False if the file exists; prints the failure line and stops if it cannot be opened.
-static bool open_new_file(compile_run& run, const char* name, const char* failure_format) {
-  if (run.trust != nullptr) return open_new_judged(run, name, failure_format);
+// order is the file's place in the step, for what the check found of it.
+static bool open_new_file(compile_run& run, const char* name, const char* failure_format,
+                          foreseen_data_files* foreseen, std::size_t order) {
+  if (run.trust != nullptr) {
+    foreseen_data_file* known = foreseen_walk(foreseen, order, name,
+                                              run.trust->limited ? &run.trust->user : nullptr,
+                                              *run.trust);
+    bool made_one = false;
+    const bool made = open_new_judged(run, name, failure_format, known, made_one);
+    if (known != nullptr) {
+      known->walk.close_all();
+      known->walked = false;
+    }
+    if (made_one && foreseen != nullptr) foreseen->made = true;
+    return made;
+  }
   data_file_state& state = run.data_files;
   {
     const sigset_t saved = hold_signals();
@@ -179,17 +229,17 @@ static bool write_user_record(compile_run& run, const unsigned char* record) {
   return dos_write(run.data_files.handle, record, user_record_bytes) == user_record_bytes;
 }
 
-static void make_temp_file(compile_run& run) {
+static void make_temp_file(compile_run& run, foreseen_data_files* foreseen) {
   const char* name = file_name(run, temp_file_entry);
-  if (!open_new_file(run, name, "failed to open file %s\n")) return;
+  if (!open_new_file(run, name, "failed to open file %s\n", foreseen, 0)) return;
   std::fprintf(run.out, "Creating a NEW temp file..%s\n", name);
   flush_report(run);
   if (!close_new_file(run, "Cannot write temp file")) fatal_error(run, "Cannot write temp file");
 }
 
-static void make_ident_file(compile_run& run) {
+static void make_ident_file(compile_run& run, foreseen_data_files* foreseen) {
   const char* name = file_name(run, ident_file_entry);
-  if (!open_new_file(run, name, "failed to open ident %s\n")) return;
+  if (!open_new_file(run, name, "failed to open ident %s\n", foreseen, 1)) return;
   std::fprintf(run.out, "Creating a NEW ident file. (AND FILLING PLEASE WAIT).%s\n", name);
   flush_report(run);
   // kilobytes x 8 records of 125 zero bytes, written at once.
@@ -203,9 +253,9 @@ static void make_ident_file(compile_run& run) {
   std::fputs("..OK filled ident\n)", run.out);
 }
 
-static void make_user_file(compile_run& run) {
+static void make_user_file(compile_run& run, foreseen_data_files* foreseen) {
   const char* name = file_name(run, user_file_entry);
-  if (!open_new_file(run, name, "failed to open file %s\n")) return;
+  if (!open_new_file(run, name, "failed to open file %s\n", foreseen, 2)) return;
   std::fprintf(run.out, "\nCreating a NEW user file..%s\n", name);
   flush_report(run);
   unsigned char header[user_record_bytes];
@@ -242,11 +292,11 @@ class unfinished_file_owner {
   data_file_state& state_;
 };
 
-void make_data_files(compile_run& run) {
+void make_data_files(compile_run& run, foreseen_data_files* foreseen) {
   const unfinished_file_owner owner(run.data_files);
-  make_temp_file(run);
-  make_ident_file(run);
-  make_user_file(run);
+  make_temp_file(run, foreseen);
+  make_ident_file(run, foreseen);
+  make_user_file(run, foreseen);
   // One sync of each folder for all its new names, the compiled file's among them.
   sync_new_names(run);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "io/dos_handles.h"
+#include "io/path_trust.h"
 #include "datafiles/user_record.h"
 #include "source/string_area.h"
 #include "tests/compile_support.h"
@@ -65,9 +66,9 @@ class DataFiles : public ::testing::Test {
   }
 
   // The step as the driver runs it: a stop takes back the step's own unfinished file.
-  int make() {
+  int make(foreseen_data_files* foreseen = nullptr) {
     try {
-      make_data_files(*run_);
+      make_data_files(*run_, foreseen);
     } catch (const fatal_stop& stop) {
       return stop.status;
     }
@@ -196,6 +197,27 @@ TEST_F(DataFiles, TempAndIdentOfTheSameNameStayEmpty) {
             "Creating a NEW temp file..SAME.DAT\n\nCreating a NEW user file..USERS.DAT\n");
   EXPECT_EQ(read_file("SAME.DAT"), "");
   EXPECT_EQ(list_dir("."), (std::vector<std::string>{"SAME.DAT", "USERS.DAT"}));
+}
+
+// What a check found for names other than the step's says nothing of the step's own.
+TEST_F(DataFiles, AWalkOfAnotherNameIsNotTaken) {
+  name_files("USERS.DAT", "TEMP.DAT", "IDENT.DAT");
+  write_file("OTHER.DAT", "other");
+  trust_run trust;
+  ASSERT_TRUE(start_trust(trust, "zqksetup", stderr));
+  run_->trust = &trust;
+  foreseen_data_files found;
+  for (foreseen_data_file& file : found.file) {
+    ASSERT_TRUE(walk_path(trust.cwd, "OTHER.DAT", file.walk, nullptr, false));
+    file.name = "OTHER.DAT";
+    note_rule_state(file, trust);
+    file.walked = file.opens = true;
+  }
+  const int status = make(&found);
+  run_->trust = nullptr;
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(run_.output(), five_lines);
+  EXPECT_EQ(read_file("OTHER.DAT"), "other");
 }
 
 // Names that no open can take, for root too; nothing is made in their place.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "io/path_trust.h"
 #include "layout/file_table.h"
@@ -96,16 +97,16 @@ bool check_output(setup_run& run) {
 }
 
 // An existing ident file of another size than the source sets: warned, since it stays.
-static void check_ident_size(setup_run& run, const char* name) {
+// Told from the name's walk, so only of a file the run's user could find there itself.
+static void check_ident_size(setup_run& run, const std::string& name, const path_walk& walk) {
   if (!diag_of(run)->ident_size_known) return;
-  struct stat st {};
-  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (!walk.exists || !walk.reachable || !S_ISREG(walk.st.st_mode)) return;
   // Only the size comes from the source: an existing ident file is never resized.
   const auto wanted = static_cast<long long>(ident_file_bytes(run.header.ident_file_kilobytes));
-  if (st.st_size == wanted) return;
+  if (walk.st.st_size == wanted) return;
   diag_warning(run, diag_of(run)->ident_size_place,
-               std::string("the ident file ") + name + " exists with " +
-                   std::to_string(st.st_size) + " bytes, not the " + std::to_string(wanted) +
+               "the ident file " + name + " exists with " + std::to_string(walk.st.st_size) +
+                   " bytes, not the " + std::to_string(wanted) +
                    " this source sets; an existing ident file is never resized");
 }
 
@@ -139,14 +140,27 @@ static void warn_other_case(setup_run& run, const source_place& place, const cha
 // replacing the compiled file. Says it at the file-table line; true when the step fails.
 // The name is walked as the step walks it, and what may be done there judged as the user
 // the run acts as, so that a check run as root tells no more than that user could find out.
+// With keep, the walk and what the open found are left there for the step.
 static bool predict_data_file(setup_run& run, std::size_t entry, const char* role,
-                              const std::string& name) {
+                              const std::string& name, foreseen_data_file* keep) {
   const source_place& place = diag_of(run)->file_table_places[entry];
+  const bool ident = entry == ident_file_entry;
+  trust_run& trust = *run.trust;
+  const auto acting_as = [&trust]() -> const user_ids* {
+    return trust.have_user || trust.limited ? &trust.user : nullptr;
+  };
+  if (trust.foreseen) {
+    // A check's refusal may decide whom the run acts as: its size is told first, as before.
+    if (ident && !name.empty()) {
+      path_walk sized;
+      if (walk_path(trust.cwd, name.c_str(), sized, acting_as(), false))
+        check_ident_size(run, name, sized);
+    }
+  }
   if (name.empty()) {
     diag_error_at(run, place, std::string("the ") + role + " has no name, so it cannot be made");
     return true;
   }
-  trust_run& trust = *run.trust;
   const std::string what = std::string("the ") + role + " " + name;
   if (trust.foreseen) {
     // The step's own question of the rule, walked as the step walks it.
@@ -159,9 +173,12 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
       if (!allowed) return true;
     }
   }
-  const user_ids* as = trust.have_user || trust.limited ? &trust.user : nullptr;
-  path_walk walk;
-  if (!walk_path(trust.cwd, name.c_str(), walk, as, false)) {
+  const user_ids* as = acting_as();
+  path_walk own;
+  path_walk& walk = keep != nullptr ? keep->walk : own;
+  const bool walked = walk_path(trust.cwd, name.c_str(), walk, as, false);
+  if (ident && walked && !trust.foreseen) check_ident_size(run, name, walk);
+  if (!walked) {
     if (walk.error == ENOENT) {
       no_folder(run, place, what, folder_of(name));
     } else {
@@ -175,12 +192,20 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
                                   " may not search a folder on its way");
     return true;
   }
+  if (keep != nullptr) {
+    keep->name = name;
+    keep->judged = as;
+    note_rule_state(*keep, trust);
+    keep->walked = true;
+  }
   if (walk.exists) {
     bool opens = S_ISREG(walk.st.st_mode) && as != nullptr && user_may(*as, walk.target, walk.st, 6);
     if (S_ISREG(walk.st.st_mode) && as == nullptr) {
       const int fd = open_judged(walk.target, walk.st, O_RDWR | O_NONBLOCK);
       opens = fd >= 0;
       if (fd >= 0) close(fd);
+      // Opened as the run is: the step need not open it again while the run still is.
+      if (keep != nullptr) keep->opens = opens;
     }
     if (opens) return false;
     diag_error_at(run, place,
@@ -206,7 +231,7 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
   return false;
 }
 
-bool check_data_files(setup_run& run) {
+bool check_data_files(setup_run& run, foreseen_data_files* found) {
   if (!diag_of(run)) return true;
   struct data_file {
     std::size_t entry;
@@ -215,6 +240,7 @@ bool check_data_files(setup_run& run) {
   // In the order the step makes them: a name made earlier in the step exists by the next.
   static constexpr data_file files[] = {
       {temp_file_entry, "temp file"}, {ident_file_entry, "ident file"}, {user_file_entry, "user file"}};
+  static_assert(std::size(files) == std::extent_v<decltype(foreseen_data_files::file)>);
   std::string made[std::size(files)];
   bool fine = true;
   for (std::size_t k = 0; k < std::size(files) && fine; ++k) {
@@ -225,9 +251,10 @@ bool check_data_files(setup_run& run) {
     made[k] = name;
     bool earlier = false;
     for (std::size_t j = 0; j < k; ++j) earlier = earlier || made[j] == name;
+    // The earlier entry may make it: the step walks it again, after.
     if (earlier) continue;
-    if (files[k].entry == ident_file_entry) check_ident_size(run, name.c_str());
-    fine = !predict_data_file(run, files[k].entry, files[k].role, name);
+    fine = !predict_data_file(run, files[k].entry, files[k].role, name,
+                              found != nullptr ? &found->file[k] : nullptr);
   }
   return fine;
 }

@@ -1,6 +1,7 @@
 // check.h - a run that compiles and writes nothing: --check and --explain.
 #pragma once
 
+struct foreseen_data_files;
 struct setup_run;
 struct trust_run;
 
@@ -28,5 +29,6 @@ void stop_checking(setup_run& run);
 
 // Says at the file-table lines what the data-file step will meet, creating nothing: a
 // folder missing or not writable, a file that will not open, a name in another case than
-// the file beside it, an ident file of another size. False when the step would fail.
-bool check_data_files(setup_run& run);
+// the file beside it, an ident file of another size. False when the step would fail. With
+// found, what each name's walk found is kept there for the step.
+bool check_data_files(setup_run& run, foreseen_data_files* found = nullptr);

@@ -144,10 +144,12 @@ static void blame_file(setup_run& run, const char* name) {
 
 // The data-file step, told first on standard error what it will meet: a folder that is
 // not there, a file that will not open, a name in another case than the file beside it.
+// What the telling walked and opened, the step does not walk and open again.
 static void make_data_files_told(setup_run& run) {
-  check_data_files(run);
+  foreseen_data_files found;
+  check_data_files(run, &found);
   if (diagnostics* d = diag_of(run)) d->file_being_made = run.data_files.created_name;
-  make_data_files(run);
+  make_data_files(run, &found);
 }
 
 int run_zqksetup(setup_run& run, int argc, char** argv) {

@@ -59,6 +59,16 @@ TEST(CheckDataFiles, APassingCheckIsARunThatSucceeds) {
        "ZQK.CNF:15:1: error: the user file F0.DAT exists but cannot be opened for reading and "
        "writing: it is a symbolic link\n"
        "ZQK.CNF: 1 error\n"},
+      // Told of the link, never of the size of what it leads to.
+      {"a link to a file of another size where the ident file is", minimal_source(),
+       [](const scratch_dir& dir) {
+         write_file(dir / "SHORT.DAT", "short");
+         ASSERT_EQ(symlink("SHORT.DAT", (dir / "F10.DAT").c_str()), 0);
+       },
+       1,
+       "ZQK.CNF:25:1: error: the ident file F10.DAT exists but cannot be opened for reading and "
+       "writing: it is a symbolic link\n"
+       "ZQK.CNF: 1 error\n"},
       {"a folder where the ident file is", minimal_source(),
        [](const scratch_dir& dir) { mkdir((dir / "F10.DAT").c_str(), 0755); }, 1,
        "ZQK.CNF:25:1: error: the ident file F10.DAT exists but cannot be opened for reading and "
@@ -231,6 +241,15 @@ TEST_F(CheckTrust, APassingCheckIsARunThatSucceedsWhoeverControlsTheFolders) {
       {"root: root's old output in the board's folder", true,
        [&] { put("board/ZQKCNF.BIN", "old", 0, 0, 0644); }, {}, "board", 0,
        "zqksetup: note: ZQKCNF.BIN: root owns it; the run replaces it by a file of " + users.board},
+      // Root's run opens it, the board's user, which the run becomes at the temp file, may not.
+      {"root: root's source and output, the data files the board's, the temp file root's", true,
+       [&] {
+         root_source("etc", board_data);
+         put("board/F1.DAT", "root's", 0, 0, 0644);
+       },
+       {}, "etc", 1,
+       "ZQK.CNF:20:1: error: the temp file ../board/F1.DAT exists but cannot be opened for "
+       "reading and writing: no permission"},
       {"root: the data files in a folder of root's inside the board's", true,
        [&] {
          root_folder("board/data", 0755);
