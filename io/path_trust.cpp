@@ -175,10 +175,14 @@ static bool in_groups(const user_ids& user, gid_t gid) {
 // entry that matches (one granting is enough), else the others' bits; the mask bounds the
 // group class.
 bool user_may(const user_ids& user, int path_fd, const struct stat& st, int want) {
+  const unsigned mode = st.st_mode;
+  const unsigned wanted = static_cast<unsigned>(want);
+  if (user.uid == st.st_uid) return ((mode >> 6) & wanted) == wanted;
+  // With an ACL the group bits are its mask, which bounds every entry but the owner's and
+  // the others': when neither those bits nor the others' grant it, no entry can.
+  if (((mode >> 3) & wanted) != wanted && (mode & wanted) != wanted) return false;
   std::vector<acl_entry> acl;
   if (!read_acl(path_fd, st, acl)) return false;
-  const unsigned mode = st.st_mode;
-  if (user.uid == st.st_uid) return ((mode >> 6) & want) == static_cast<unsigned>(want);
   const acl_entry* mask = find_tag(acl, acl_mask);
   const unsigned limit = mask != nullptr ? mask->perm : 7u;
   for (const acl_entry& e : acl)
@@ -251,6 +255,9 @@ static bool add_writers(controller_set& set, int fd, const struct stat& st,
     if (set.unsafe.empty()) set.unsafe = "others may write " + shown;
     return true;
   }
+  // The group bits are an ACL's mask, which bounds all its entries but the owner's: without
+  // their write bit no one else may write, whatever the ACL holds.
+  if ((st.st_mode & S_IWGRP) == 0) return true;
   std::vector<acl_entry> acl;
   if (!read_acl(fd, st, acl)) {
     why = "cannot read the ACL of " + shown + ": " + std::strerror(errno);
@@ -304,15 +311,19 @@ static bool is_proc(int fd) {
 // The folder the walk stands in, with those who may write it.
 struct walk_folder {
   int fd = -1;
+  bool owned = true;  // closed when the walk moves on
   struct stat st {};
   std::string shown;
   controller_set writers;
+  // The file system last asked about, by device: every entry on it is of its type.
+  mutable dev_t asked_dev = 0;
+  mutable bool asked = false, asked_remote = false;
 
   walk_folder() = default;
   walk_folder(const walk_folder&) = delete;
   walk_folder& operator=(const walk_folder&) = delete;
   ~walk_folder() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0 && owned) close(fd);
   }
 };
 
@@ -332,16 +343,27 @@ static void enter_entry(controller_set& set, const walk_folder& folder, int fd,
         !sticky && look_up_user(st.st_uid, owner) && user_may(owner, folder.fd, folder.st, 3);
     if (!writes_folder) set.add(st.st_uid, "the owner of " + shown);
   }
-  if (is_remote(fd) && !set.users.empty() && set.remote.empty()) set.remote = shown;
+  if (set.users.empty() || !set.remote.empty()) return;
+  if (!folder.asked || folder.asked_dev != st.st_dev) {
+    folder.asked_remote = is_remote(fd);
+    folder.asked_dev = st.st_dev;
+    folder.asked = true;
+  }
+  if (folder.asked_remote) set.remote = shown;
 }
 
+// st, when given, is what fd was found to be a moment before.
 static bool open_folder_state(walk_folder& folder, int fd, const std::string& shown,
-                              std::string& why) {
-  if (folder.fd >= 0) close(folder.fd);
+                              std::string& why, const struct stat* st = nullptr,
+                              bool owned = true) {
+  if (folder.fd >= 0 && folder.owned) close(folder.fd);
   folder.fd = fd;
+  folder.owned = owned;
   folder.shown = shown;
   folder.writers = {};
-  if (fstat(fd, &folder.st) != 0) {
+  if (st != nullptr && fd >= 0) {
+    folder.st = *st;
+  } else if (fstat(fd, &folder.st) != 0) {
     why = "cannot look at " + shown + ": " + std::strerror(errno);
     return false;
   }
@@ -369,11 +391,15 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   int fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   bool reached_root = true;
   const auto close_levels = [&] {
-    for (const level& l : levels) close(l.fd);
+    for (const level& l : levels)
+      if (l.fd >= 0) close(l.fd);
   };
+  // The folder above, as it was looked at to see whether it is "/" itself.
+  struct stat above {};
+  bool above_seen = false;
   for (;;) {
-    level l{fd, {}};
-    if (fd < 0 || fstat(fd, &l.st) != 0) {
+    level l{fd, above};
+    if (fd < 0 || (!above_seen && fstat(fd, &l.st) != 0)) {
       const int error = errno;
       if (fd >= 0) close(fd);
       close_levels();
@@ -388,8 +414,8 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
       reached_root = false;
       break;
     }
-    struct stat up_st {};
-    if (up >= 0 && fstat(up, &up_st) == 0 && id_of(up_st) == id_of(l.st)) {
+    above_seen = up >= 0 && fstat(up, &above) == 0;
+    if (above_seen && id_of(above) == id_of(l.st)) {
       close(up);
       break;
     }
@@ -417,7 +443,8 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   if (!reached_root) names.assign(levels.size(), cwd.shown);
   if (levels[0].st.st_uid != 0)
     cwd.controllers.add(levels[0].st.st_uid, "the owner of " + names[0]);
-  bool ok = open_folder_state(folder, fcntl(levels[0].fd, F_DUPFD_CLOEXEC, 3), names[0], why);
+  // The levels keep their descriptors; the walk only borrows them.
+  bool ok = open_folder_state(folder, levels[0].fd, names[0], why, &levels[0].st, false);
   for (std::size_t i = 0; ok && i < levels.size(); ++i) {
     // The top of a walk that stopped below "/" is where this run itself stands without
     // searching it (a private TMPDIR): only the folders below it must be searchable.
@@ -427,13 +454,19 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
     cwd.chain.push_back(id_of(levels[i].st));
     if (i == 0) continue;
     enter_entry(cwd.controllers, folder, levels[i].fd, levels[i].st, names[i]);
-    ok = open_folder_state(folder, fcntl(levels[i].fd, F_DUPFD_CLOEXEC, 3), names[i], why);
+    ok = open_folder_state(folder, levels[i].fd, names[i], why, &levels[i].st, false);
   }
   if (ok && (folder.st.st_mode & S_ISVTX) == 0) cwd.controllers.merge(folder.writers);
-  cwd.folder = fcntl(levels.back().fd, F_DUPFD_CLOEXEC, 3);
-  // "/" as the walk up found it, for absolute names: by its name an emulator may give
-  // another folder.
-  cwd.root = reached_root ? fcntl(levels.front().fd, F_DUPFD_CLOEXEC, 3) : -1;
+  // The current folder, and "/" as the walk up found it, for absolute names: by its name
+  // an emulator may give another folder. Both are kept beyond the walk.
+  cwd.folder = levels.back().fd;
+  levels.back().fd = -1;
+  if (reached_root) {
+    cwd.root = levels.size() > 1 ? levels.front().fd : fcntl(cwd.folder, F_DUPFD_CLOEXEC, 3);
+    if (levels.size() > 1) levels.front().fd = -1;
+  } else {
+    cwd.root = -1;
+  }
   cwd.rooted = reached_root;
   cwd.target = cwd.folder;
   cwd.st = levels.back().st;
@@ -498,7 +531,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     walk.controllers = cwd.controllers;
     walk.chain = cwd.chain;
     walk.rooted = cwd.rooted;
-    if (!open_folder_state(folder, fcntl(cwd.folder, F_DUPFD_CLOEXEC, 3), cwd.shown, why))
+    if (!open_folder_state(folder, fcntl(cwd.folder, F_DUPFD_CLOEXEC, 3), cwd.shown, why, &cwd.st))
       return fail(walk, EIO, why);
     folder.shown = ".";
   }
@@ -558,7 +591,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     }
     if (S_ISDIR(st.st_mode) && !parts.empty()) {
       walk.chain.push_back(id_of(st));
-      if (!open_folder_state(folder, fd, shown, why)) return fail(walk, EIO, why);
+      if (!open_folder_state(folder, fd, shown, why, &st)) return fail(walk, EIO, why);
       continue;
     }
     if (!S_ISDIR(st.st_mode) && !parts.empty()) {
@@ -604,11 +637,8 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   return true;
 }
 
-int open_judged(int path_fd, const struct stat& judged, int flags) {
-  // A plain file never waits to open, unless another holds a lease on it: its owner
-  // could then keep the run waiting. Without waiting the open fails instead.
-  if (S_ISREG(judged.st_mode)) flags |= O_NONBLOCK;
-  const int fd = open(fd_path(path_fd).c_str(), flags | O_CLOEXEC | O_NOCTTY);
+// The open that follows a judgement: fd, when it is the file judged, else -1 with EXDEV.
+static int judged_or_closed(int fd, const struct stat& judged, struct stat* opened) {
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !(id_of(st) == id_of(judged))) {
@@ -616,7 +646,36 @@ int open_judged(int path_fd, const struct stat& judged, int flags) {
     errno = EXDEV;
     return -1;
   }
+  if (opened != nullptr) *opened = st;
   return fd;
+}
+
+// A plain file never waits to open, unless another holds a lease on it: its owner could
+// then keep the run waiting. Without waiting the open fails instead.
+static int open_flags(const struct stat& judged, int flags) {
+  return flags | (S_ISREG(judged.st_mode) ? O_NONBLOCK : 0) | O_CLOEXEC | O_NOCTTY;
+}
+
+int open_judged(int path_fd, const struct stat& judged, int flags) {
+  return judged_or_closed(open(fd_path(path_fd).c_str(), open_flags(judged, flags)), judged,
+                          nullptr);
+}
+
+int open_judged_at(const path_walk& place, int path_fd, const struct stat& judged, int flags,
+                   struct stat* opened) {
+  // Where no one but root and this run's user may change what the last name is, it is
+  // opened by that name, which costs the kernel less than the descriptor's link.
+  if (place.folder >= 0 && place.name != "." && place.controllers.only(geteuid())) {
+    return judged_or_closed(
+        openat(place.folder, place.name.c_str(), open_flags(judged, flags) | O_NOFOLLOW), judged,
+        opened);
+  }
+  return judged_or_closed(open(fd_path(path_fd).c_str(), open_flags(judged, flags)), judged,
+                          opened);
+}
+
+int open_walked(const path_walk& walk, int flags, struct stat* opened) {
+  return open_judged_at(walk, walk.target, walk.st, flags, opened);
 }
 
 // --- privileges -----------------------------------------------------------------------
@@ -968,15 +1027,7 @@ int open_for_reading(const trust_run& run, const char* name, bool typed, struct 
     errno = EINVAL;
     return -1;
   }
-  const int fd = open_judged(walk.target, walk.st, O_RDONLY | (typed ? 0 : O_NONBLOCK));
-  if (fd < 0) return -1;
-  if (fstat(fd, &st) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
+  return open_walked(walk, O_RDONLY | (typed ? 0 : O_NONBLOCK), &st);
 }
 
 bool choose_reader(trust_run& run, const path_walk& walk, controller_set::member& who,

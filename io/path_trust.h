@@ -100,6 +100,14 @@ bool user_may(const user_ids& user, int path_fd, const struct stat& st, int want
 // another name's. -1 with errno on failure, or EXDEV when it is no longer that file.
 int open_judged(int path_fd, const struct stat& judged, int flags);
 
+// open_judged of the last name of the walk place, looked at again as path_fd and judged;
+// opened, when given, is what was opened.
+int open_judged_at(const path_walk& place, int path_fd, const struct stat& judged, int flags,
+                   struct stat* opened = nullptr);
+
+// open_judged_at for the end of a walk that found a file, as the walk found it.
+int open_walked(const path_walk& walk, int flags, struct stat* opened = nullptr);
+
 // True when the process counts as root: uid 0 or any capability in its sets.
 bool running_as_root();
 

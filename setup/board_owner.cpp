@@ -13,24 +13,28 @@
 
 // The output name, when it is the run's own standard output or /dev/null: those decide
 // nothing, whatever name leads to them. Looked at through an O_PATH descriptor, which
-// neither opens a device nor waits on a FIFO.
+// neither opens a device nor waits on a FIFO. The walk is left in walk.
 static output_kind where_output_goes(const trust_run& trust, const char* name,
-                                     const struct stat* stdout_st) {
+                                     const struct stat* stdout_st, path_walk& walk) {
   // The kernel's answer counts only for a name no other user could have laid: a link of
   // the board's user under the output's name would send the file, and the control bytes
   // of its texts, to the sysop's terminal or over the report. A walk that stops at a link
   // of /proc has judged all it passed.
-  path_walk walk;
   if (!walk_path(trust.cwd, name, walk, nullptr, false) && walk.error != ELOOP) {
     return output_kind::walked;
   }
   if (!typed_may_wait(trust, walk)) return output_kind::walked;
-  const int fd = open(name, O_PATH | O_CLOEXEC);
-  if (fd < 0) return output_kind::walked;
   struct stat st {};
-  const bool looked = fstat(fd, &st) == 0;
-  close(fd);
-  if (!looked) return output_kind::walked;
+  if (!walk.exists || S_ISLNK(walk.st.st_mode)) {
+    const int fd = open(name, O_PATH | O_CLOEXEC);
+    if (fd < 0) return output_kind::walked;
+    const bool looked = fstat(fd, &st) == 0;
+    close(fd);
+    if (!looked) return output_kind::walked;
+  } else {
+    // No link at its end: the walk found what the kernel would.
+    st = walk.st;
+  }
   if (stdout_st != nullptr && !S_ISDIR(st.st_mode) && id_of(st) == id_of(*stdout_st)) {
     return output_kind::standard_output;
   }
@@ -66,10 +70,13 @@ bool decide_whom_to_act_as(setup_trust& decided, setup_run& run, const char* sou
   std::vector<file_id> board = trust.cwd.chain;
   run.output_typed = output_typed;
   // A check decides as the run would, so that it can tell what the run would refuse.
-  run.output_to = where_output_goes(trust, output_name, stdout_st);
+  run.output_to = where_output_goes(trust, output_name, stdout_st, decided.output);
   if (run.output_to == output_kind::walked) {
     // A walk that fails leaves nothing to write there; the write says so in its own words.
-    if (walk_path(trust.cwd, output_name, decided.output, nullptr)) {
+    // One that ended at no link is the same walk with the last link followed.
+    const bool walked = decided.output.error == 0 &&
+                        !(decided.output.exists && S_ISLNK(decided.output.st.st_mode));
+    if (walked || walk_path(trust.cwd, output_name, decided.output, nullptr)) {
       writing = decided.output.controllers;
       board = decided.output.chain;
       run.output_typed = output_typed && typed_may_wait(trust, decided.output);

@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     std::fputs("zqksetup: not enough memory\n", stderr);
     return 1;
   }
+  // Not a terminal: buffered in full, as the C library would after looking at it again.
+  static char out_buffer[BUFSIZ];
+  if (out == stdout) std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   run.out = out;
   // A plain run tells its diagnostics too, on standard error as gcc does; its report on
   // standard output stays what it always was.

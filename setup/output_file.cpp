@@ -67,16 +67,24 @@ static bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int look_at_output(setup_run& run, struct stat& st) {
+int look_at_output(setup_run& run, struct stat& st, bool as_walked) {
   if (run.output_to != output_kind::walked) return -1;
   const path_walk& place = output_place(run);
   if (place.folder < 0 || place.name == ".") return -1;
+  if (as_walked && place.exists && place.target >= 0) {
+    st = place.st;
+    return fcntl(place.target, F_DUPFD_CLOEXEC, 3);
+  }
   const int fd = openat(place.folder, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 && fstat(fd, &st) != 0) {
     close(fd);
     return -1;
   }
   return fd;
+}
+
+int open_output(setup_run& run, int path_fd, const struct stat& st, int flags) {
+  return open_judged_at(output_place(run), path_fd, st, flags);
 }
 
 bool output_allowed(setup_run& run) {
@@ -198,11 +206,11 @@ static int reserve_space(int fd, std::size_t bytes) {
 }
 
 // The old bytes that a rewrite in place overwrites, read from the judged file itself.
-static std::unique_ptr<unsigned char[]> keep_old_bytes(int path_fd, const struct stat& old,
-                                                      std::size_t size) {
+static std::unique_ptr<unsigned char[]> keep_old_bytes(setup_run& run, int path_fd,
+                                                      const struct stat& old, std::size_t size) {
   std::unique_ptr<unsigned char[]> kept(new (std::nothrow) unsigned char[size + 1]);
   if (!kept) return kept;
-  const int reader = open_judged(path_fd, old, O_RDONLY | O_NONBLOCK);
+  const int reader = open_output(run, path_fd, old, O_RDONLY | O_NONBLOCK);
   const bool whole = reader >= 0 && dos_read(reader, kept.get(), size) == size;
   if (reader >= 0) close(reader);
   if (!whole) kept.reset();
@@ -249,7 +257,7 @@ static bool write_in_place(setup_run& run, const path_walk& place, int path_fd,
     close_fd(run.output_fd);
     return false;
   }
-  const auto kept = keep_old_bytes(path_fd, old, kept_size);
+  const auto kept = keep_old_bytes(run, path_fd, old, kept_size);
   // Without the old bytes a failed rewrite could not be undone: leave the file as it is.
   if (!kept) fatal_error(run, "Cannot open write file");
   // The header's space first, so a disk without even that much says so.
@@ -353,7 +361,7 @@ static bool write_output_once(setup_run& run, const output_bytes& out) {
     case output_way::folder:
       fatal_error(run, "Cannot open write file");
     case output_way::as_it_stands: {
-      const int fd = open_judged(path_fd, old, O_WRONLY);
+      const int fd = open_output(run, path_fd, old, O_WRONLY);
       if (fd < 0) fatal_error(run, "Cannot open write file");
       write_as_it_stands(run, fd, true, out);
       return true;
@@ -369,7 +377,7 @@ static bool write_output_once(setup_run& run, const output_bytes& out) {
   }
   // Opening for writing without cutting is the write-protection check: a file we may not
   // write is refused whatever its folder allows.
-  run.output_fd = open_judged(path_fd, old, O_WRONLY | O_NONBLOCK);
+  run.output_fd = open_output(run, path_fd, old, O_WRONLY | O_NONBLOCK);
   if (run.output_fd < 0) fatal_error(run, "Cannot open write file");
   if (old.st_nlink == 1 && replace_by_rename(run, place, &old, true, out)) {
     close_fd(run.output_fd);

@@ -12,8 +12,12 @@
 struct setup_run;
 
 // The output as it stands now, by an O_PATH descriptor (no link followed) in the folder
-// the run judged; -1 when it is not there or is no walked file.
-int look_at_output(setup_run& run, struct stat& st);
+// the run judged; -1 when it is not there or is no walked file. as_walked takes it as the
+// run's walk found it, a moment before.
+int look_at_output(setup_run& run, struct stat& st, bool as_walked = false);
+
+// The real open of the output looked at as path_fd (st), by its judged place.
+int open_output(setup_run& run, int path_fd, const struct stat& st, int flags);
 
 // Records which file the output name stands for now (links followed).
 void note_output_identity(setup_run& run);

@@ -60,7 +60,7 @@ static read_end read_judged(const char* name, bool typed, unsigned char* bytes, 
         return read_end::refused;
       }
     }
-    const int fd = open_judged(walk.target, walk.st, flags);
+    const int fd = open_walked(walk, flags);
     if (fd < 0) return read_end::cannot_open;
     return read_fd_into(fd, bytes, room, size);
   }

@@ -56,11 +56,7 @@ static bool open_source_file(source_run& run, dos_text_file& file, const char* n
       errno = EACCES;
       return false;
     }
-    fd = open_judged(walk.target, walk.st, O_RDONLY | (typed ? 0 : O_NONBLOCK));
-    if (fd >= 0 && fstat(fd, &st) != 0) {
-      close(fd);
-      fd = -1;
-    }
+    fd = open_walked(walk, O_RDONLY | (typed ? 0 : O_NONBLOCK), &st);
   } else {
     fd = open_for_reading(*run.trust, name, typed, st, why);
   }
