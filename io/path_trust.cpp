@@ -733,8 +733,9 @@ bool become_user(const user_ids& user, std::string& why) {
   // ids and gives up the capabilities.
   const bool already = getuid() != 0 && getuid() == user.uid && geteuid() == user.uid;
   // Groups first, then the group, then the user: each needs the rights the next gives up.
-  if (!already && (initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 ||
-                   setuid(user.uid) != 0)) {
+  // The groups are the ones looked up with the user, as initgroups would look them up again.
+  if (!already && (setgroups(user.groups.size(), user.groups.data()) != 0 ||
+                   setgid(user.gid) != 0 || setuid(user.uid) != 0)) {
     why = std::strerror(errno);
     return false;
   }
