@@ -122,7 +122,7 @@ static bool open_new_judged(compile_run& run, const char* name, const char* fail
   if (!S_ISREG(place.st.st_mode)) cannot_open(run, name, failure_format, "");
   // The check opened it a moment ago, as the run still is: it opens.
   if (known != nullptr && known->opens && same_rule(*known, trust)) return false;
-  const int existing = open_judged(place.target, place.st, O_RDWR | O_NONBLOCK);
+  const int existing = open_walked(place, O_RDWR | O_NONBLOCK);
   if (existing < 0) cannot_open(run, name, failure_format, "");
   dos_close(existing);
   return false;

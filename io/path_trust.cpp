@@ -66,8 +66,24 @@ static int names_of_uid(uid_t uid) {
 }
 
 bool look_up_user(uid_t uid, user_ids& user) {
+  // Read once per run, as the user list is: a walk asks of every owner on its way, and
+  // each list of groups asks every source of them the system has.
+  struct looked_up {
+    uid_t uid;
+    bool found;
+    user_ids ids;
+  };
+  static std::vector<looked_up> known;
+  for (const looked_up& k : known) {
+    if (k.uid != uid) continue;
+    if (k.found) user = k.ids;
+    return k.found;
+  }
   const passwd* pw = getpwuid(uid);
-  if (pw == nullptr) return false;
+  if (pw == nullptr) {
+    known.push_back({uid, false, {}});
+    return false;
+  }
   user.uid = pw->pw_uid;
   user.gid = pw->pw_gid;
   user.name = pw->pw_name;
@@ -77,6 +93,7 @@ bool look_up_user(uid_t uid, user_ids& user) {
     user.groups.assign(static_cast<std::size_t>(count), 0);
   }
   user.groups.resize(static_cast<std::size_t>(count));
+  known.push_back({uid, true, user});
   return true;
 }
 
@@ -664,11 +681,13 @@ int open_judged(int path_fd, const struct stat& judged, int flags) {
 int open_judged_at(const path_walk& place, int path_fd, const struct stat& judged, int flags,
                    struct stat* opened) {
   // Where no one but root and this run's user may change what the last name is, it is
-  // opened by that name, which costs the kernel less than the descriptor's link.
+  // opened by that name, which costs the kernel less than the descriptor's link. Another
+  // run of ours may have renamed a new file over it since: then the descriptor's file.
   if (place.folder >= 0 && place.name != "." && place.controllers.only(geteuid())) {
-    return judged_or_closed(
+    const int fd = judged_or_closed(
         openat(place.folder, place.name.c_str(), open_flags(judged, flags) | O_NOFOLLOW), judged,
         opened);
+    if (fd >= 0) return fd;
   }
   return judged_or_closed(open(fd_path(path_fd).c_str(), open_flags(judged, flags)), judged,
                           opened);
@@ -716,8 +735,9 @@ bool become_user(const user_ids& user, std::string& why) {
   // ids and gives up the capabilities.
   const bool already = getuid() != 0 && getuid() == user.uid && geteuid() == user.uid;
   // Groups first, then the group, then the user: each needs the rights the next gives up.
-  if (!already && (initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 ||
-                   setuid(user.uid) != 0)) {
+  // The groups are the ones looked up with the user, as initgroups would look them up again.
+  if (!already && (setgroups(user.groups.size(), user.groups.data()) != 0 ||
+                   setgid(user.gid) != 0 || setuid(user.uid) != 0)) {
     why = std::strerror(errno);
     return false;
   }

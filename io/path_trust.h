@@ -111,7 +111,7 @@ int open_walked(const path_walk& walk, int flags, struct stat* opened = nullptr)
 // True when the process counts as root: uid 0 or any capability in its sets.
 bool running_as_root();
 
-// Becomes user as sudo -u does (initgroups, its primary group, setuid), then checks that
+// Becomes user as sudo -u does (its groups, its primary group, setuid), then checks that
 // nothing can bring root back: ids, capability sets, no_new_privs. False, with why set, when
 // any of it fails; the run must stop then.
 bool become_user(const user_ids& user, std::string& why);

@@ -200,7 +200,7 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
   if (walk.exists) {
     bool opens = S_ISREG(walk.st.st_mode) && as != nullptr && user_may(*as, walk.target, walk.st, 6);
     if (S_ISREG(walk.st.st_mode) && as == nullptr) {
-      const int fd = open_judged(walk.target, walk.st, O_RDWR | O_NONBLOCK);
+      const int fd = open_walked(walk, O_RDWR | O_NONBLOCK);
       opens = fd >= 0;
       if (fd >= 0) close(fd);
       // Opened as the run is: the step need not open it again while the run still is.

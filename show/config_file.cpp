@@ -76,7 +76,7 @@ static read_end read_judged(const char* name, bool typed, unsigned char* bytes, 
   if (child == 0) {
     close(through[0]);
     if (!act_as(run, who)) _exit(2);
-    const int fd = open_judged(walk.target, walk.st, flags);
+    const int fd = open_walked(walk, flags);
     if (fd < 0) _exit(1);
     std::size_t got = 0;
     if (read_fd_into(fd, bytes, room, got) != read_end::read) _exit(3);
