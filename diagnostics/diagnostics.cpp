@@ -46,7 +46,7 @@ void fill_current_place(const source_run& run, source_place& place) {
     return;
   }
   const include_entry& innermost = run.include_stack[run.depth - 1];
-  place.file = innermost.name;
+  if (place.file != innermost.name) place.file = innermost.name;  // most lines: the same file
   place.line = innermost.line_number;
   place.text = diag_of(run)->piece;
   if (run.depth == 1) {

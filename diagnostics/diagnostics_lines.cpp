@@ -190,16 +190,17 @@ void diag_line(source_run& run, line_kind kind) {
   // The look back compares and names these lines after the sections are read.
   // Room for a small source's lines at once, not grown line by line.
   if (d.lines_read.empty()) d.lines_read.reserve(128);
-  source_place kept;
-  kept.file = place.file;
-  kept.line = place.line;
-  kept.text.assign(run.line_buffer, std::strcspn(run.line_buffer, "\n"));
-  kept.included_from = place.included_from;
-  d.lines_read.push_back({std::move(kept), at, words.shape,
-                          kind == line_kind::end_mark ? line_shape::end_mark
-                                                      : shape_of_line(run.line_buffer),
-                          false, d.piece_cause, d.full_piece_before});
-  const line_read& read = d.lines_read.back();
+  line_read& read = d.lines_read.emplace_back();  // filled where it stands
+  read.place.file = place.file;
+  read.place.line = place.line;
+  read.place.text.assign(run.line_buffer, std::strcspn(run.line_buffer, "\n"));
+  read.place.included_from = place.included_from;
+  read.position = at;
+  read.read_as = words.shape;
+  read.look = kind == line_kind::end_mark ? line_shape::end_mark : shape_of_line(run.line_buffer);
+  read.warned = false;
+  read.cause = d.piece_cause;
+  read.continues = d.full_piece_before;
   if (!d.out_of_step && (!read.cause.empty() || !shape_fits(read.read_as, read.look))) {
     d.out_of_step = true;
     d.out_of_step_place = place;

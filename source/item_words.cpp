@@ -130,40 +130,36 @@ std::string numbered(const char* name, std::size_t n) {
   return text;
 }
 
+// Each row's words are built straight into the result: no copy on the way up.
 static item_words described(const item_position& at, bool end_mark, bool worded) {
-  item_words found{};
   switch (at.section) {
     case section_id::none:
     case section_id::tables:  // no line is read there
-      return value_words(worded ? "a line outside every section" : "");
+      break;
     case section_id::ports:
-      found = port_words(at, end_mark, worded);
-      break;
+      return port_words(at, end_mark, worded);
     case section_id::general_settings:
-      found = general_item_words(at, end_mark, worded);
-      break;
+      return general_item_words(at, end_mark, worded);
     case section_id::time_events:
-      found = list_item(at, end_mark, worded, "the end mark that closes the time events", time_event_name,
-                        time_event_words, number_width::u8, line_shape::time_event);
-      break;
+      return list_item(at, end_mark, worded, "the end mark that closes the time events", time_event_name,
+                       time_event_words, number_width::u8, line_shape::time_event);
     case section_id::swop_table:
-      found = list_item(at, end_mark, worded, "the end mark that closes the swop table", swop_entry_name,
-                        swop_entry_words, number_width::any, line_shape::swop_entry);
-      break;
+      return list_item(at, end_mark, worded, "the end mark that closes the swop table", swop_entry_name,
+                       swop_entry_words, number_width::any, line_shape::swop_entry);
     case section_id::device_types:
-      found = device_words(at, end_mark, worded);
-      break;
+      return device_words(at, end_mark, worded);
     case section_id::messages:
-      found = list_item(at, end_mark, worded, "the end mark that ends the messages", "message line",
-                        message_words, number_width::i16, line_shape::numbered_text);
-      break;
+      return list_item(at, end_mark, worded, "the end mark that ends the messages", "message line",
+                       message_words, number_width::i16, line_shape::numbered_text);
   }
-  if (worded && end_mark && !found.closes_list) found.words += ", given as an end mark: no value";
-  return found;
+  return value_words(worded ? "a line outside every section" : "");
 }
 
 item_words describe_item(const item_position& at, bool end_mark) {
-  return described(at, end_mark, true);
+  item_words found = described(at, end_mark, true);
+  const bool outside = at.section == section_id::none || at.section == section_id::tables;
+  if (end_mark && !outside && !found.closes_list) found.words += ", given as an end mark: no value";
+  return found;
 }
 
 item_words describe_shape(const item_position& at, bool end_mark) {

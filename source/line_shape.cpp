@@ -1,10 +1,10 @@
 // line_shape.cpp - tells a line's shape, so a note can name where the lines went out of step.
 #include "source/line_shape.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <strings.h>
-
 #include <cstring>
+#include <iterator>
 
 #include "layout/port_items.h"
 #include "layout/swop_items.h"
@@ -50,65 +50,93 @@ constexpr shape_row shape_rows[] = {
     {line_shape::letter, "a port letter", bit(line_shape::word) | bit(line_shape::flag)},
 };
 
-const shape_row& row_of(line_shape shape) {
-  for (const shape_row& row : shape_rows) {
-    if (row.shape == shape) return row;
+// The rows stand in the order of the shapes, so a shape finds its row at once.
+constexpr bool rows_in_order() {
+  for (std::size_t k = 0; k < std::size(shape_rows); ++k) {
+    if (static_cast<std::size_t>(shape_rows[k].shape) != k) return false;
   }
-  return shape_rows[0];
+  return true;
+}
+static_assert(rows_in_order());
+
+const shape_row& row_of(line_shape shape) {
+  const auto k = static_cast<std::size_t>(shape);
+  return k < std::size(shape_rows) ? shape_rows[k] : shape_rows[0];
 }
 
 // A line's shape tells counts up to a port line's and a time event's, which are fewer.
 static_assert(looked_tokens > first_plain_field && looked_tokens > 5);
 
+// A token as the line holds it, its first 31 bytes alone told apart.
+struct token_view {
+  const char* text;
+  std::size_t length;
+};
+
+constexpr std::size_t told_bytes = 31;
+
 struct looked_line {
   std::size_t count;  // the tokens, up to looked_tokens
-  char token[looked_tokens][32];
+  token_view token[looked_tokens];
 };
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Blank-separated tokens, a double-quoted text one token, as the tokenizer joins them.
+// They are looked at where they stand: no copy.
 looked_line tokens_of(const char* line) {
-  looked_line looked{};
+  looked_line looked;
+  looked.count = 0;
   const char* p = line;
   // A long text's tokens past those kept change no shape: they are not counted.
   while (looked.count < looked_tokens) {
     while (*p != '\0' && blank(*p)) ++p;
     if (*p == '\0') break;
-    std::size_t length = 0;
-    char* const kept = looked.token[looked.count];
+    const char* const from = p;
     bool quoted = false;
     while (*p != '\0' && (quoted || !blank(*p))) {
       if (*p == '"') quoted = !quoted;
-      if (length + 1 < sizeof looked.token[0]) kept[length++] = *p;
       ++p;
     }
-    ++looked.count;
+    const auto length = static_cast<std::size_t>(p - from);
+    looked.token[looked.count++] = {from, length < told_bytes ? length : told_bytes};
   }
   return looked;
 }
 
-bool is_number(const char* token) {
-  if (*token == '-' || *token == '+') ++token;
-  if (*token == '\0') return false;
-  for (; *token != '\0'; ++token) {
-    if (*token < '0' || *token > '9') return false;
+bool is_number(token_view token) {
+  std::size_t k = 0;
+  if (token.length > 0 && (token.text[0] == '-' || token.text[0] == '+')) ++k;
+  if (k == token.length) return false;
+  for (; k < token.length; ++k) {
+    if (token.text[k] < '0' || token.text[k] > '9') return false;
   }
   return true;
 }
 
-bool is_flag(const char* token) {
-  return token[1] == '\0' && std::strchr("YNyn", token[0]) != nullptr && token[0] != '\0';
+bool is_flag(token_view token) {
+  return token.length == 1 && std::strchr("YNyn", token.text[0]) != nullptr;
+}
+
+// The token is word, letters in either case.
+bool is_word(token_view token, const char* word) {
+  if (token.length != std::strlen(word)) return false;
+  for (std::size_t k = 0; k < token.length; ++k) {
+    const char c = token.text[k];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != word[k]) return false;
+  }
+  return true;
 }
 
 // NAME.EXT as DOS wrote them: up to eight characters, a dot, up to three.
-bool is_file_name(const char* token) {
-  const char* dot = std::strchr(token, '.');
-  if (dot == nullptr || dot == token || std::strchr(dot + 1, '.') != nullptr) return false;
-  const std::size_t name = static_cast<std::size_t>(dot - token);
-  const std::size_t extension = std::strlen(dot + 1);
+bool is_file_name(token_view token) {
+  const char* const end = token.text + token.length;
+  const char* const dot = std::find(token.text, end, '.');
+  if (dot == end || dot == token.text || std::find(dot + 1, end, '.') != end) return false;
+  const auto name = static_cast<std::size_t>(dot - token.text);
+  const auto extension = static_cast<std::size_t>(end - dot - 1);
   if (name > 8 || extension == 0 || extension > 3) return false;
-  for (const char* p = token; *p != '\0'; ++p) {
+  for (const char* p = token.text; p != end; ++p) {
     const bool letter_or_digit =
         (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9');
     if (p != dot && !letter_or_digit && *p != '_' && *p != '-') return false;
@@ -116,9 +144,7 @@ bool is_file_name(const char* token) {
   return true;
 }
 
-bool is_mark(const char* token) {
-  return token[0] != '\0' && token[1] == '\0' && is_swop_mark(token[0]);
-}
+bool is_mark(token_view token) { return token.length == 1 && is_swop_mark(token.text[0]); }
 
 }  // namespace
 
@@ -146,7 +172,7 @@ static bool looks_like_port_line(const looked_line& looked) {
   for (std::size_t k = 0; k < first_plain_field; ++k) {
     if (port_line_fields[k].width != number_width::any && !is_number(t[k])) return false;
   }
-  return std::strlen(t[static_cast<std::size_t>(port_token::letter)]) == 1;
+  return t[static_cast<std::size_t>(port_token::letter)].length == 1;
 }
 
 line_shape shape_of_line(const char* line) {
@@ -160,7 +186,7 @@ line_shape shape_of_line(const char* line) {
     return line_shape::time_event;
   // A device type's flag may be spelt out: it is read by its first letter, as meant.
   if (n == 2 && is_number(t[0]) &&
-      (is_flag(t[1]) || strcasecmp(t[1], "YES") == 0 || strcasecmp(t[1], "NO") == 0)) {
+      (is_flag(t[1]) || is_word(t[1], "YES") || is_word(t[1], "NO"))) {
     return line_shape::number_and_flag;
   }
   if (n >= 2 && is_number(t[0])) return line_shape::numbered_text;

@@ -29,6 +29,10 @@ TEST(LineShape, TellsEachLineOfTheExample) {
       {"> ALL", line_shape::swop_entry},
       {"- $ SALE FORSAL", line_shape::swop_entry},
       {"1 Y", line_shape::number_and_flag},
+      {"2 yes", line_shape::number_and_flag},  // a flag spelt out, in any case
+      {"3 No\n", line_shape::number_and_flag},
+      {"A.B.C", line_shape::word},
+      {"+", line_shape::word},
       {"2 *** DISCONNECTED", line_shape::numbered_text},
   };
   for (const auto& [line, shape] : rows) {
