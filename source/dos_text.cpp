@@ -94,7 +94,7 @@ int dos_text_getc(dos_text_file& file) {
   return -1;
 }
 
-bool dos_text_gets(dos_text_file& file, char* buffer, int size) {
+int dos_text_gets(dos_text_file& file, char* buffer, int size) {
   int length = 0;
   while (length < size - 1 && (file.at < file.end || refill(file))) {
     // Copy up to the LF, or as much as fits, at once; only a CR or a Ctrl-Z on the way
@@ -124,7 +124,28 @@ bool dos_text_gets(dos_text_file& file, char* buffer, int size) {
     // A CR is dropped wherever it stands.
   }
   buffer[length] = '\0';
-  return length > 0;
+  return length;
+}
+
+std::size_t dos_text_pass_lines(dos_text_file& file, unsigned char first, std::size_t max_bytes) {
+  std::size_t passed = 0;
+  while (file.at < file.end && file.block[file.at] == first) {
+    const unsigned char* const from = file.block + file.at;
+    // One byte more than a piece holds, for a CR that is dropped.
+    const void* const lf = std::memchr(from, '\n', std::min(file.end - file.at, max_bytes + 1));
+    if (lf == nullptr) break;
+    const std::size_t next =
+        static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - file.block) + 1;
+    if (next >= file.end || file.block[next] != first) break;
+    if (next_of(file, file.ctrl_z_at, ctrl_z) < next) break;
+    std::size_t bytes = next - file.at;
+    // With a CR in it the piece is a byte shorter at least.
+    if (next_of(file, file.cr_at, '\r') < next) --bytes;
+    if (bytes > max_bytes) break;
+    file.at = next;
+    ++passed;
+  }
+  return passed;
 }
 
 void dos_text_close(dos_text_file& file) {

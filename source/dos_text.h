@@ -6,7 +6,7 @@
 #include <cstddef>
 
 inline constexpr int ctrl_z = 26;  // ends a DOS text file
-inline constexpr std::size_t dos_text_block_bytes = 4096;
+inline constexpr std::size_t dos_text_block_bytes = 65536;
 
 // The file is read a block at a time; the rules apply to the bytes as they are taken.
 struct dos_text_file {
@@ -38,8 +38,15 @@ void dos_text_attach(dos_text_file& file, int fd);
 // Next byte with every CR passed over; -1 once the file has ended.
 int dos_text_getc(dos_text_file& file);
 
-// Reads at most size - 1 bytes into buffer, stopping after a LF, and adds a NUL.
-// False, with buffer empty, when the file had ended before anything was read.
-bool dos_text_gets(dos_text_file& file, char* buffer, int size);
+// Reads at most size - 1 bytes into buffer, stopping after a LF, and adds a NUL. Gives
+// the count of bytes read, NULs among them; 0, with buffer empty, when the file had ended
+// before anything was read.
+int dos_text_gets(dos_text_file& file, char* buffer, int size);
+
+// Passes over whole lines at the read point that begin with first and are followed in the
+// block by another that does, each at most max_bytes with its LF once its CRs are dropped:
+// what dos_text_gets would read of them, without the copy. Gives their count; the line
+// after them, first or not, is left to be read.
+std::size_t dos_text_pass_lines(dos_text_file& file, unsigned char first, std::size_t max_bytes);
 
 void dos_text_close(dos_text_file& file);

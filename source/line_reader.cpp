@@ -107,7 +107,14 @@ void open_source(source_run& run, char* name) {
     fatal_error(run, "Cannot write over a source file");
   }
   entry.line_number = 0;
+  entry.line_ended = false;
   ++run.depth;
+}
+
+// A comment character whose lines are skipped by their first byte alone: no directive,
+// end mark, leading space or other blank can begin them.
+static bool plain_comment_char(unsigned char c) {
+  return c > ' ' && c < 127 && c != include_directive[0] && c != end_mark_text[0];
 }
 
 // Reads one piece of at most 254 bytes from the innermost file, falling back to the
@@ -115,8 +122,16 @@ void open_source(source_run& run, char* name) {
 static bool read_piece(source_run& run) {
   while (run.depth > 0) {
     include_entry& entry = run.include_stack[run.depth - 1];
-    if (dos_text_gets(entry.file, run.line_buffer, max_line_piece + 1)) {
+    // A run of whole comment lines is counted, not read: the listener is told of its last,
+    // which leaves it as each of them would have. A file's first line is always read.
+    if (entry.line_ended && plain_comment_char(run.comment_char)) {
+      const std::size_t passed =
+          dos_text_pass_lines(entry.file, run.comment_char, max_line_piece);
+      entry.line_number = static_cast<std::uint16_t>(entry.line_number + passed);
+    }
+    if (const int length = dos_text_gets(entry.file, run.line_buffer, max_line_piece + 1)) {
       ++entry.line_number;
+      entry.line_ended = run.line_buffer[length - 1] == '\n';
       return true;
     }
     if (run.depth == 1) run.main_last_line = entry.line_number;

@@ -19,6 +19,7 @@ struct include_entry {
   char name[path_bytes];
   dos_text_file file;
   std::uint16_t line_number;
+  bool line_ended;  // the piece read last ended with its LF: the next begins a line
 };
 
 // Signed-byte compare: bytes 128-255 count as blanks and control bytes, as the board's

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/compile_support.h"
@@ -17,7 +19,7 @@ class LineReader : public ::testing::Test, protected source_fixture {
   // Every line up to the end of the input; an end mark shows as "<END>".
   std::vector<std::string> all_lines() {
     std::vector<std::string> lines;
-    for (int guard = 0; guard < 1000; ++guard) {
+    for (int guard = 0; guard < 100000; ++guard) {
       if (next_line(*run)) {
         lines.push_back(run->line_buffer);
       } else if (run->section_end) {
@@ -76,10 +78,12 @@ TEST_F(LineReader, DosTextRulesHoldAcrossReadBlocks) {
   // Lines of every length from 1 to 300, some ending in CR LF and some with a CR inside,
   // put a CR, a LF and the 254-byte cut at many offsets of a read block; a Ctrl-Z near the end stops the file.
   std::string text = ";";
-  for (int n = 1; n <= 300; ++n) {
-    text += std::string(static_cast<std::size_t>(n), static_cast<char>('a' + n % 26));
-    if (n % 7 == 0) text.insert(text.size() - static_cast<std::size_t>(n) / 2, 1, '\r');
-    text += n % 3 == 0 ? "\r\n" : "\n";
+  while (text.size() <= 3 * dos_text_block_bytes) {
+    for (int n = 1; n <= 300; ++n) {
+      text += std::string(static_cast<std::size_t>(n), static_cast<char>('a' + n % 26));
+      if (n % 7 == 0) text.insert(text.size() - static_cast<std::size_t>(n) / 2, 1, '\r');
+      text += n % 3 == 0 ? "\r\n" : "\n";
+    }
   }
   const std::size_t stop = text.size() - 100;
   text.insert(stop, 1, '\x1a');
@@ -98,6 +102,66 @@ TEST_F(LineReader, DosTextRulesHoldAcrossReadBlocks) {
   expected.push_back(piece);  // the line the Ctrl-Z cut short
   open_main("MAIN.CNF", text);
   EXPECT_EQ(all_lines(), expected);
+}
+
+TEST_F(LineReader, CommentRunsCountEveryLineAcrossReadBlocks) {
+  // Runs of comment lines are counted without being read: mixed with values, blank lines,
+  // CR LF ends, stray CRs, lines longer than a piece and a Ctrl-Z, over several read blocks,
+  // every value must come with the line number that reading each piece gives. '#' is a
+  // comment character whose lines are read one by one, the same text through the other way.
+  for (const char comment : {';', '#'}) {
+    SCOPED_TRACE(std::string("comment character ") + comment);
+    std::mt19937 random(7);
+    std::string text(1, comment);
+    text += "\n";
+    int value = 0;
+    while (text.size() <= 3 * dos_text_block_bytes) {
+      const auto kind = random() % 10;
+      std::string line;
+      if (kind < 6) {
+        line = comment + std::string(random() % (kind == 0 ? 400 : 90), 'c');
+      } else if (kind < 8) {
+        line = "value " + std::to_string(++value);
+      } else if (kind == 8) {
+        line = std::string(random() % 3, ' ');
+      } else {
+        line = comment + std::string(252 + random() % 4, 'c');  // about a piece's length
+      }
+      if (random() % 5 == 0 && line.size() > 1) line.insert(1 + random() % (line.size() - 1), 1, '\r');
+      text += line + (random() % 3 == 0 ? "\r\n" : "\n");
+    }
+    const std::size_t stop = text.size() - 50;
+    text.insert(stop, 1, '\x1a');
+
+    // Each piece as DOS text reading gives it, numbered, and what next_line makes of it.
+    std::vector<std::pair<unsigned, std::string>> expected;
+    unsigned number = 0;
+    std::string piece;
+    const auto take = [&] {
+      ++number;
+      char buffer[line_buffer_bytes] = {};
+      piece.copy(buffer, piece.size());
+      if (classify_piece(buffer, static_cast<unsigned char>(comment)) == piece_kind::significant) {
+        expected.emplace_back(number % 65536, buffer);
+      }
+      piece.clear();
+    };
+    for (std::size_t i = 1; i < stop; ++i) {
+      if (text[i] == '\r') continue;
+      piece += text[i];
+      if (text[i] == '\n' || piece.size() == max_line_piece) take();
+    }
+    if (!piece.empty()) take();
+
+    open_main("MAIN.CNF", text);
+    run->input_exhausted = false;  // as the driver starts a source, here the second
+    std::vector<std::pair<unsigned, std::string>> read;
+    while (next_line(*run) || run->section_end) {
+      if (!run->section_end) read.emplace_back(run->include_stack[0].line_number, run->line_buffer);
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(run->main_last_line, number);
+  }
 }
 
 TEST_F(LineReader, LongLineArrivesInPiecesThatCountAsLines) {
