@@ -2,10 +2,13 @@
 // private group, sticky folders, links and unsafe folders, as the walk from "/" finds them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,6 +129,39 @@ TEST_F(TrustRule, ControllersOfAPath) {
     if (row.lay) row.lay();
     if (HasFatalFailure()) return;
     EXPECT_EQ(controllers_of(top_ / row.path), row.controllers);
+  }
+}
+
+// The real open after a walk is of the file walked: in a folder only root controls (opened
+// by its name) and in the board's (through the walk's descriptor), also when another file
+// was renamed over the name in between, as a parallel run does.
+TEST_F(TrustRule, TheOpenAfterAWalkIsOfTheFileWalked) {
+  for (const bool boards : {false, true}) {
+    SCOPED_TRACE(boards ? "the board's folder" : "root's folder");
+    lay_out();
+    make_folder("f", boards ? users.board_uid : 0, boards ? users.board_gid : 0, 0755);
+    put("f/x", "walked", 0, 0, 0644);
+    if (HasFatalFailure()) return;
+    path_walk cwd;
+    ASSERT_TRUE(judge_current_folder(cwd, nullptr));
+    for (const bool renamed : {false, true}) {
+      path_walk walk;
+      ASSERT_TRUE(walk_path(cwd, (top_ / "f/x").c_str(), walk, nullptr)) << walk.why;
+      EXPECT_EQ(walk.controllers.users.empty(), !boards);
+      if (renamed) {
+        put("f/new", "renamed over", 0, 0, 0644);
+        ASSERT_EQ(rename((top_ / "f/new").c_str(), (top_ / "f/x").c_str()), 0);
+      }
+      struct stat opened {};
+      const int fd = open_walked(walk, O_RDONLY, &opened);
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      char bytes[32] = {};
+      const ssize_t got = read(fd, bytes, sizeof bytes - 1);
+      close(fd);
+      EXPECT_EQ(std::string(bytes, got > 0 ? static_cast<std::size_t>(got) : 0), "walked");
+      EXPECT_EQ(opened.st_ino, walk.st.st_ino);
+      put("f/x", "walked", 0, 0, 0644);
+    }
   }
 }
 
