@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Past any end: no look has been made in the block.
 constexpr std::size_t not_looked = static_cast<std::size_t>(-1);
@@ -127,8 +132,42 @@ int dos_text_gets(dos_text_file& file, char* buffer, int size) {
   return length;
 }
 
+#if defined(__SSE2__)
+// A bit for each LF of the 64 bytes at from, the first byte's lowest.
+static std::uint64_t lf_bits(const unsigned char* from) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const auto bits_at = [&](unsigned k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    return static_cast<std::uint64_t>(found) << (16 * k);
+  };
+  return bits_at(0) | bits_at(1) | bits_at(2) | bits_at(3);
+}
+#endif
+
 std::size_t dos_text_pass_lines(dos_text_file& file, unsigned char first, std::size_t max_bytes) {
   std::size_t passed = 0;
+#if defined(__SSE2__)
+  // Before any Ctrl-Z the LFs of 64 bytes are found at once: a call to memchr a line costs
+  // more than the look. A CR only makes a piece shorter, so a line of max_bytes with its
+  // CRs is one piece whatever they are. What is left is looked at below.
+  const std::size_t clean = next_of(file, file.ctrl_z_at, ctrl_z);
+  std::size_t line = file.at;
+  bool going = line < clean && file.block[line] == first;
+  for (std::size_t base = line; going && base + 64 <= clean && line + max_bytes >= base;
+       base += 64) {
+    for (std::uint64_t lfs = lf_bits(file.block + base); lfs != 0; lfs &= lfs - 1) {
+      const std::size_t next = base + static_cast<std::size_t>(__builtin_ctzll(lfs)) + 1;
+      if (next - line > max_bytes || next >= file.end || file.block[next] != first) {
+        going = false;
+        break;
+      }
+      line = next;
+      ++passed;
+    }
+  }
+  file.at = line;
+#endif
   while (file.at < file.end && file.block[file.at] == first) {
     const unsigned char* const from = file.block + file.at;
     // One byte more than a piece holds, for a CR that is dropped.

@@ -130,8 +130,11 @@ TEST_F(LineReader, CommentRunsCountEveryLineAcrossReadBlocks) {
       if (random() % 5 == 0 && line.size() > 1) line.insert(1 + random() % (line.size() - 1), 1, '\r');
       text += line + (random() % 3 == 0 ? "\r\n" : "\n");
     }
-    const std::size_t stop = text.size() - 50;
+    // The Ctrl-Z stands inside a run of comment lines; nothing behind it is read.
+    for (int k = 0; k < 8; ++k) text += comment + std::string(30, 'z') + "\n";
+    const std::size_t stop = text.size() - 3 * 32 + 10;
     text.insert(stop, 1, '\x1a');
+    text += "value after\n";
 
     // Each piece as DOS text reading gives it, numbered, and what next_line makes of it.
     std::vector<std::pair<unsigned, std::string>> expected;
