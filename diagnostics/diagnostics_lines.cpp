@@ -188,8 +188,10 @@ void diag_line(source_run& run, line_kind kind) {
   item_words words = d.explain != nullptr ? describe_item(at, kind == line_kind::end_mark)
                                           : describe_shape(at, kind == line_kind::end_mark);
   // The look back compares and names these lines after the sections are read.
-  // Room for a small source's lines at once, not grown line by line.
+  // Room for a small source's lines at once, not grown line by line; past them, for the
+  // largest the language takes (every list full), so its records move once, not five times.
   if (d.lines_read.empty()) d.lines_read.reserve(128);
+  if (d.lines_read.size() == 128) d.lines_read.reserve(2048);
   line_read& read = d.lines_read.emplace_back();  // filled where it stands
   read.place.file = place.file;
   read.place.line = place.line;
