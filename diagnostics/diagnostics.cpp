@@ -88,11 +88,15 @@ std::size_t word_bytes(const char* text) {
   return n;
 }
 
-source_place marked(source_place place, unsigned skip, std::size_t offset, std::size_t width) {
+void mark(source_place& place, unsigned skip, std::size_t offset, std::size_t width) {
   const std::size_t column = skip + offset + 1;
-  if (place.text.empty() || column > place.text.size() + 1) return place;
+  if (place.text.empty() || column > place.text.size() + 1) return;
   place.column = static_cast<unsigned>(column);
   place.width = static_cast<unsigned>(width == 0 ? 1 : width);
+}
+
+source_place marked(source_place place, unsigned skip, std::size_t offset, std::size_t width) {
+  mark(place, skip, offset, width);
   return place;
 }
 

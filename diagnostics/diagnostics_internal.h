@@ -22,6 +22,8 @@ std::size_t word_bytes(const char* text);
 // Marks width bytes from offset of line_buffer, whose first byte lay skip bytes into the
 // line as read.
 source_place marked(source_place place, unsigned skip, std::size_t offset, std::size_t width);
+// The same in place, for a place kept where it stands.
+void mark(source_place& place, unsigned skip, std::size_t offset, std::size_t width);
 // Where text lies in the line read last: in line_buffer itself, or as one of its tokens.
 bool offset_in_line(const source_run& run, const char* text, std::size_t& offset);
 // Ends the --explain map's pending line, if any.

@@ -215,8 +215,9 @@ void diag_line(source_run& run, line_kind kind) {
   }
   if (at.section == section_id::general_settings && at.item <= general_item_count &&
       general_items[at.item - 1].entry >= 0 && kind == line_kind::significant) {
-    d.file_table_places[general_items[at.item - 1].entry] =
-        marked(place, d.piece_skip, 0, word_bytes(run.line_buffer));
+    source_place& named_at = d.file_table_places[general_items[at.item - 1].entry];
+    named_at = place;  // into the storage it holds
+    mark(named_at, d.piece_skip, 0, word_bytes(run.line_buffer));
   }
   if (words.ident_size) {
     d.ident_size_known = true;

@@ -82,6 +82,20 @@ struct looked_line {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// What a byte does to a token: nothing, ends it (a blank, or the line's end), or opens a quote.
+enum byte_role : std::uint8_t { plain, ends, quote };
+
+struct byte_roles {
+  byte_role of[256];
+  constexpr byte_roles() : of{} {
+    for (const unsigned char c : {'\0', ' ', '\t', '\r', '\n'}) of[c] = ends;
+    of[static_cast<unsigned char>('"')] = quote;
+  }
+};
+constexpr byte_roles roles;
+
+byte_role role(const char* p) { return roles.of[static_cast<unsigned char>(*p)]; }
+
 // Blank-separated tokens, a double-quoted text one token, as the tokenizer joins them.
 // They are looked at where they stand: no copy.
 looked_line tokens_of(const char* line) {
@@ -93,10 +107,13 @@ looked_line tokens_of(const char* line) {
     while (*p != '\0' && blank(*p)) ++p;
     if (*p == '\0') break;
     const char* const from = p;
-    bool quoted = false;
-    while (*p != '\0' && (quoted || !blank(*p))) {
-      if (*p == '"') quoted = !quoted;
+    for (;;) {
+      while (role(p) == plain) ++p;
+      if (role(p) != quote) break;
+      // Blanks inside quotes are the token's; the line's end closes it all the same.
       ++p;
+      while (*p != '\0' && *p != '"') ++p;
+      if (*p == '"') ++p;
     }
     const auto length = static_cast<std::size_t>(p - from);
     looked.token[looked.count++] = {from, length < told_bytes ? length : told_bytes};
