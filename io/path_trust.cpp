@@ -683,7 +683,8 @@ int open_judged_at(const path_walk& place, int path_fd, const struct stat& judge
   // Where no one but root and this run's user may change what the last name is, it is
   // opened by that name, which costs the kernel less than the descriptor's link. Another
   // run of ours may have renamed a new file over it since: then the descriptor's file.
-  if (place.folder >= 0 && place.name != "." && place.controllers.only(geteuid())) {
+  if (place.folder >= 0 && place.name != "." && place.controllers.unsafe.empty() &&
+      place.controllers.only(geteuid())) {
     const int fd = judged_or_closed(
         openat(place.folder, place.name.c_str(), open_flags(judged, flags) | O_NOFOLLOW), judged,
         opened);
