@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -162,6 +164,58 @@ TEST_F(TrustRule, TheOpenAfterAWalkIsOfTheFileWalked) {
       EXPECT_EQ(opened.st_ino, walk.st.st_ino);
       put("f/x", "walked", 0, 0, 0644);
     }
+  }
+}
+
+// After the drop (the run that became the board's user, zqkshow's child) the board's user is
+// the only one who controls its folder, so the open is by the name: whatever that user puts
+// under it meanwhile, another file or a FIFO, the open is still of the file walked, for
+// reading and for writing, and never waits.
+TEST_F(TrustRule, TheBoardsUserSwappingTheNameAfterTheDropGetsTheFileWalked) {
+  lay_out();
+  make_folder("f", users.board_uid, users.board_gid, 0755);
+  if (HasFatalFailure()) return;
+  const std::string x = top_ / "f/x";
+  for (const char* laid : {"a file renamed over it", "a FIFO renamed over it"}) {
+    SCOPED_TRACE(laid);
+    const bool fifo = laid[2] == 'F';
+    put("f/x", "walked", users.board_uid, users.board_gid, 0644);
+    if (HasFatalFailure()) return;
+    path_walk cwd;
+    ASSERT_TRUE(judge_current_folder(cwd, nullptr));
+    path_walk walk;
+    ASSERT_TRUE(walk_path(cwd, x.c_str(), walk, nullptr)) << walk.why;
+    ASSERT_TRUE(walk.controllers.only(users.board_uid));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      as_board()();
+      wake_a_waiting_run();
+      // By the folder's descriptor: a private TMPDIR above it is not the board's to search.
+      const int f = walk.folder;
+      const bool laid_it = fifo ? mkfifoat(f, "swap", 0644) == 0 : [&] {
+        const int fd = openat(f, "swap", O_WRONLY | O_CREAT | O_EXCL, 0644);
+        return fd >= 0 && write(fd, "swapped", 7) == 7 && close(fd) == 0;
+      }();
+      if (!laid_it || renameat(f, "swap", f, "x") != 0) _exit(10);
+      for (const int flags : {O_RDONLY, O_WRONLY}) {
+        struct stat opened {};
+        const int fd = open_walked(walk, flags, &opened);
+        if (fd < 0) _exit(11);
+        if (opened.st_ino != walk.st.st_ino || !S_ISREG(opened.st_mode)) _exit(12);
+        char bytes[16] = {};
+        if (flags == O_RDONLY && (read(fd, bytes, sizeof bytes) != 6 || std::string(bytes) != "walked"))
+          _exit(13);
+        close(fd);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == cannot_drop) GTEST_SKIP() << "cannot become the board's user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    unlink(x.c_str());
   }
 }
 
