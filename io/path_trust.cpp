@@ -67,23 +67,16 @@ static int names_of_uid(uid_t uid) {
 
 bool look_up_user(uid_t uid, user_ids& user) {
   // Read once per run, as the user list is: a walk asks of every owner on its way, and
-  // each list of groups asks every source of them the system has.
-  struct looked_up {
-    uid_t uid;
-    bool found;
-    user_ids ids;
-  };
-  static std::vector<looked_up> known;
-  for (const looked_up& k : known) {
+  // each list of groups asks every source of them the system has. One not found is asked
+  // again: it may have been made since.
+  static std::vector<user_ids> known;
+  for (const user_ids& k : known) {
     if (k.uid != uid) continue;
-    if (k.found) user = k.ids;
-    return k.found;
+    user = k;
+    return true;
   }
   const passwd* pw = getpwuid(uid);
-  if (pw == nullptr) {
-    known.push_back({uid, false, {}});
-    return false;
-  }
+  if (pw == nullptr) return false;
   user.uid = pw->pw_uid;
   user.gid = pw->pw_gid;
   user.name = pw->pw_name;
@@ -93,7 +86,7 @@ bool look_up_user(uid_t uid, user_ids& user) {
     user.groups.assign(static_cast<std::size_t>(count), 0);
   }
   user.groups.resize(static_cast<std::size_t>(count));
-  known.push_back({uid, true, user});
+  known.push_back(user);
   return true;
 }
 

@@ -1,7 +1,9 @@
 // check.cpp - a run that compiles and writes nothing: --check and --explain.
 #include "setup/check.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "io/path_trust.h"
 #include "layout/file_table.h"
@@ -124,11 +127,49 @@ static void no_folder(setup_run& run, const source_place& place, const std::stri
   diag_help(run, "make the folder first (mkdir " + folder + "), or name one that exists");
 }
 
+// The folders listed for names in another case, each once for the data files, which most
+// often share one.
+struct folder_listing {
+  file_id id;
+  std::vector<std::string> names;
+};
+using folder_listings = std::vector<folder_listing>;
+
+// The names in the folder a walk ended in, as the walk found it.
+static const std::vector<std::string>& names_in(folder_listings& folders, const path_walk& walk,
+                                                const struct stat& folder) {
+  for (const folder_listing& l : folders)
+    if (l.id == id_of(folder)) return l.names;
+  folders.push_back({id_of(folder), {}});
+  std::vector<std::string>& names = folders.back().names;
+  const int fd = openat(walk.folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  struct stat opened {};
+  DIR* dir = fd >= 0 && fstat(fd, &opened) == 0 && id_of(opened) == id_of(folder)
+                 ? fdopendir(fd)
+                 : nullptr;
+  if (dir == nullptr) {
+    if (fd >= 0) close(fd);
+    return names;
+  }
+  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+  closedir(dir);
+  return names;
+}
+
 // A new, empty file beside one whose name differs only in case is most often a slip.
 static void warn_other_case(setup_run& run, const source_place& place, const char* role,
-                            const std::string& name) {
-  const std::string other = other_case_name(name.c_str());
-  if (!other.empty()) {
+                            const std::string& name, folder_listings& listed,
+                            const path_walk& walk, const struct stat& folder) {
+  const std::size_t slash = name.rfind('/');
+  const char* base = name.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+  if (base[0] == '\0') return;
+  const std::string* found = nullptr;
+  for (const std::string& other : names_in(listed, walk, folder)) {
+    if (strcasecmp(other.c_str(), base) != 0 || other == base) continue;
+    if (found == nullptr || other < *found) found = &other;
+  }
+  if (found != nullptr) {
+    const std::string other = name.substr(0, slash == std::string::npos ? 0 : slash + 1) + *found;
     diag_warning(run, place,
                  "there is no " + name + ", so the run makes a new, empty " + role +
                      "; did you mean " + other + "?");
@@ -142,7 +183,8 @@ static void warn_other_case(setup_run& run, const source_place& place, const cha
 // the run acts as, so that a check run as root tells no more than that user could find out.
 // With keep, the walk and what the open found are left there for the step.
 static bool predict_data_file(setup_run& run, std::size_t entry, const char* role,
-                              const std::string& name, foreseen_data_file* keep) {
+                              const std::string& name, foreseen_data_file* keep,
+                              folder_listings& listed) {
   const source_place& place = diag_of(run)->file_table_places[entry];
   const bool ident = entry == ident_file_entry;
   trust_run& trust = *run.trust;
@@ -218,7 +260,7 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
   const bool may_make =
       fstat(walk.folder, &folder) == 0 &&
       (as != nullptr ? user_may(*as, walk.folder, folder, 3)
-                     : faccessat(AT_FDCWD, folder_of(name).c_str(), W_OK | X_OK, AT_EACCESS) == 0);
+                     : faccessat(walk.folder, "", W_OK | X_OK, AT_EACCESS | AT_EMPTY_PATH) == 0);
   if (!may_make) {
     diag_error_at(run, place, what + " cannot be made: the folder " + folder_of(name) +
                                   " may not be written");
@@ -226,7 +268,7 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
   }
   // Names in another case are looked for only where the user may list them.
   if (as != nullptr && !user_may(*as, walk.folder, folder, 4)) return false;
-  warn_other_case(run, place, role, name);
+  warn_other_case(run, place, role, name, listed, walk, folder);
   return false;
 }
 
@@ -241,6 +283,7 @@ bool check_data_files(setup_run& run, foreseen_data_files* found) {
       {temp_file_entry, "temp file"}, {ident_file_entry, "ident file"}, {user_file_entry, "user file"}};
   static_assert(std::size(files) == std::extent_v<decltype(foreseen_data_files::file)>);
   std::string made[std::size(files)];
+  folder_listings listed;
   bool fine = true;
   for (std::size_t k = 0; k < std::size(files) && fine; ++k) {
     const std::uint16_t offset = run.header.file_table[files[k].entry].name_offset;
@@ -253,7 +296,7 @@ bool check_data_files(setup_run& run, foreseen_data_files* found) {
     // The earlier entry may make it: the step walks it again, after.
     if (earlier) continue;
     fine = !predict_data_file(run, files[k].entry, files[k].role, name,
-                              found != nullptr ? &found->file[k] : nullptr);
+                              found != nullptr ? &found->file[k] : nullptr, listed);
   }
   return fine;
 }
