@@ -1,9 +1,14 @@
 // check_data_files_e2e_test.cpp - --check foresees the data-file step: a check that passes
 // is a run that succeeds, and a run that would fail is told at the file-table line.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -108,6 +113,33 @@ TEST(CheckDataFiles, APassingCheckIsARunThatSucceeds) {
       EXPECT_TRUE(run.output.ends_with(closing_lines)) << run.output;
     }
   }
+}
+
+// A kernel before 5.8 has no faccessat2 (nor has an older container's filter): the C
+// library then checks the folder itself. A fresh board must still pass its check.
+TEST(CheckDataFiles, AFreshBoardPassesOnAKernelWithoutFaccessat2) {
+#ifndef __NR_faccessat2
+#define __NR_faccessat2 439
+#endif
+  constexpr int no_filter = 124;
+  const auto old_kernel = [] {
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 0),  // the call's number
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_faccessat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {static_cast<unsigned short>(std::size(code)), code};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      _exit(no_filter);
+  };
+  scratch_dir dir;
+  write_file(dir / "ZQK.CNF", minimal_source());
+  const program_result check = run_program(zqksetup, {"--check"}, dir.path(), old_kernel);
+  if (check.status == no_filter) GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(told(check.errors), "ZQK.CNF: no errors\n");
 }
 
 // Every name under top (bin/ left out) with its owner, mode, links, size, time and bytes:
