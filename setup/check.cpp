@@ -257,10 +257,12 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
     return true;
   }
   struct stat folder {};
+  // The folder asked as "." of itself: an empty name needs faccessat2, which a kernel
+  // before 5.8 lacks.
   const bool may_make =
       fstat(walk.folder, &folder) == 0 &&
       (as != nullptr ? user_may(*as, walk.folder, folder, 3)
-                     : faccessat(walk.folder, "", W_OK | X_OK, AT_EACCESS | AT_EMPTY_PATH) == 0);
+                     : faccessat(walk.folder, ".", W_OK | X_OK, AT_EACCESS) == 0);
   if (!may_make) {
     diag_error_at(run, place, what + " cannot be made: the folder " + folder_of(name) +
                                   " may not be written");
