@@ -666,11 +666,6 @@ static int open_flags(const struct stat& judged, int flags) {
   return flags | (S_ISREG(judged.st_mode) ? O_NONBLOCK : 0) | O_CLOEXEC | O_NOCTTY;
 }
 
-int open_judged(int path_fd, const struct stat& judged, int flags) {
-  return judged_or_closed(open(fd_path(path_fd).c_str(), open_flags(judged, flags)), judged,
-                          nullptr);
-}
-
 int open_judged_at(const path_walk& place, int path_fd, const struct stat& judged, int flags,
                    struct stat* opened) {
   // Where no one but root and this run's user may change what the last name is, it is

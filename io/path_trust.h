@@ -96,12 +96,9 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
 // mix of 4 (read), 2 (write), 1 (search). False on a failed look at the ACL, too.
 bool user_may(const user_ids& user, int path_fd, const struct stat& st, int want);
 
-// The real open of a file judged through its O_PATH descriptor: the same file, never
-// another name's. -1 with errno on failure, or EXDEV when it is no longer that file.
-int open_judged(int path_fd, const struct stat& judged, int flags);
-
-// open_judged of the last name of the walk place, looked at again as path_fd and judged;
-// opened, when given, is what was opened.
+// The real open of the last name of the walk place, looked at again through the O_PATH
+// descriptor path_fd and judged: the same file, never another name's. -1 with errno on
+// failure, or EXDEV when it is no longer that file. opened, when given, is what was opened.
 int open_judged_at(const path_walk& place, int path_fd, const struct stat& judged, int flags,
                    struct stat* opened = nullptr);
 
