@@ -145,6 +145,9 @@ std::string named(const diagnostics& d, const std::string& file);
 // them ("users.dat" beside "USERS.DAT"); empty when there is none.
 std::string other_case_name(const char* name);
 
+// The same, chosen among names, the folder's entries as already listed.
+std::string other_case_among(const std::vector<std::string>& names, const char* name);
+
 // The run's diagnostics; null where a unit test runs the readers alone. They are the only listener there is.
 inline diagnostics* diag_of(const source_run& run) {
   return static_cast<diagnostics*>(run.report.get());

@@ -10,21 +10,29 @@
 
 #include "source/source_run.h"
 
+std::string other_case_among(const std::vector<std::string>& names, const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  const char* base = slash != nullptr ? slash + 1 : name;
+  if (base[0] == '\0') return {};
+  const std::string* found = nullptr;
+  for (const std::string& other : names) {
+    if (strcasecmp(other.c_str(), base) != 0 || other == base) continue;
+    if (found == nullptr || other < *found) found = &other;
+  }
+  if (found == nullptr) return {};
+  return std::string(name, static_cast<std::size_t>(base - name)) + *found;
+}
+
 std::string other_case_name(const char* name) {
   const char* slash = std::strrchr(name, '/');
   const std::string folder = slash != nullptr ? std::string(name, slash + 1) : std::string();
-  const char* base = slash != nullptr ? slash + 1 : name;
-  if (base[0] == '\0') return {};
+  if ((slash != nullptr ? slash + 1 : name)[0] == '\0') return {};
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return {};
-  std::string found;
-  while (const dirent* entry = readdir(dir)) {
-    const char* other = entry->d_name;
-    if (strcasecmp(other, base) != 0 || std::strcmp(other, base) == 0) continue;
-    if (found.empty() || std::strcmp(other, found.c_str()) < 0) found = other;
-  }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
   closedir(dir);
-  return found.empty() ? found : folder + found;
+  return other_case_among(names, name);
 }
 
 // The reason an open failed, as the system says it; a folder is said to be one.

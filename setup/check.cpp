@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,16 +159,8 @@ static const std::vector<std::string>& names_in(folder_listings& folders, const 
 static void warn_other_case(setup_run& run, const source_place& place, const char* role,
                             const std::string& name, folder_listings& listed,
                             const path_walk& walk, const struct stat& folder) {
-  const std::size_t slash = name.rfind('/');
-  const char* base = name.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-  if (base[0] == '\0') return;
-  const std::string* found = nullptr;
-  for (const std::string& other : names_in(listed, walk, folder)) {
-    if (strcasecmp(other.c_str(), base) != 0 || other == base) continue;
-    if (found == nullptr || other < *found) found = &other;
-  }
-  if (found != nullptr) {
-    const std::string other = name.substr(0, slash == std::string::npos ? 0 : slash + 1) + *found;
+  const std::string other = other_case_among(names_in(listed, walk, folder), name.c_str());
+  if (!other.empty()) {
     diag_warning(run, place,
                  "there is no " + name + ", so the run makes a new, empty " + role +
                      "; did you mean " + other + "?");
