@@ -19,11 +19,14 @@ static output_kind where_output_goes(const trust_run& trust, const char* name,
   // The kernel's answer counts only for a name no other user could have laid: a link of
   // the board's user under the output's name would send the file, and the control bytes
   // of its texts, to the sysop's terminal or over the report. A walk that stops at a link
-  // of /proc has judged all it passed.
+  // of /proc has judged all it passed. Who may write what the name leads to lays no name:
+  // /dev/null is everyone's to write.
   if (!walk_path(trust.cwd, name, walk, nullptr, false) && walk.error != ELOOP) {
     return output_kind::walked;
   }
-  if (!typed_may_wait(trust, walk)) return output_kind::walked;
+  if (!walk.controllers.unsafe.empty() || !walk.controllers.only(trust.self)) {
+    return output_kind::walked;
+  }
   struct stat st {};
   if (!walk.exists || S_ISLNK(walk.st.st_mode)) {
     const int fd = open(name, O_PATH | O_CLOEXEC);

@@ -468,6 +468,20 @@ TEST_F(TrustRows, LegitimateSetupsKeepWorking) {
   EXPECT_TRUE(through.ends_with(closing_lines));
   board_owns("board/F0.DAT");
 
+  // zqksetup ZQK.CNF /dev/null, to see a source compile: nothing is written, the board's
+  // old file stays, whoever runs it.
+  for (const bool sysops : {false, true}) {
+    SCOPED_TRACE(sysops ? "the sysop" : "root");
+    lay_out();
+    ASSERT_EQ(chmod((top_ / "board").c_str(), 02775), 0);
+    put("board/ZQKCNF.BIN", "old", users.board_uid, users.board_gid, 0664);
+    result = run_program(top_ / "bin/zqksetup", {"ZQK.CNF", "/dev/null"}, top_ / "board",
+                         sysops ? as_sysop() : std::function<void()>{});
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_TRUE(result.output.ends_with(closing_lines));
+    EXPECT_EQ(read_file(top_ / "board/ZQKCNF.BIN"), "old");
+  }
+
   // A root-only board: root's run, with no note, and root's files.
   lay_out();
   make_folder("etc", 0, 0, 0755);
