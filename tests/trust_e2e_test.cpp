@@ -470,7 +470,17 @@ TEST_F(TrustRows, LegitimateSetupsKeepWorking) {
 
   // zqksetup ZQK.CNF /dev/null, to see a source compile: nothing is written, the board's
   // old file stays, whoever runs it.
+#ifdef ZQK_TEST_EMULATOR
+  // Below a folder the sysop cannot search (a private TMPDIR) its walk starts at "/" by
+  // name, which the emulator looks up in its own library folder first: there is no /dev.
+  const bool emulated = true;
+#else
+  const bool emulated = false;
+#endif
+  const bool sysop_reaches_top =
+      run_program("/bin/sh", {"-c", "cd '" + top + "'"}, "/", as_sysop()).status == 0;
   for (const bool sysops : {false, true}) {
+    if (sysops && emulated && !sysop_reaches_top) continue;
     SCOPED_TRACE(sysops ? "the sysop" : "root");
     lay_out();
     ASSERT_EQ(chmod((top_ / "board").c_str(), 02775), 0);
