@@ -56,6 +56,15 @@ void fill_current_place(const source_run& run, source_place& place) {
   }
 }
 
+source_place place_of(const diagnostics& d, const line_read& line) {
+  source_place place;
+  place.file = file_of(d, line);
+  place.line = line.line;
+  place.text = text_of(d, line);
+  place.included_from = d.read_chains[line.chain];
+  return place;
+}
+
 source_place current_place(const source_run& run) {
   source_place place;
   fill_current_place(run, place);
@@ -205,8 +214,8 @@ void diag_warning(source_run& run, const source_place& place, const std::string&
     return;
   }
   ++d.warning_count;
-  if (!d.lines_read.empty() && d.lines_read.back().place.line == place.line &&
-      d.lines_read.back().place.file == place.file) {
+  if (!d.lines_read.empty() && d.lines_read.back().line == place.line &&
+      file_of(d, d.lines_read.back()) == place.file) {
     d.lines_read.back().warned = true;
   }
   say(run, place, "warning", text);

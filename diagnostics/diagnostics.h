@@ -1,6 +1,7 @@
 // diagnostics.h - FILE:LINE:COL: errors, notes and warnings, and the --explain map.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,15 +20,21 @@ struct source_place {
   std::string included_from;  // the "In file included from" lines; empty in the main file
 };
 
-// A value line or end mark as read, for the look back after an error.
+// A value line or end mark as read, for the look back after an error. Its texts are kept
+// in the diagnostics' arenas, so a line costs no allocation of its own; place_of builds
+// the place when a diagnostic names it.
 struct line_read {
-  source_place place;  // column 0; text is the line as read
+  std::uint32_t text_at;      // in line_texts: the line as read, NUL-ended, without its LF
+  std::uint16_t text_length;
+  std::uint32_t file;   // in read_files
+  std::uint32_t chain;  // in read_chains, the "In file included from" lines; 0 in the main file
+  std::uint32_t cause;  // in causes: why the line is read as a value at all, where a slip
+                        // shows (a tab before a comment, the rest of a long line); 0 for none
+  unsigned line;
   item_position position;
   line_shape read_as;
   line_shape look;
-  bool warned;  // a warning named the line already
-  std::string cause;  // why the line is read as a value at all, where a slip shows: a tab
-                      // before a comment, the rest of a long line; empty for the rest
+  bool warned;        // a warning named the line already
   bool continues;     // the rest of a long line
   bool held = false;  // a warning of the line is held back (diagnostics::held)
 };
@@ -107,6 +114,12 @@ struct diagnostics final : read_report {
   unsigned warning_count;  // for the summary that ends a check
   unsigned error_count;
   std::vector<line_read> lines_read;  // every value line and end mark, in order
+  std::string line_texts;               // their texts, one after the other
+  std::vector<std::string> read_files;  // their files, each name once
+  std::vector<std::string> read_chains{std::string()};  // their include chains, the empty first
+  std::vector<std::string> causes{std::string()};       // their causes, none first
+  std::uint32_t file_last = 0;   // the read_files and read_chains index of the line before
+  std::uint32_t chain_last = 0;
   // The line after the last include's end, and the lines_read index of the line read next.
   source_place include_end;
   std::size_t include_end_index = static_cast<std::size_t>(-1);

@@ -11,6 +11,17 @@
 source_place current_place(const source_run& run);
 // The same into place, whose strings keep their storage: no allocation once they are grown.
 void fill_current_place(const source_run& run, source_place& place);
+// A line of the look back: its text as read (NUL-ended), file, cause and place.
+inline std::string_view text_of(const diagnostics& d, const line_read& line) {
+  return {d.line_texts.data() + line.text_at, line.text_length};
+}
+inline const std::string& file_of(const diagnostics& d, const line_read& line) {
+  return d.read_files[line.file];
+}
+inline const std::string& cause_of(const diagnostics& d, const line_read& line) {
+  return d.causes[line.cause];
+}
+source_place place_of(const diagnostics& d, const line_read& line);
 // A line as the sysop wrote it, without its closing LF.
 std::string shown(const char* line);
 // A line without its LF and the blanks around it, to tell whether a value is all of it.

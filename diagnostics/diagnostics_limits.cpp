@@ -89,7 +89,7 @@ std::string port_letters(const diagnostics& d) {
   for (const line_read& line : d.lines_read) {
     if (line.position.section != section_id::ports || line.read_as != line_shape::port_line) continue;
     token_list list{};
-    tokenize_line(list, 0, line.place.text.c_str());
+    tokenize_line(list, 0, text_of(d, line).data());  // NUL-ended
     const auto at = static_cast<std::size_t>(port_token::letter);
     if (list.token_count > at) letters.emplace_back(1, list.token[at][0]);
   }

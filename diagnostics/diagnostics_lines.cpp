@@ -146,6 +146,17 @@ static void check_end_mark(source_run& run, const source_place& place) {
                "the end mark is read by its dashes alone; \"" + rest + "\" after them is not read");
 }
 
+// The index of text in texts, kept there once: most lines name the text of the line before.
+static std::uint32_t kept_once(std::vector<std::string>& texts, std::uint32_t& last,
+                               const std::string& text) {
+  if (last < texts.size() && texts[last] == text) return last;
+  for (std::size_t k = texts.size(); k-- > 0;) {
+    if (texts[k] == text) return last = static_cast<std::uint32_t>(k);
+  }
+  texts.push_back(text);
+  return last = static_cast<std::uint32_t>(texts.size() - 1);
+}
+
 void diag_line(source_run& run, line_kind kind) {
   if (!diag_of(run)) return;
   diagnostics& d = *diag_of(run);
@@ -190,20 +201,37 @@ void diag_line(source_run& run, line_kind kind) {
   // The look back compares and names these lines after the sections are read.
   // Room for a small source's lines at once, not grown line by line; past them, for the
   // largest the language takes (every list full), so its records move once, not five times.
-  if (d.lines_read.empty()) d.lines_read.reserve(128);
+  // The texts of a small source's lines fit the arena's first room too.
+  if (d.lines_read.empty()) {
+    d.lines_read.reserve(128);
+    d.line_texts.reserve(4096);
+  }
   if (d.lines_read.size() == 128) d.lines_read.reserve(2048);
   line_read& read = d.lines_read.emplace_back();  // filled where it stands
-  read.place.file = place.file;
-  read.place.line = place.line;
-  read.place.text.assign(run.line_buffer, std::strcspn(run.line_buffer, "\n"));
-  read.place.included_from = place.included_from;
+  const char* const line = run.line_buffer;
+  const std::size_t bytes = std::strlen(line);
+  const void* const lf = std::memchr(line, '\n', bytes);
+  const std::size_t length =
+      lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - line) : bytes;
+  read.text_at = static_cast<std::uint32_t>(d.line_texts.size());
+  read.text_length = static_cast<std::uint16_t>(length);
+  d.line_texts.append(line, length).push_back('\0');
+  read.file = kept_once(d.read_files, d.file_last, place.file);
+  read.chain = place.included_from.empty()
+                   ? 0
+                   : kept_once(d.read_chains, d.chain_last, place.included_from);
+  read.line = place.line;
   read.position = at;
   read.read_as = words.shape;
-  read.look = kind == line_kind::end_mark ? line_shape::end_mark : shape_of_line(run.line_buffer);
+  read.look = kind == line_kind::end_mark ? line_shape::end_mark : shape_of_line(line);
   read.warned = false;
-  read.cause = d.piece_cause;
+  read.cause = 0;
+  if (!d.piece_cause.empty()) {
+    read.cause = static_cast<std::uint32_t>(d.causes.size());
+    d.causes.push_back(d.piece_cause);
+  }
   read.continues = d.full_piece_before;
-  if (!d.out_of_step && (!read.cause.empty() || !shape_fits(read.read_as, read.look))) {
+  if (!d.out_of_step && (read.cause != 0 || !shape_fits(read.read_as, read.look))) {
     d.out_of_step = true;
     d.out_of_step_place = place;
     // Past this line every error may be the shift's echo: the first one is the news.
@@ -232,10 +260,10 @@ void diag_line(source_run& run, line_kind kind) {
                      (empty_text ? describe_item(at, false).words : words.words) + ": " +
                      terminal_text(shown(run.line_buffer));
   }
-  if (!read.cause.empty() && !d.full_piece_before) {
+  if (read.cause != 0 && !d.full_piece_before) {
     // Told at once, as the line's one warning: what follows is the shift it starts.
     diag_warning(run, marked(place, d.piece_skip, 0, 1),
-                 "this line is read as " + item_name(at, false) + ": " + read.cause);
+                 "this line is read as " + item_name(at, false) + ": " + d.piece_cause);
     d.out_of_step_told = true;
   } else if (kind == line_kind::end_mark) {
     check_end_mark(run, place);

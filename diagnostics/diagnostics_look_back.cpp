@@ -48,10 +48,10 @@ static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t
   const line_read& before = d.lines_read[i - 1];
   if (line.look == line_shape::flag || line.look == line_shape::number ||
       line.look == line_shape::end_mark || line.position.section != before.position.section ||
-      line.place.file != before.place.file || line.place.line != before.place.line + 1) {
+      line.file != before.file || line.line != before.line + 1) {
     return false;
   }
-  return trimmed_view(line.place.text) == trimmed_view(before.place.text);
+  return trimmed_view(text_of(d, line)) == trimmed_view(text_of(d, before));
 }
 
 // 2 when a line looks as its item reads, 1 when it may look so, 0 when it is out of place.
@@ -206,7 +206,7 @@ static std::string shift_words(const diagnostics& d, std::size_t i, bool repeate
   const line_read& line = d.lines_read[i];
   if (repeated) {
     const line_read& before = d.lines_read[i - 1];
-    return "this line repeats the one before it (line " + std::to_string(before.place.line) +
+    return "this line repeats the one before it (line " + std::to_string(before.line) +
            "); " + cause;
   }
   return std::string("this line looks like ") + shape_words(line.look) + " but was read as " +
@@ -218,7 +218,7 @@ static std::string shift_words(const diagnostics& d, std::size_t i, bool repeate
 // the rest of a long line): the best lead there is.
 static bool caused_line(const diagnostics& d, std::size_t from, std::size_t& found) {
   for (std::size_t i = from; i < d.lines_read.size(); ++i) {
-    if (!d.lines_read[i].cause.empty()) {
+    if (d.lines_read[i].cause != 0) {
       found = i;
       return true;
     }
@@ -228,7 +228,7 @@ static bool caused_line(const diagnostics& d, std::size_t from, std::size_t& fou
 
 static std::string cause_words(const diagnostics& d, std::size_t i) {
   const line_read& line = d.lines_read[i];
-  return "this line was read as " + item_name(line.position, false) + ": " + line.cause;
+  return "this line was read as " + item_name(line.position, false) + ": " + cause_of(d, line);
 }
 
 // A Ctrl-Z ends a file as DOS reads it; one with more bytes behind it cuts the file short
@@ -263,15 +263,15 @@ static bool end_mark_note(source_run& run, std::size_t i) {
   const item_words closing = describe_item(line.position, true);
   // Nothing is read after the messages' end mark, so its absence is never the cause.
   if (!closing.closes_list || line.position.section == section_id::messages || before.position.section != line.position.section ||
-      !shape_fits(before.read_as, before.look) || before.place.file != moved.place.file ||
-      before.place.line + 1 >= moved.place.line) {
+      !shape_fits(before.read_as, before.look) || before.file != moved.file ||
+      before.line + 1 >= moved.line) {
     return false;
   }
-  source_place after = before.place;
+  source_place after = place_of(d, before);
   ++after.line;
   after.text.clear();
   say(run, after, "note",
-      closing.words + " may be missing here, after line " + std::to_string(before.place.line));
+      closing.words + " may be missing here, after line " + std::to_string(before.line));
   return true;
 }
 
@@ -290,9 +290,9 @@ static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) 
     for (std::size_t j = k + 1; j <= i; ++j) {
       const line_read& moved = d.lines_read[j];
       if (moved.look != item || moved.read_as == item) continue;
-      say(run, mark.place, "note",
+      say(run, place_of(d, mark), "note",
           std::string("this end mark leaves ") + section_words(mark.position.section) +
-              " with no line, but line " + std::to_string(moved.place.line) + " looks like " +
+              " with no line, but line " + std::to_string(moved.line) + " looks like " +
               shape_words(item) + "; an end mark may be doubled");
       return true;
     }
@@ -311,7 +311,7 @@ void diag_sections_read(source_run& run) {
   if (caused_line(d, 0, found)) {
     // A long line's rest has its warning already, on the line before.
     if (!d.lines_read[found].warned && !d.lines_read[found].continues) {
-      diag_warning(run, d.lines_read[found].place, cause_words(d, found));
+      diag_warning(run, place_of(d, d.lines_read[found]), cause_words(d, found));
     }
     return;
   }
@@ -321,13 +321,13 @@ void diag_sections_read(source_run& run) {
     if (shifted && held.line >= found) break;
     diag_warning(run, held.place, held.text);
     line_read& line = d.lines_read[held.line];
-    line.warned = line.warned || (line.place.file == held.place.file &&
-                                  line.place.line == held.place.line);
+    line.warned = line.warned || (file_of(d, line) == held.place.file &&
+                                  line.line == held.place.line);
   }
   // A line warned about already has told the sysop where to look.
   if (!shifted || d.lines_read[found].warned) return;
   const line_read& line = d.lines_read[found];
-  diag_warning(run, line.place, shift_words(d, found, repeated, "a line may be doubled"));
+  diag_warning(run, place_of(d, line), shift_words(d, found, repeated, "a line may be doubled"));
   if (!repeated) end_mark_note(run, found);
 }
 
@@ -375,7 +375,7 @@ static void include_end_note(source_run& run, std::size_t i) {
   if (d.lines_read[i - 1].position.section != line.position.section) return;
   say(run, d.include_end, "note",
       "a line may be missing at the end of " + named(d, d.include_end.file) + ": the next line, " +
-          named(d, line.place.file) + ":" + std::to_string(line.place.line) + ", was read as " +
+          named(d, file_of(d, line)) + ":" + std::to_string(line.line) + ", was read as " +
           item_name(line.position, line.read_as == line_shape::end_mark));
 }
 
@@ -396,7 +396,7 @@ static lead shift_notes(source_run& run, source_place& shifted_line) {
     return lead::cause;
   }
   if (caused_line(d, 0, found)) {
-    const source_place& place = d.lines_read[found].place;
+    const source_place place = place_of(d, d.lines_read[found]);
     // The line at fault has said it in its warning already.
     if (place.file != error_line.file || place.line != error_line.line) {
       say(run, place, "note", cause_words(d, found));
@@ -408,19 +408,19 @@ static lead shift_notes(source_run& run, source_place& shifted_line) {
     return lead::none;
   }
   if (!repeated) include_end_note(run, found);
-  const line_read& shifted = d.lines_read[found];
+  const source_place shifted = place_of(d, d.lines_read[found]);
   // Said of the line at fault too: what it looks like tells whether a line is extra or missing.
-  const bool at_fault = shifted.place.file == error_line.file && shifted.place.line == error_line.line;
+  const bool at_fault = shifted.file == error_line.file && shifted.line == error_line.line;
   const std::string words =
       shift_words(d, found, repeated, "a doubled line puts every later line out of step");
   // Of the line at fault only a count or a side is news; its own note said what it is.
   const bool told = !at_fault || (!repeated && words.find("; a line may ") == std::string::npos);
-  if (told) say(run, shifted.place, "note", words);
+  if (told) say(run, shifted, "note", words);
   bool placed = repeated;
   if (!repeated) {
     placed = emptied_list_note(run, look_back_start(d), found) || end_mark_note(run, found) || placed;
   }
-  shifted_line = shifted.place;
+  shifted_line = shifted;
   // A doubled line or a missing end mark names the slip; a shift, counted or not, leaves it
   // somewhere before the line out of step.
   return placed ? lead::cause : told ? lead::shifted : lead::none;

@@ -1,7 +1,6 @@
 // diagnostics_values.cpp - the readers' checks: numbers, words, file names, flags, fields, baud.
 #include "diagnostics/diagnostics_internal.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "source/field_readers.h"
@@ -10,9 +9,11 @@
 #include "source/source_run.h"
 
 // A DOS path means nothing here: a backslash is part of the name, a drive is no drive.
+// A letter is ASCII's alone, as isalpha has it in the C locale the tools run in, without
+// the look into the C library's table.
 static bool dos_path(const char* name) {
-  return std::strchr(name, '\\') != nullptr ||
-         (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':');
+  const char letter = static_cast<char>(name[0] | 0x20);
+  return std::strchr(name, '\\') != nullptr || (letter >= 'a' && letter <= 'z' && name[1] == ':');
 }
 
 static void check_file_name(source_run& run, const source_place& place, const char* name) {
@@ -24,7 +25,8 @@ static void check_file_name(source_run& run, const source_place& place, const ch
 }
 
 void diag_file_name(source_run& run, const char* name) {
-  if (!diag_of(run)) return;
+  // The place is built only for a name warned about: most are not.
+  if (!diag_of(run) || !dos_path(name)) return;
   std::size_t offset = 0;
   source_place place = current_place(run);
   if (offset_in_line(run, name, offset)) {

@@ -84,9 +84,11 @@ void open_source(source_run& run, char* name) {
   }
 
   include_entry& entry = run.include_stack[run.depth];
+  char* const kept = run.depth == 0 ? run.source_name : run.include_names[run.depth - 1];
   const std::size_t length = std::strlen(name);
-  const bool fits = length < sizeof entry.name;
-  if (fits) std::memcpy(entry.name, name, length + 1);
+  const bool fits = length < path_bytes;
+  if (fits && kept != name) std::memmove(kept, name, length + 1);
+  entry.name = kept;
   // The entry is not counted yet, so the report names the file holding the directive.
   std::string why;
   struct stat opened {};

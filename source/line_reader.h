@@ -15,11 +15,13 @@ inline constexpr std::size_t path_bytes = 4096;  // include names may be as long
 inline constexpr char include_directive[] = "#include ";
 inline constexpr char end_mark_text[] = "------";
 
+// The few fields read per line come first, with the block's start right after them, so a
+// small source is read on one page.
 struct include_entry {
-  char name[path_bytes];
-  dos_text_file file;
+  const char* name;  // the main file's source_name, an include's slot of include_names
   std::uint16_t line_number;
   bool line_ended;  // the piece read last ended with its LF: the next begins a line
+  dos_text_file file;
 };
 
 // Signed-byte compare: bytes 128-255 count as blanks and control bytes, as the board's

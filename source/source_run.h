@@ -23,11 +23,9 @@ struct file_identity {
 struct trust_run;
 struct path_walk;
 
+// The fields every line touches first; the include files' blocks and the names, pages that
+// a small source never touches, last.
 struct source_run {
-  // The main file's name; cut in place when it is opened.
-  char source_name[path_bytes];
-
-  include_entry include_stack[max_include_depth];
   std::uint8_t depth;
   std::uint16_t main_last_line;  // line count of the main file once it has closed
   char line_buffer[line_buffer_bytes];
@@ -57,6 +55,11 @@ struct source_run {
   std::FILE* report_kept;  // out, while it is replaced by the null stream
 
   std::unique_ptr<read_report> report;  // null only where a unit test runs a reader alone
+
+  include_entry include_stack[max_include_depth];
+  // The main file's name; cut in place when it is opened.
+  char source_name[path_bytes];
+  char include_names[max_include_depth - 1][path_bytes];  // an include's, at its depth
 };
 
 // The readers' calls, report_NAME(run, ...) for each on_NAME of read_report, with its
