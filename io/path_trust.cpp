@@ -219,9 +219,10 @@ path_walk::~path_walk() { close_all(); }
 
 void path_walk::close_all() {
   if (target >= 0 && target != folder) close(target);
-  if (folder >= 0) close(folder);
+  if (folder >= 0 && !folder_borrowed) close(folder);
   if (root >= 0) close(root);
   target = folder = root = -1;
+  folder_borrowed = false;
 }
 
 // The members of gid: those whose primary group it is and those it lists.
@@ -362,10 +363,11 @@ static void enter_entry(controller_set& set, const walk_folder& folder, int fd,
   if (folder.asked_remote) set.remote = shown;
 }
 
-// st, when given, is what fd was found to be a moment before.
+// st, when given, is what fd was found to be a moment before. The writers of the current
+// folder, which a walk from it starts in, are in its controllers already.
 static bool open_folder_state(walk_folder& folder, int fd, const std::string& shown,
                               std::string& why, const struct stat* st = nullptr,
-                              bool owned = true) {
+                              bool owned = true, bool writers_known = false) {
   if (folder.fd >= 0 && folder.owned) close(folder.fd);
   folder.fd = fd;
   folder.owned = owned;
@@ -377,7 +379,7 @@ static bool open_folder_state(walk_folder& folder, int fd, const std::string& sh
     why = "cannot look at " + shown + ": " + std::strerror(errno);
     return false;
   }
-  return add_writers(folder.writers, fd, folder.st, shown, why);
+  return writers_known || add_writers(folder.writers, fd, folder.st, shown, why);
 }
 
 static bool fail(path_walk& walk, int error, const std::string& why) {
@@ -523,13 +525,14 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   if (path[0] == '\0') return fail(walk, ENOENT, "the name is empty");
   std::string why;
   walk_folder folder;
+  // The current folder walk's descriptors are borrowed, not copied: it outlives this walk.
   const auto start_at_root = [&] {
-    const int fd = cwd.root >= 0 ? fcntl(cwd.root, F_DUPFD_CLOEXEC, 3)
-                                 : open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool borrowed = cwd.root >= 0;
+    const int fd = borrowed ? cwd.root : open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return fail(walk, errno, "cannot open /");
     walk.chain.clear();
     walk.rooted = true;
-    if (!open_folder_state(folder, fd, "/", why)) return fail(walk, EIO, why);
+    if (!open_folder_state(folder, fd, "/", why, nullptr, !borrowed)) return fail(walk, EIO, why);
     walk.chain.push_back(id_of(folder.st));
     if (folder.st.st_uid != 0) walk.controllers.add(folder.st.st_uid, "the owner of /");
     return true;
@@ -541,7 +544,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     walk.controllers = cwd.controllers;
     walk.chain = cwd.chain;
     walk.rooted = cwd.rooted;
-    if (!open_folder_state(folder, fcntl(cwd.folder, F_DUPFD_CLOEXEC, 3), cwd.shown, why, &cwd.st))
+    if (!open_folder_state(folder, cwd.folder, cwd.shown, why, &cwd.st, false, true))
       return fail(walk, EIO, why);
     folder.shown = ".";
   }
@@ -573,6 +576,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
         // A name still to be made: the folder's writers decide who could make it first.
         if ((folder.st.st_mode & S_ISVTX) == 0) walk.controllers.merge(folder.writers);
         walk.folder = folder.fd;
+        walk.folder_borrowed = !folder.owned;
         folder.fd = -1;
         walk.name = part;
         walk.shown = folder.shown;
@@ -628,6 +632,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
       if (judged != nullptr && !user_may(*judged, fd, st, 1)) walk.reachable = false;
     } else {
       walk.folder = folder.fd;
+      walk.folder_borrowed = !folder.owned;
       folder.fd = -1;
       walk.name = part;
       walk.shown = folder.shown;
@@ -640,6 +645,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   walk.exists = true;
   walk.st = folder.st;
   walk.folder = folder.fd;
+  walk.folder_borrowed = !folder.owned;
   walk.target = folder.fd;
   folder.fd = -1;
   walk.name = ".";

@@ -42,11 +42,11 @@ static const char* failure_after(std::size_t done) {
 
 // The output's place: the walk of the decision, or one made now for a run without it.
 static const path_walk& output_place(setup_run& run) {
-  static path_walk walked;
+  // The walk may borrow the current folder's descriptor: both live as long as the run.
+  static path_walk cwd, walked;
   if (run.output_place != nullptr) return *run.output_place;
-  if (walked.folder < 0) {
-    path_walk cwd;
-    if (judge_current_folder(cwd, nullptr)) walk_path(cwd, run.output_name, walked, nullptr);
+  if (walked.folder < 0 && judge_current_folder(cwd, nullptr)) {
+    walk_path(cwd, run.output_name, walked, nullptr);
   }
   return walked;
 }
