@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 
 #include "io/terminal_text.h"
 
@@ -490,21 +489,17 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   return true;
 }
 
-static void split_into(std::deque<std::string>& parts, const char* text, bool front) {
-  std::vector<std::string> found;
-  const char* p = text;
-  while (*p != '\0') {
+// Pushes the names of text onto parts, a stack whose top is the next name to walk.
+static void push_names(std::vector<std::string>& parts, const char* text) {
+  const std::size_t first = parts.size();
+  for (const char* p = text; *p != '\0';) {
     const char* end = std::strchr(p, '/');
     const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
-    if (length > 0) found.emplace_back(p, length);
+    if (length > 0) parts.emplace_back(p, length);
     p += length;
     if (*p == '/') ++p;
   }
-  if (front) {
-    parts.insert(parts.begin(), found.begin(), found.end());
-  } else {
-    parts.insert(parts.end(), found.begin(), found.end());
-  }
+  std::reverse(parts.begin() + static_cast<std::ptrdiff_t>(first), parts.end());
 }
 
 static std::string parent_text(const std::string& shown) {
@@ -548,13 +543,13 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
       return fail(walk, EIO, why);
     folder.shown = ".";
   }
-  std::deque<std::string> parts;
-  split_into(parts, path, false);
+  std::vector<std::string> parts;
+  push_names(parts, path);
   // A path that ends in a slash, or in "." or "..", names a folder.
   int hops = 0;
   while (!parts.empty()) {
-    const std::string part = parts.front();
-    parts.pop_front();
+    const std::string part = std::move(parts.back());
+    parts.pop_back();
     if (part == ".") continue;
     if (judged != nullptr && !user_may(*judged, folder.fd, folder.st, 1)) walk.reachable = false;
     if (part == "..") {
@@ -599,7 +594,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
       if (got <= 0 || ++hops > max_link_hops)
         return fail(walk, ELOOP, "cannot follow the link " + shown);
       text[got] = '\0';
-      split_into(parts, text, true);
+      push_names(parts, text);
       if (text[0] == '/' && !start_at_root()) return false;
       continue;
     }
