@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 
 #include "io/terminal_text.h"
 
@@ -219,9 +218,10 @@ path_walk::~path_walk() { close_all(); }
 
 void path_walk::close_all() {
   if (target >= 0 && target != folder) close(target);
-  if (folder >= 0) close(folder);
+  if (folder >= 0 && !folder_borrowed) close(folder);
   if (root >= 0) close(root);
   target = folder = root = -1;
+  folder_borrowed = false;
 }
 
 // The members of gid: those whose primary group it is and those it lists.
@@ -362,10 +362,11 @@ static void enter_entry(controller_set& set, const walk_folder& folder, int fd,
   if (folder.asked_remote) set.remote = shown;
 }
 
-// st, when given, is what fd was found to be a moment before.
+// st, when given, is what fd was found to be a moment before. The writers of the current
+// folder, which a walk from it starts in, are in its controllers already.
 static bool open_folder_state(walk_folder& folder, int fd, const std::string& shown,
                               std::string& why, const struct stat* st = nullptr,
-                              bool owned = true) {
+                              bool owned = true, bool writers_known = false) {
   if (folder.fd >= 0 && folder.owned) close(folder.fd);
   folder.fd = fd;
   folder.owned = owned;
@@ -377,7 +378,7 @@ static bool open_folder_state(walk_folder& folder, int fd, const std::string& sh
     why = "cannot look at " + shown + ": " + std::strerror(errno);
     return false;
   }
-  return add_writers(folder.writers, fd, folder.st, shown, why);
+  return writers_known || add_writers(folder.writers, fd, folder.st, shown, why);
 }
 
 static bool fail(path_walk& walk, int error, const std::string& why) {
@@ -488,21 +489,17 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   return true;
 }
 
-static void split_into(std::deque<std::string>& parts, const char* text, bool front) {
-  std::vector<std::string> found;
-  const char* p = text;
-  while (*p != '\0') {
+// Pushes the names of text onto parts, a stack whose top is the next name to walk.
+static void push_names(std::vector<std::string>& parts, const char* text) {
+  const std::size_t first = parts.size();
+  for (const char* p = text; *p != '\0';) {
     const char* end = std::strchr(p, '/');
     const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
-    if (length > 0) found.emplace_back(p, length);
+    if (length > 0) parts.emplace_back(p, length);
     p += length;
     if (*p == '/') ++p;
   }
-  if (front) {
-    parts.insert(parts.begin(), found.begin(), found.end());
-  } else {
-    parts.insert(parts.end(), found.begin(), found.end());
-  }
+  std::reverse(parts.begin() + static_cast<std::ptrdiff_t>(first), parts.end());
 }
 
 static std::string parent_text(const std::string& shown) {
@@ -523,13 +520,14 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   if (path[0] == '\0') return fail(walk, ENOENT, "the name is empty");
   std::string why;
   walk_folder folder;
+  // The current folder walk's descriptors are borrowed, not copied: it outlives this walk.
   const auto start_at_root = [&] {
-    const int fd = cwd.root >= 0 ? fcntl(cwd.root, F_DUPFD_CLOEXEC, 3)
-                                 : open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool borrowed = cwd.root >= 0;
+    const int fd = borrowed ? cwd.root : open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return fail(walk, errno, "cannot open /");
     walk.chain.clear();
     walk.rooted = true;
-    if (!open_folder_state(folder, fd, "/", why)) return fail(walk, EIO, why);
+    if (!open_folder_state(folder, fd, "/", why, nullptr, !borrowed)) return fail(walk, EIO, why);
     walk.chain.push_back(id_of(folder.st));
     if (folder.st.st_uid != 0) walk.controllers.add(folder.st.st_uid, "the owner of /");
     return true;
@@ -541,17 +539,17 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     walk.controllers = cwd.controllers;
     walk.chain = cwd.chain;
     walk.rooted = cwd.rooted;
-    if (!open_folder_state(folder, fcntl(cwd.folder, F_DUPFD_CLOEXEC, 3), cwd.shown, why, &cwd.st))
+    if (!open_folder_state(folder, cwd.folder, cwd.shown, why, &cwd.st, false, true))
       return fail(walk, EIO, why);
     folder.shown = ".";
   }
-  std::deque<std::string> parts;
-  split_into(parts, path, false);
+  std::vector<std::string> parts;
+  push_names(parts, path);
   // A path that ends in a slash, or in "." or "..", names a folder.
   int hops = 0;
   while (!parts.empty()) {
-    const std::string part = parts.front();
-    parts.pop_front();
+    const std::string part = std::move(parts.back());
+    parts.pop_back();
     if (part == ".") continue;
     if (judged != nullptr && !user_may(*judged, folder.fd, folder.st, 1)) walk.reachable = false;
     if (part == "..") {
@@ -573,6 +571,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
         // A name still to be made: the folder's writers decide who could make it first.
         if ((folder.st.st_mode & S_ISVTX) == 0) walk.controllers.merge(folder.writers);
         walk.folder = folder.fd;
+        walk.folder_borrowed = !folder.owned;
         folder.fd = -1;
         walk.name = part;
         walk.shown = folder.shown;
@@ -595,7 +594,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
       if (got <= 0 || ++hops > max_link_hops)
         return fail(walk, ELOOP, "cannot follow the link " + shown);
       text[got] = '\0';
-      split_into(parts, text, true);
+      push_names(parts, text);
       if (text[0] == '/' && !start_at_root()) return false;
       continue;
     }
@@ -628,6 +627,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
       if (judged != nullptr && !user_may(*judged, fd, st, 1)) walk.reachable = false;
     } else {
       walk.folder = folder.fd;
+      walk.folder_borrowed = !folder.owned;
       folder.fd = -1;
       walk.name = part;
       walk.shown = folder.shown;
@@ -640,6 +640,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   walk.exists = true;
   walk.st = folder.st;
   walk.folder = folder.fd;
+  walk.folder_borrowed = !folder.owned;
   walk.target = folder.fd;
   folder.fd = -1;
   walk.name = ".";

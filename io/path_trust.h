@@ -60,6 +60,7 @@ std::string user_name(uid_t uid);
 // Where a walk ended.
 struct path_walk {
   int folder = -1;      // O_PATH descriptor of the folder that holds the last name
+  bool folder_borrowed = false;  // folder is the current folder walk's, which outlives this one
   std::string name;     // the last name in it, never a link; "." for a folder itself
   std::string shown;    // the folder as a person would name it
   bool exists = false;  // the last name is there; then target and st describe it
