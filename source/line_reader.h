@@ -15,11 +15,12 @@ inline constexpr std::size_t path_bytes = 4096;  // include names may be as long
 inline constexpr char include_directive[] = "#include ";
 inline constexpr char end_mark_text[] = "------";
 
+// The small fields first: they share a page with the name's start, not one past the block.
 struct include_entry {
-  char name[path_bytes];
-  dos_text_file file;
   std::uint16_t line_number;
   bool line_ended;  // the piece read last ended with its LF: the next begins a line
+  char name[path_bytes];
+  dos_text_file file;
 };
 
 // Signed-byte compare: bytes 128-255 count as blanks and control bytes, as the board's
