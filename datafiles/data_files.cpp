@@ -163,7 +163,8 @@ static bool open_new_file(compile_run& run, const char* name, const char* failur
 bool note_new_name(compile_run& run, int folder_fd, const char* failure) {
   data_file_state& state = run.data_files;
   struct stat folder {};
-  if (fstatat(folder_fd, ".", &folder, 0) != 0) return false;
+  // The first folder noted has none to be compared with.
+  if (state.unsynced_count > 0 && fstatat(folder_fd, ".", &folder, 0) != 0) return false;
   for (int i = 0; i < state.unsynced_count; ++i) {
     struct stat other {};
     if (fstat(state.unsynced_folder[i], &other) == 0 && other.st_dev == folder.st_dev &&

@@ -79,7 +79,9 @@ static bool old_output_holds_unconverted_mail(setup_run& run) {
   // Only a plain file has a header to read: a FIFO would wait here for a writer. Another
   // name of someone else's file is not read: one byte of it would show in what we do.
   struct stat st {};
-  const int path_fd = look_at_output(run, st, true);
+  int looked = -1;
+  int path_fd = walked_output(run, st);
+  if (path_fd < 0) path_fd = looked = look_at_output(run, st);
   if (path_fd < 0) return false;
   const uid_t writer = run.trust != nullptr && run.trust->have_user ? run.trust->user.uid : geteuid();
   bool readable = S_ISREG(st.st_mode) && (st.st_nlink == 1 || st.st_uid == writer);
@@ -89,7 +91,7 @@ static bool old_output_holds_unconverted_mail(setup_run& run) {
     readable = user_may(run.trust->user, path_fd, st, 4);
   }
   const int fd = readable ? open_output(run, path_fd, st, O_RDONLY | O_NONBLOCK) : -1;
-  close(path_fd);
+  if (looked >= 0) close(looked);
   if (fd < 0) return false;
   // Straight from the descriptor: the header is all that is read.
   const std::size_t got = dos_read(fd, run.old_header, config_header_bytes);

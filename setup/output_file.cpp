@@ -67,14 +67,18 @@ static bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int look_at_output(setup_run& run, struct stat& st, bool as_walked) {
+int walked_output(setup_run& run, struct stat& st) {
+  if (run.output_to != output_kind::walked) return -1;
+  const path_walk& place = output_place(run);
+  if (place.folder < 0 || place.name == "." || !place.exists || place.target < 0) return -1;
+  st = place.st;
+  return place.target;
+}
+
+int look_at_output(setup_run& run, struct stat& st) {
   if (run.output_to != output_kind::walked) return -1;
   const path_walk& place = output_place(run);
   if (place.folder < 0 || place.name == ".") return -1;
-  if (as_walked && place.exists && place.target >= 0) {
-    st = place.st;
-    return fcntl(place.target, F_DUPFD_CLOEXEC, 3);
-  }
   const int fd = openat(place.folder, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 && fstat(fd, &st) != 0) {
     close(fd);

@@ -12,9 +12,12 @@
 struct setup_run;
 
 // The output as it stands now, by an O_PATH descriptor (no link followed) in the folder
-// the run judged; -1 when it is not there or is no walked file. as_walked takes it as the
-// run's walk found it, a moment before.
-int look_at_output(setup_run& run, struct stat& st, bool as_walked = false);
+// the run judged; -1 when it is not there or is no walked file.
+int look_at_output(setup_run& run, struct stat& st);
+
+// The output as the run's walk found it a moment before: the walk's own descriptor, not
+// to be closed, or -1 when the walk found no file.
+int walked_output(setup_run& run, struct stat& st);
 
 // The real open of the output looked at as path_fd (st), by its judged place.
 int open_output(setup_run& run, int path_fd, const struct stat& st, int flags);
