@@ -18,7 +18,8 @@ int dos_open(const char* name, int access_mode) {
   if (access_mode == dos_read_only) flags = O_RDONLY;
   if (access_mode == dos_write_only) flags = O_WRONLY;
   // A link could lead the open to a device, where an open alone may act.
-  const int fd = open(name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // No file is made, so the mode is never read; given, the call is open itself.
+  const int fd = open(name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -145,4 +146,4 @@ bool dos_sync_folder_at(int folder_fd) {
   return dos_close(fd) && synced;
 }
 
-bool dos_delete(const char* name) { return unlink(name) == 0; }
+bool dos_delete(const char* name) { return unlinkat(AT_FDCWD, name, 0) == 0; }

@@ -11,13 +11,20 @@ static constexpr int cleanup_signals[] = {SIGTERM, SIGINT, SIGHUP};
 static const char* signalled_names[2] = {nullptr, nullptr};
 static const int* signalled_folders[2] = {nullptr, nullptr};
 
+void set_signal_disposition(int signal_number, void (*disposition)(int)) {
+  struct sigaction action {};
+  action.sa_handler = disposition;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
 // Only unlink and signal calls: nothing here may take a lock the run could hold.
 static void take_back_and_die(int signal_number) {
   for (int i = 0; i < 2; ++i) {
     const char* name = signalled_names[i];
     if (name != nullptr && name[0] != '\0') unlinkat(*signalled_folders[i], name, 0);
   }
-  signal(signal_number, SIG_DFL);
+  set_signal_disposition(signal_number, SIG_DFL);
   raise(signal_number);
   sigset_t just_this;
   sigemptyset(&just_this);

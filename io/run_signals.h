@@ -11,6 +11,10 @@
 void install_cleanup_handlers(const int* temp_folder, const char* temp_output_name,
                               const int* created_folder, const char* created_name);
 
+// Sets what a signal does to the system's default or to nothing (SIG_DFL, SIG_IGN); one
+// call for both, as the handlers above need sigaction anyway.
+void set_signal_disposition(int signal_number, void (*disposition)(int));
+
 // Holds those signals while a file and the name that records it change together.
 // Returns the mask to give back to release_signals.
 sigset_t hold_signals();

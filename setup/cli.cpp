@@ -1,6 +1,7 @@
 // cli.cpp - the options of zqksetup: --help, --version, -C, --check, --strict and --explain.
 #include "setup/cli.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,7 +127,7 @@ void note_unknown_option(const setup_options& options, std::FILE* err) {
   if (options.names.empty() || options.names_after_dashes) return;
   const char* name = options.names[0];
   struct stat st {};
-  if (name[0] != '-' || name[1] == '\0' || lstat(name, &st) == 0 || errno != ENOENT) return;
+  if (name[0] != '-' || name[1] == '\0' || fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return;
   const std::string hint = option_hint(name, known_options);
   if (!hint.empty()) std::fprintf(err, "zqksetup: %s\n", hint.c_str());
 }

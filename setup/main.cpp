@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -18,14 +17,15 @@
 
 // A closed standard stream would lend its number to the next file opened, and the
 // reports would land in ZQKCNF.BIN; park it on /dev/null, read-only, so writes still fail.
-static void park_closed_streams() {
+static bool park_closed_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != fd) _exit(1);
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != fd) return false;
   }
+  return true;
 }
 
 int main(int argc, char** argv) {
-  park_closed_streams();
+  if (!park_closed_streams()) return 1;
   // What standard output is, before anything else is opened: an output of that name is it.
   struct stat stdout_st {};
   const bool stdout_known = fstat(STDOUT_FILENO, &stdout_st) == 0;
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   umask(umask(022));
   // Past a file size limit, or to a reader that has gone, a write should fail and be
   // reported, not kill the run in the middle of a file.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  set_signal_disposition(SIGXFSZ, SIG_IGN);
+  set_signal_disposition(SIGPIPE, SIG_IGN);
   if (const auto status = setup_info_option(argc, argv, stdout)) return *status;
   setup_options options;
   static setup_trust decided;
