@@ -23,6 +23,7 @@
 // Short, so an output whose name is as long as the file system allows still has room
 // for its temporary beside it.
 static constexpr char temp_pattern[] = "zqksetup-XXXXXX";
+static_assert(sizeof temp_pattern <= sizeof(setup_run::temp_output_name));
 
 // The reports of a file that did not reach the disk whole: a cut in the header, and a cut
 // in the area, which also stands for every later step (sync, cut, close) of the file.
