@@ -35,7 +35,7 @@ static const std::string& include_chain(const source_run& run) {
   return chain;
 }
 
-void fill_current_place(const source_run& run, source_place& place) {
+void fill_current_place(const source_run& run, source_place& place, bool file_stands) {
   place.column = 0;
   place.width = 1;
   if (run.depth == 0) {
@@ -46,9 +46,10 @@ void fill_current_place(const source_run& run, source_place& place) {
     return;
   }
   const include_entry& innermost = run.include_stack[run.depth - 1];
-  if (place.file != innermost.name) place.file = innermost.name;  // most lines: the same file
   place.line = innermost.line_number;
   place.text = diag_of(run)->piece;
+  if (file_stands) return;
+  if (place.file != innermost.name) place.file = innermost.name;  // most lines: the same file
   if (run.depth == 1) {
     place.included_from.clear();
   } else {

@@ -118,8 +118,12 @@ struct diagnostics final : read_report {
   std::vector<std::string> read_files;  // their files, each name once
   std::vector<std::string> read_chains{std::string()};  // their include chains, the empty first
   std::vector<std::string> causes{std::string()};       // their causes, none first
-  std::uint32_t file_last = 0;   // the read_files and read_chains index of the line before
+  std::uint32_t file_last = 0;   // the read_files and read_chains index of the record before
   std::uint32_t chain_last = 0;
+  unsigned files_opened = 0;  // the sources opened, or tried, so far
+  // The file_moment (diagnostics_internal.h) at which place and the record before were filled.
+  std::uint64_t place_moment = ~std::uint64_t{0};
+  std::uint64_t record_moment = ~std::uint64_t{0};
   // The line after the last include's end, and the lines_read index of the line read next.
   source_place include_end;
   std::size_t include_end_index = static_cast<std::size_t>(-1);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,13 @@
 // The line read last: the innermost file's, or the main file's last once it has closed.
 source_place current_place(const source_run& run);
 // The same into place, whose strings keep their storage: no allocation once they are grown.
-void fill_current_place(const source_run& run, source_place& place);
+// file_stands: place holds the innermost file's name and include chain already.
+void fill_current_place(const source_run& run, source_place& place, bool file_stands = false);
+// Which file is innermost, as a count of the files opened and the depth: while it stays,
+// a place or record filled at it names the same file with the same chain.
+inline std::uint64_t file_moment(const source_run& run) {
+  return (static_cast<std::uint64_t>(diag_of(run)->files_opened) << 8) | run.depth;
+}
 // A line of the look back: its text as read (NUL-ended), file, cause and place.
 inline std::string_view text_of(const diagnostics& d, const line_read& line) {
   return {d.line_texts.data() + line.text_at, line.text_length};

@@ -161,7 +161,7 @@ void diag_line(source_run& run, line_kind kind) {
   if (!diag_of(run)) return;
   diagnostics& d = *diag_of(run);
   if (d.explain != nullptr) end_explain_line(d);
-  tell_default_port(run, false);
+  if (!d.default_port_written.empty()) tell_default_port(run, false);
   d.refused_token = -1;
   if (kind == line_kind::directive) {
     if (d.explain != nullptr) {
@@ -172,7 +172,9 @@ void diag_line(source_run& run, line_kind kind) {
     return;
   }
   // The line read last is d.place, filled in the storage of the line before.
-  fill_current_place(run, d.place);
+  const std::uint64_t moment = file_moment(run);
+  fill_current_place(run, d.place, moment == d.place_moment);
+  d.place_moment = moment;
   const source_place& place = d.place;
 
   item_position& at = d.position;
@@ -199,14 +201,14 @@ void diag_line(source_run& run, line_kind kind) {
   item_words words = d.explain != nullptr ? describe_item(at, kind == line_kind::end_mark)
                                           : describe_shape(at, kind == line_kind::end_mark);
   // The look back compares and names these lines after the sections are read.
-  // Room for a small source's lines at once, not grown line by line; past them, for the
-  // largest the language takes (every list full), so its records move once, not five times.
-  // The texts of a small source's lines fit the arena's first room too.
+  // Room for a small source's lines at once (the smallest has 40), no more: the heap writes
+  // past each block it gives, so a larger first room touches a page more. Past them, room
+  // for the largest source the language takes (every list full), so its records move once.
   if (d.lines_read.empty()) {
-    d.lines_read.reserve(128);
-    d.line_texts.reserve(4096);
+    d.lines_read.reserve(64);
+    d.line_texts.reserve(512);
   }
-  if (d.lines_read.size() == 128) d.lines_read.reserve(2048);
+  if (d.lines_read.size() == 64) d.lines_read.reserve(2048);
   line_read& read = d.lines_read.emplace_back();  // filled where it stands
   const char* const line = run.line_buffer;
   const std::size_t bytes = std::strlen(line);
@@ -216,10 +218,15 @@ void diag_line(source_run& run, line_kind kind) {
   read.text_at = static_cast<std::uint32_t>(d.line_texts.size());
   read.text_length = static_cast<std::uint16_t>(length);
   d.line_texts.append(line, length).push_back('\0');
-  read.file = kept_once(d.read_files, d.file_last, place.file);
-  read.chain = place.included_from.empty()
-                   ? 0
-                   : kept_once(d.read_chains, d.chain_last, place.included_from);
+  if (moment != d.record_moment) {
+    d.record_moment = moment;
+    kept_once(d.read_files, d.file_last, place.file);
+    d.chain_last = place.included_from.empty()
+                       ? 0
+                       : kept_once(d.read_chains, d.chain_last, place.included_from);
+  }
+  read.file = d.file_last;
+  read.chain = d.chain_last;
   read.line = place.line;
   read.position = at;
   read.read_as = words.shape;

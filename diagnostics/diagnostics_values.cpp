@@ -25,8 +25,10 @@ static void check_file_name(source_run& run, const source_place& place, const ch
 }
 
 void diag_file_name(source_run& run, const char* name) {
+  if (!diag_of(run)) return;
+  ++diag_of(run)->files_opened;
   // The place is built only for a name warned about: most are not.
-  if (!diag_of(run) || !dos_path(name)) return;
+  if (!dos_path(name)) return;
   std::size_t offset = 0;
   source_place place = current_place(run);
   if (offset_in_line(run, name, offset)) {
