@@ -29,8 +29,6 @@ int main(int argc, char** argv) {
   // What standard output is, before anything else is opened: an output of that name is it.
   struct stat stdout_st {};
   const bool stdout_known = fstat(STDOUT_FILENO, &stdout_st) == 0;
-  // Set, not inherited by chance: the modes of new files are the ones asked for.
-  umask(umask(022));
   // Past a file size limit, or to a reader that has gone, a write should fail and be
   // reported, not kill the run in the middle of a file.
   set_signal_disposition(SIGXFSZ, SIG_IGN);
