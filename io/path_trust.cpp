@@ -434,24 +434,21 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   }
   std::reverse(levels.begin(), levels.end());
   // The names of the levels, for a person only: the cut text of getcwd when it agrees.
-  std::vector<std::string> names(levels.size(), cwd.shown);
-  {
-    std::vector<std::string> parts{"/"};
-    std::string at;
-    for (const char* p = cwd.shown.c_str(); *p != '\0';) {
-      while (*p == '/') ++p;
-      const char* end = std::strchr(p, '/');
-      const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
-      if (length == 0) break;
-      at += "/" + std::string(p, length);
-      parts.push_back(at);
-      p += length;
-    }
-    if (parts.size() == levels.size()) names = parts;
+  std::vector<std::string> names;
+  names.reserve(levels.size() + 1);
+  names.emplace_back("/");
+  for (const char* p = cwd.shown.c_str(); reached_root && *p != '\0';) {
+    while (*p == '/') ++p;
+    const char* end = std::strchr(p, '/');
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
+    if (length == 0) break;
+    names.push_back(names.size() == 1 ? std::string() : names.back());
+    names.back().append(1, '/').append(p, length);
+    p += length;
   }
+  if (!reached_root || names.size() != levels.size()) names.assign(levels.size(), cwd.shown);
   std::string why;
   walk_folder folder;
-  if (!reached_root) names.assign(levels.size(), cwd.shown);
   if (levels[0].st.st_uid != 0)
     cwd.controllers.add(levels[0].st.st_uid, "the owner of " + names[0]);
   // The levels keep their descriptors; the walk only borrows them.
