@@ -2,7 +2,8 @@
 //
 // ZQK_HOLD names the call: "fsync", "fallocate", "create" (an O_EXCL open), "openat"
 // (before the open, so between zqkdump's listing and its open of a name) or "read" (the
-// first read only), and ZQK_HOLD_MATCH, if set, a text the file's name must hold. At that
+// first read of a matching file only), and ZQK_HOLD_MATCH, if set, a text the file's name
+// must hold. At that
 // call, with ZQK_HOLD_SIGNAL set the shim raises that signal; with ZQK_HOLD_FD set it
 // writes one byte there, then waits for one byte on ZQK_HOLD_RESUME_FD when that is set,
 // else until standard output's reader has gone. Then the call proceeds.
@@ -24,6 +25,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -148,9 +150,21 @@ extern "C" int openat64(int dir, const char* name, int flags, ...) {
   return fd;
 }
 
+// The name of the file open as fd, for ZQK_HOLD_MATCH: the program reads other files too.
+static const char* name_of(int fd, char* text, std::size_t room) {
+  if (std::getenv("ZQK_HOLD_MATCH") == nullptr) return nullptr;
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t got = readlink(link, text, room - 1);
+  if (got < 0) return nullptr;
+  text[got] = '\0';
+  return text;
+}
+
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
   static bool held = false;
-  if (!held && holds_at("read", nullptr)) {
+  char text[4096];
+  if (!held && std::getenv("ZQK_HOLD") != nullptr && holds_at("read", name_of(fd, text, sizeof text))) {
     held = true;
     hold();
   }

@@ -78,7 +78,7 @@ TEST_F(Trust, ZqkdumpReadsAGrowingMessageAsItWasOpened) {
   ASSERT_EQ(pipe(notify), 0);
   ASSERT_EQ(pipe(resume), 0);
   const pid_t child = start_program("../bin/zqkdump", {"3.MSG"}, top_ / "board", fileno(out),
-                                    hold_at("read", "", 0, notify[1], resume[0]));
+                                    hold_at("read", "3.MSG", 0, notify[1], resume[0]));
   close(notify[1]);
   close(resume[0]);
   char byte = 0;
