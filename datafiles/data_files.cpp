@@ -201,7 +201,7 @@ static int folder_of(const char* name) {
   const char* slash = std::strrchr(name, '/');
   const std::string folder =
       slash == nullptr ? "." : std::string(name, slash == name ? 1 : static_cast<std::size_t>(slash - name));
-  return open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return openat(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // Closes the file being made; once closed whole, with its bytes on the disk, it is no

@@ -1,7 +1,6 @@
 // diagnostics_lines.cpp - follows each line read: its item, the --explain map, and its form.
 #include "diagnostics/diagnostics_internal.h"
 
-#include <strings.h>
 
 #include <cstring>
 #include <utility>
@@ -77,11 +76,20 @@ static void check_long_line(source_run& run, std::size_t level, std::size_t leng
       length == static_cast<std::size_t>(max_line_piece) && piece[length - 1] != '\n';
 }
 
+// "include" in any case, ASCII's letters alone, as strncasecmp has them in the C locale the
+// tools run in.
+static bool include_in_any_case(const char* p) {
+  for (const char* word = "include"; *word != '\0'; ++word, ++p) {
+    if ((*p | 0x20) != *word) return false;
+  }
+  return true;
+}
+
 static void check_include_lookalike(source_run& run, std::size_t level) {
   const char* piece = run.line_buffer;
   const char* p = piece;
   while (*p == ' ' || *p == '\t') ++p;
-  if (*p == '#' && strncasecmp(p + 1, "include", 7) == 0 && !is_include_directive(piece)) {
+  if (*p == '#' && include_in_any_case(p + 1) && !is_include_directive(piece)) {
     const char* skipped = piece;
     while (*skipped == ' ') ++skipped;
     const bool comment = static_cast<unsigned char>(*skipped) == run.comment_char;

@@ -2,13 +2,27 @@
 #include "diagnostics/diagnostics_internal.h"
 
 #include <dirent.h>
-#include <strings.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "source/source_run.h"
+
+// Equal but for the case of ASCII's letters, as strcasecmp has it in the C locale the tools
+// run in.
+static unsigned char ascii_lower(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+static bool same_but_case(const char* a, const char* b) {
+  for (; ascii_lower(*a) == ascii_lower(*b); ++a, ++b) {
+    if (*a == '\0') return true;
+  }
+  return false;
+}
 
 std::string other_case_among(const std::vector<std::string>& names, const char* name) {
   const char* slash = std::strrchr(name, '/');
@@ -16,7 +30,7 @@ std::string other_case_among(const std::vector<std::string>& names, const char* 
   if (base[0] == '\0') return {};
   const std::string* found = nullptr;
   for (const std::string& other : names) {
-    if (strcasecmp(other.c_str(), base) != 0 || other == base) continue;
+    if (!same_but_case(other.c_str(), base) || other == base) continue;
     if (found == nullptr || other < *found) found = &other;
   }
   if (found == nullptr) return {};
@@ -27,8 +41,14 @@ std::string other_case_name(const char* name) {
   const char* slash = std::strrchr(name, '/');
   const std::string folder = slash != nullptr ? std::string(name, slash + 1) : std::string();
   if ((slash != nullptr ? slash + 1 : name)[0] == '\0') return {};
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return {};
+  // As opendir opens it, through the open and fdopendir the programs use anyway.
+  const int fd = open(folder.empty() ? "." : folder.c_str(),
+                      O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (dir == nullptr) {
+    if (fd >= 0) close(fd);
+    return {};
+  }
   std::vector<std::string> names;
   while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
   closedir(dir);
@@ -38,7 +58,7 @@ std::string other_case_name(const char* name) {
 // The reason an open failed, as the system says it; a folder is said to be one.
 static int open_error(const char* name, int error) {
   struct stat st {};
-  if (error != ENAMETOOLONG && stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  if (error != ENAMETOOLONG && fstatat(AT_FDCWD, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
   return error;
 }
 

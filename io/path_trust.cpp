@@ -93,10 +93,19 @@ static uid_t overflow_uid() {
   static uid_t uid = 0;
   if (uid == 0) {
     uid = 65534;
-    if (std::FILE* f = std::fopen("/proc/sys/kernel/overflowuid", "re")) {
+    const int fd = openat(AT_FDCWD, "/proc/sys/kernel/overflowuid", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      char text[24];
+      const ssize_t got = read(fd, text, sizeof text);
+      close(fd);
+      // A number after blanks, as the kernel writes it.
+      ssize_t at = 0;
+      while (at < got && (text[at] == ' ' || text[at] == '\t')) ++at;
       unsigned long value = 0;
-      if (std::fscanf(f, "%lu", &value) == 1) uid = static_cast<uid_t>(value);
-      std::fclose(f);
+      const ssize_t first = at;
+      for (; at < got && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = value * 10 + static_cast<unsigned long>(text[at] - '0');
+      if (at > first) uid = static_cast<uid_t>(value);
     }
   }
   return uid;
@@ -392,14 +401,22 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   cwd.controllers = {};
   cwd.chain.clear();
   cwd.reachable = true;
-  char text[4096];
-  cwd.shown = getcwd(text, sizeof text) != nullptr ? text : ".";
+  // Most folders' names fit the small buffer, which keeps the walk on the stack's pages.
+  char text[256];
+  if (getcwd(text, sizeof text) != nullptr) {
+    cwd.shown = text;
+  } else if (errno == ERANGE) {
+    std::string longer(4096, '\0');
+    cwd.shown = getcwd(longer.data(), longer.size()) != nullptr ? longer.c_str() : ".";
+  } else {
+    cwd.shown = ".";
+  }
   struct level {
     int fd;
     struct stat st;
   };
   std::vector<level> levels;
-  int fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int fd = openat(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   bool reached_root = true;
   const auto close_levels = [&] {
     for (const level& l : levels)
@@ -434,24 +451,21 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   }
   std::reverse(levels.begin(), levels.end());
   // The names of the levels, for a person only: the cut text of getcwd when it agrees.
-  std::vector<std::string> names(levels.size(), cwd.shown);
-  {
-    std::vector<std::string> parts{"/"};
-    std::string at;
-    for (const char* p = cwd.shown.c_str(); *p != '\0';) {
-      while (*p == '/') ++p;
-      const char* end = std::strchr(p, '/');
-      const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
-      if (length == 0) break;
-      at += "/" + std::string(p, length);
-      parts.push_back(at);
-      p += length;
-    }
-    if (parts.size() == levels.size()) names = parts;
+  std::vector<std::string> names;
+  names.reserve(levels.size() + 1);
+  names.emplace_back("/");
+  for (const char* p = cwd.shown.c_str(); reached_root && *p != '\0';) {
+    while (*p == '/') ++p;
+    const char* end = std::strchr(p, '/');
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
+    if (length == 0) break;
+    names.push_back(names.size() == 1 ? std::string() : names.back());
+    names.back().append(1, '/').append(p, length);
+    p += length;
   }
+  if (!reached_root || names.size() != levels.size()) names.assign(levels.size(), cwd.shown);
   std::string why;
   walk_folder folder;
-  if (!reached_root) names.assign(levels.size(), cwd.shown);
   if (levels[0].st.st_uid != 0)
     cwd.controllers.add(levels[0].st.st_uid, "the owner of " + names[0]);
   // The levels keep their descriptors; the walk only borrows them.
@@ -523,7 +537,7 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
   // The current folder walk's descriptors are borrowed, not copied: it outlives this walk.
   const auto start_at_root = [&] {
     const bool borrowed = cwd.root >= 0;
-    const int fd = borrowed ? cwd.root : open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = borrowed ? cwd.root : openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return fail(walk, errno, "cannot open /");
     walk.chain.clear();
     walk.rooted = true;
@@ -588,13 +602,13 @@ bool walk_path(const path_walk& cwd, const char* path, path_walk& walk, const us
     enter_entry(walk.controllers, folder, fd, st, shown);
     if (S_ISLNK(st.st_mode) && (follow_last || !parts.empty())) {
       // A link of /proc names an open file, not a path: nothing to walk.
-      char text[4096];
-      const ssize_t got = is_proc(fd) ? -1 : readlinkat(fd, "", text, sizeof text - 1);
+      std::string text(4096, '\0');
+      const ssize_t got = is_proc(fd) ? -1 : readlinkat(fd, "", text.data(), text.size() - 1);
       close(fd);
       if (got <= 0 || ++hops > max_link_hops)
         return fail(walk, ELOOP, "cannot follow the link " + shown);
-      text[got] = '\0';
-      push_names(parts, text);
+      text.resize(static_cast<std::size_t>(got));
+      push_names(parts, text.c_str());
       if (text[0] == '/' && !start_at_root()) return false;
       continue;
     }
@@ -675,11 +689,12 @@ int open_judged_at(const path_walk& place, int path_fd, const struct stat& judge
   if (place.folder >= 0 && place.name != "." && place.controllers.unsafe.empty() &&
       place.controllers.only(geteuid())) {
     const int fd = judged_or_closed(
-        openat(place.folder, place.name.c_str(), open_flags(judged, flags) | O_NOFOLLOW), judged,
+        openat(place.folder, place.name.c_str(), open_flags(judged, flags) | O_NOFOLLOW, 0), judged,
         opened);
     if (fd >= 0) return fd;
   }
-  return judged_or_closed(open(fd_path(path_fd).c_str(), open_flags(judged, flags)), judged,
+  return judged_or_closed(openat(AT_FDCWD, fd_path(path_fd).c_str(), open_flags(judged, flags), 0),
+                          judged,
                           opened);
 }
 

@@ -29,7 +29,7 @@ static output_kind where_output_goes(const trust_run& trust, const char* name,
   }
   struct stat st {};
   if (!walk.exists || S_ISLNK(walk.st.st_mode)) {
-    const int fd = open(name, O_PATH | O_CLOEXEC);
+    const int fd = openat(AT_FDCWD, name, O_PATH | O_CLOEXEC);
     if (fd < 0) return output_kind::walked;
     const bool looked = fstat(fd, &st) == 0;
     close(fd);

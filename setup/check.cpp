@@ -31,7 +31,7 @@ bool start_checking(setup_run& run, bool check_only, bool explain) {
     diag_of(run)->explain = run.out;
     run.out = std::fopen("/dev/null", "w");
     if (run.out == nullptr) {
-      std::perror("zqksetup: /dev/null");
+      std::fprintf(stderr, "zqksetup: /dev/null: %s\n", std::strerror(errno));
       return false;
     }
   }

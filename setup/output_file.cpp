@@ -341,7 +341,7 @@ static bool write_output_once(setup_run& run, const output_bytes& out) {
     return true;
   }
   if (run.output_to == output_kind::null_device) {
-    const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int fd = openat(AT_FDCWD, "/dev/null", O_WRONLY | O_CLOEXEC);
     if (fd < 0) fatal_error(run, "Cannot open write file");
     write_as_it_stands(run, fd, true, out);
     return true;

@@ -28,7 +28,7 @@ static bool is_output(const source_run& run, const struct stat& st) {
 bool is_output_file(const source_run& run, const char* name) {
   struct stat st {};
   if (run.main_source != nullptr && run.main_source->exists) return is_output(run, run.main_source->st);
-  return stat(name, &st) == 0 && is_output(run, st);
+  return fstatat(AT_FDCWD, name, &st, 0) == 0 && is_output(run, st);
 }
 
 // Opens a source by the run's rule: the main one through the walk that decided the run,
