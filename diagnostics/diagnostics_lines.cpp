@@ -238,7 +238,9 @@ void diag_line(source_run& run, line_kind kind) {
   read.line = place.line;
   read.position = at;
   read.read_as = words.shape;
-  read.look = kind == line_kind::end_mark ? line_shape::end_mark : shape_of_line(line);
+  const unsigned dashes = kind == line_kind::end_mark ? 0 : dash_count(line);
+  read.look = kind == line_kind::end_mark || dashes >= 3 ? line_shape::end_mark
+                                                         : shape_of_undashed_line(line);
   read.warned = false;
   read.cause = 0;
   if (!d.piece_cause.empty()) {
@@ -283,8 +285,7 @@ void diag_line(source_run& run, line_kind kind) {
   } else if (kind == line_kind::end_mark) {
     check_end_mark(run, place);
     if (!words.closes_list && words.shape == line_shape::text) explain_read_as(d, "an empty text");
-  } else if (const unsigned dashes = dash_count(run.line_buffer);
-             dashes >= 3 && words.shape != line_shape::text) {
+  } else if (dashes >= 3 && words.shape != line_shape::text) {
     // In a text's place dashes are a text; the look back warns if the lines after them
     // are out of step.
     diag_warning(run, marked(place, d.piece_skip, 0, dashes),

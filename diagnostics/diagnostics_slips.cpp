@@ -80,7 +80,7 @@ void check_message_number(source_run& run, const source_place& place) {
 void check_other_marks(source_run& run, const source_place& place, const item_position& at) {
   const char* first = run.line_buffer;
   while (*first == ' ' || *first == '\t') ++first;
-  if (*first == '\0' || std::strchr("=_*~", *first) == nullptr) return;
+  if (*first != '=' && *first != '_' && *first != '*' && *first != '~') return;
   const std::string_view text = trimmed_view(run.line_buffer);
   if (text.size() < 3 || std::strchr("=_*~", text[0]) == nullptr ||
       text.find_first_not_of(text[0]) != std::string::npos) {

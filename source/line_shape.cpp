@@ -194,6 +194,10 @@ static bool looks_like_port_line(const looked_line& looked) {
 
 line_shape shape_of_line(const char* line) {
   if (dash_count(line) >= 3) return line_shape::end_mark;
+  return shape_of_undashed_line(line);
+}
+
+line_shape shape_of_undashed_line(const char* line) {
   const looked_line looked = tokens_of(line);
   const auto& t = looked.token;
   const std::size_t n = looked.count;

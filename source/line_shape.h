@@ -24,6 +24,8 @@ const char* shape_words(line_shape shape);
 
 // What line (a significant line as read, leading spaces gone) looks like most.
 line_shape shape_of_line(const char* line);
+// The same for a line whose dash_count is under 3, known already.
+line_shape shape_of_undashed_line(const char* line);
 
 // Whether a line that looks like look is a plausible value for an item read as read_as.
 bool shape_fits(line_shape read_as, line_shape look);
