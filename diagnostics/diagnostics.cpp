@@ -73,8 +73,9 @@ source_place current_place(const source_run& run) {
 }
 
 std::string shown(const char* line) {
-  const std::size_t length = std::strcspn(line, "\n");
-  return std::string(line, length);
+  const std::size_t bytes = std::strlen(line);
+  const void* const lf = std::memchr(line, '\n', bytes);
+  return std::string(line, lf != nullptr ? static_cast<const char*>(lf) - line : bytes);
 }
 
 std::string trimmed(const char* line) {

@@ -106,8 +106,10 @@ void diag_number(source_run& run, const char* text) {
   if (!diag_of(run) || run.section_end || text[0] == '\0') return;
   diagnostics& d = *diag_of(run);
   const number_width width = d.line_words.width;
-  const std::string value = stored_number(text, width);
-  if (d.explain != nullptr && value != trimmed(run.line_buffer)) explain_read_as(d, value);
+  if (d.explain != nullptr) {
+    const std::string value = stored_number(text, width);
+    if (value != trimmed(run.line_buffer)) explain_read_as(d, value);
+  }
   const auto place_of = [&run, &d, text] {
     source_place place = current_place(run);
     std::size_t offset = 0;
@@ -284,10 +286,22 @@ void diag_swop_without_field(source_run& run) {
                    std::string(list.token[0]) + "\", is taken as the field");
 }
 
+// Whether text is n in decimal, as std::to_string writes it.
+static bool is_decimal_of(const char* text, unsigned n) {
+  char digits[16];
+  char* p = digits + sizeof digits;
+  *--p = '\0';
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return std::strcmp(p, text) == 0;
+}
+
 void diag_baud(source_run& run, const char* token, unsigned rate) {
   if (!diag_of(run)) return;
   // A rate written out, or by the two characters that are read, is read as written.
-  if (std::strlen(token) <= 2 || std::to_string(rate) == token) return;
+  if (std::strlen(token) <= 2 || is_decimal_of(token, rate)) return;
   const diagnostics& d = *diag_of(run);
   source_place place = d.values_earlier ? d.values_place : current_place(run);
   std::size_t offset = 0;
