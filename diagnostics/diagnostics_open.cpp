@@ -41,9 +41,9 @@ std::string other_case_name(const char* name) {
   const char* slash = std::strrchr(name, '/');
   const std::string folder = slash != nullptr ? std::string(name, slash + 1) : std::string();
   if ((slash != nullptr ? slash + 1 : name)[0] == '\0') return {};
-  // As opendir opens it, through the open and fdopendir the programs use anyway.
-  const int fd = open(folder.empty() ? "." : folder.c_str(),
-                      O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  // As opendir opens it, through the openat and fdopendir the programs use anyway.
+  const int fd = openat(AT_FDCWD, folder.empty() ? "." : folder.c_str(),
+                        O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
   if (dir == nullptr) {
     if (fd >= 0) close(fd);
@@ -58,7 +58,9 @@ std::string other_case_name(const char* name) {
 // The reason an open failed, as the system says it; a folder is said to be one.
 static int open_error(const char* name, int error) {
   struct stat st {};
-  if (error != ENAMETOOLONG && fstatat(AT_FDCWD, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  if (error != ENAMETOOLONG && fstatat(AT_FDCWD, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+    return EISDIR;
+  }
   return error;
 }
 

@@ -18,8 +18,8 @@ int dos_open(const char* name, int access_mode) {
   if (access_mode == dos_read_only) flags = O_RDONLY;
   if (access_mode == dos_write_only) flags = O_WRONLY;
   // A link could lead the open to a device, where an open alone may act.
-  // No file is made, so the mode is never read; given, the call is open itself.
-  const int fd = open(name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  // No file is made, so the mode is never read; given, the call is openat itself.
+  const int fd = openat(AT_FDCWD, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -33,7 +33,7 @@ int dos_open(const char* name, int access_mode) {
 int dos_create(const char* name, int attribute) {
   // O_EXCL also refuses a symbolic link, dangling or not, so nothing is made elsewhere.
   const mode_t mode = (attribute & dos_read_only_file) != 0 ? 0444 : 0666;
-  return open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+  return openat(AT_FDCWD, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
 }
 
 // Repeats a read or write until count bytes are done, the call moves nothing, or it fails
@@ -132,7 +132,7 @@ bool dos_sync_folder(const char* name) {
   const char* slash = std::strrchr(name, '/');
   std::string folder = ".";
   if (slash != nullptr) folder.assign(name, slash == name ? 1 : static_cast<std::size_t>(slash - name));
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   // Some file systems cannot sync a folder at all; there is nothing more to do then.
   const bool synced = fsync(fd) == 0 || errno == EINVAL;

@@ -498,7 +498,11 @@ bool judge_current_folder(path_walk& cwd, const user_ids* judged) {
   cwd.exists = true;
   cwd.name = ".";
   close_levels();
-  if (!ok) return fail(cwd, EIO, why);
+  // A walk from here trusts these controllers: none is left to walk from when they are not whole.
+  if (!ok) {
+    cwd.close_all();
+    return fail(cwd, EIO, why);
+  }
   if (cwd.folder < 0) return fail(cwd, errno, "cannot keep the current folder open");
   return true;
 }

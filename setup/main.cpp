@@ -19,7 +19,7 @@
 // reports would land in ZQKCNF.BIN; park it on /dev/null, read-only, so writes still fail.
 static bool park_closed_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != fd) return false;
+    if (fcntl(fd, F_GETFD) < 0 && openat(AT_FDCWD, "/dev/null", O_RDONLY) != fd) return false;
   }
   return true;
 }

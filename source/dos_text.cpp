@@ -21,7 +21,7 @@ bool dos_text_open(dos_text_file& file, const char* name, struct stat& opened) {
   file.open = false;
   file.ended = true;
   file.at = file.end = 0;
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  const int fd = ::openat(AT_FDCWD, name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   // A folder opens for reading here but never did under DOS; it is no source file.
   opened = {};
