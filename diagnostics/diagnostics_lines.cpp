@@ -1,11 +1,11 @@
 // diagnostics_lines.cpp - follows each line read: its item, the --explain map, and its form.
 #include "diagnostics/diagnostics_internal.h"
 
-
 #include <cstring>
 #include <utility>
 
 #include "io/terminal_text.h"
+#include "layout/ascii_case.h"
 #include "layout/general_items.h"
 #include "source/field_readers.h"
 #include "source/line_shape.h"
@@ -76,20 +76,11 @@ static void check_long_line(source_run& run, std::size_t level, std::size_t leng
       length == static_cast<std::size_t>(max_line_piece) && piece[length - 1] != '\n';
 }
 
-// "include" in any case, ASCII's letters alone, as strncasecmp has them in the C locale the
-// tools run in.
-static bool include_in_any_case(const char* p) {
-  for (const char* word = "include"; *word != '\0'; ++word, ++p) {
-    if ((*p | 0x20) != *word) return false;
-  }
-  return true;
-}
-
 static void check_include_lookalike(source_run& run, std::size_t level) {
   const char* piece = run.line_buffer;
   const char* p = piece;
   while (*p == ' ' || *p == '\t') ++p;
-  if (*p == '#' && include_in_any_case(p + 1) && !is_include_directive(piece)) {
+  if (*p == '#' && same_but_case(p + 1, "include", 7) && !is_include_directive(piece)) {
     const char* skipped = piece;
     while (*skipped == ' ') ++skipped;
     const bool comment = static_cast<unsigned char>(*skipped) == run.comment_char;
@@ -219,10 +210,7 @@ void diag_line(source_run& run, line_kind kind) {
   if (d.lines_read.size() == 64) d.lines_read.reserve(2048);
   line_read& read = d.lines_read.emplace_back();  // filled where it stands
   const char* const line = run.line_buffer;
-  const std::size_t bytes = std::strlen(line);
-  const void* const lf = std::memchr(line, '\n', bytes);
-  const std::size_t length =
-      lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - line) : bytes;
+  const std::size_t length = shown_bytes(line);
   read.text_at = static_cast<std::uint32_t>(d.line_texts.size());
   read.text_length = static_cast<std::uint16_t>(length);
   d.line_texts.append(line, length).push_back('\0');

@@ -9,20 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "layout/ascii_case.h"
 #include "source/source_run.h"
-
-// Equal but for the case of ASCII's letters, as strcasecmp has it in the C locale the tools
-// run in.
-static unsigned char ascii_lower(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
-}
-static bool same_but_case(const char* a, const char* b) {
-  for (; ascii_lower(*a) == ascii_lower(*b); ++a, ++b) {
-    if (*a == '\0') return true;
-  }
-  return false;
-}
 
 std::string other_case_among(const std::vector<std::string>& names, const char* name) {
   const char* slash = std::strrchr(name, '/');

@@ -3,17 +3,16 @@
 
 #include <cstring>
 
+#include "layout/ascii_case.h"
 #include "source/field_readers.h"
 #include "source/line_shape.h"
 #include "source/number_prefix.h"
 #include "source/source_run.h"
 
 // A DOS path means nothing here: a backslash is part of the name, a drive is no drive.
-// A letter is ASCII's alone, as isalpha has it in the C locale the tools run in, without
-// the look into the C library's table.
 static bool dos_path(const char* name) {
-  const char letter = static_cast<char>(name[0] | 0x20);
-  return std::strchr(name, '\\') != nullptr || (letter >= 'a' && letter <= 'z' && name[1] == ':');
+  return std::strchr(name, '\\') != nullptr ||
+         (is_letter(static_cast<unsigned char>(name[0])) && name[1] == ':');
 }
 
 static void check_file_name(source_run& run, const source_place& place, const char* name) {

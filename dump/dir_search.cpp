@@ -11,11 +11,7 @@
 #include <cstring>
 
 #include "io/path_trust.h"
-
-// Only a to z fold, so names compare the same under any locale.
-static unsigned char fold_letter(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
+#include "layout/ascii_case.h"
 
 static bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "layout/ascii_case.h"
 #include "layout/port_items.h"
 #include "layout/swop_items.h"
 
@@ -137,12 +138,7 @@ bool is_flag(token_view token) {
 
 // The token is word, letters in either case.
 bool is_word(token_view token, const char* word) {
-  if (token.length != std::strlen(word)) return false;
-  for (std::size_t k = 0; k < token.length; ++k) {
-    const char c = token.text[k];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != word[k]) return false;
-  }
-  return true;
+  return token.length == std::strlen(word) && same_but_case(token.text, word, token.length);
 }
 
 // NAME.EXT as DOS wrote them: up to eight characters, a dot, up to three.
