@@ -72,11 +72,13 @@ source_place current_place(const source_run& run) {
   return place;
 }
 
-std::string shown(const char* line) {
+std::size_t shown_bytes(const char* line) {
   const std::size_t bytes = std::strlen(line);
   const void* const lf = std::memchr(line, '\n', bytes);
-  return std::string(line, lf != nullptr ? static_cast<const char*>(lf) - line : bytes);
+  return lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - line) : bytes;
 }
+
+std::string shown(const char* line) { return std::string(line, shown_bytes(line)); }
 
 std::string trimmed(const char* line) {
   std::string text = shown(line);

@@ -29,8 +29,9 @@ inline const std::string& cause_of(const diagnostics& d, const line_read& line) 
   return d.causes[line.cause];
 }
 source_place place_of(const diagnostics& d, const line_read& line);
-// A line as the sysop wrote it, without its closing LF.
+// A line as the sysop wrote it, without its closing LF; and how many bytes that is.
 std::string shown(const char* line);
+std::size_t shown_bytes(const char* line);
 // A line without its LF and the blanks around it, to tell whether a value is all of it.
 std::string trimmed(const char* line);
 // The same, as a view into text, for a look that keeps nothing.
