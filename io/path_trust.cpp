@@ -698,8 +698,7 @@ int open_judged_at(const path_walk& place, int path_fd, const struct stat& judge
     if (fd >= 0) return fd;
   }
   return judged_or_closed(openat(AT_FDCWD, fd_path(path_fd).c_str(), open_flags(judged, flags), 0),
-                          judged,
-                          opened);
+                          judged, opened);
 }
 
 int open_walked(const path_walk& walk, int flags, struct stat* opened) {

@@ -127,7 +127,9 @@ void note_unknown_option(const setup_options& options, std::FILE* err) {
   if (options.names.empty() || options.names_after_dashes) return;
   const char* name = options.names[0];
   struct stat st {};
-  if (name[0] != '-' || name[1] == '\0' || fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return;
+  if (name[0] != '-' || name[1] == '\0' || fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+      errno != ENOENT)
+    return;
   const std::string hint = option_hint(name, known_options);
   if (!hint.empty()) std::fprintf(err, "zqksetup: %s\n", hint.c_str());
 }
