@@ -126,40 +126,99 @@ static void no_folder(setup_run& run, const source_place& place, const std::stri
   diag_help(run, "make the folder first (mkdir " + folder + "), or name one that exists");
 }
 
-// The folders listed for names in another case, each once for the data files, which most
-// often share one.
-struct folder_listing {
+// What the check learnt of a folder that a new data file would be made in, each folder
+// once, as the data files most often share one: its names (listed for names in another
+// case, when first needed), and whether the user judged by may make and list names there.
+struct folder_seen {
   file_id id;
+  bool listed = false;
   std::vector<std::string> names;
+  struct rights {
+    bool judged;  // as a user (uid), else as the run itself
+    uid_t uid;
+    bool make, list;
+  };
+  std::vector<rights> asked;
 };
-using folder_listings = std::vector<folder_listing>;
+using folders_seen = std::vector<folder_seen>;
 
-// The names in the folder a walk ended in, as the walk found it.
-static const std::vector<std::string>& names_in(folder_listings& folders, const path_walk& walk,
-                                                const struct stat& folder) {
-  for (const folder_listing& l : folders)
-    if (l.id == id_of(folder)) return l.names;
-  folders.push_back({id_of(folder), {}});
-  std::vector<std::string>& names = folders.back().names;
-  const int fd = openat(walk.folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  struct stat opened {};
-  DIR* dir = fd >= 0 && fstat(fd, &opened) == 0 && id_of(opened) == id_of(folder)
-                 ? fdopendir(fd)
-                 : nullptr;
+// The names in the folder open as folder_fd (O_PATH will do), read straight from the
+// kernel where the C library offers it: a single pass needs no stream. A read that fails
+// ends the list there, as readdir would.
+static void list_names(int folder_fd, std::vector<std::string>& names) {
+  // Opened through the walk's own descriptor: the very folder walked.
+  const int fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
+  alignas(dirent64) static char buffer[32768];
+  for (ssize_t got; (got = getdents64(fd, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      names.emplace_back(entry->d_name);
+      at += entry->d_reclen;
+    }
+  }
+  close(fd);
+#else
+  DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
-    if (fd >= 0) close(fd);
-    return names;
+    close(fd);
+    return;
   }
   while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
   closedir(dir);
-  return names;
+#endif
+}
+
+// The folder a walk ended in, as seen before or now; nullptr when it cannot be looked at.
+// The walk knows which folder it is: the last of those it went through.
+static folder_seen* seen_folder(folders_seen& seen, const path_walk& walk, struct stat& folder,
+                                bool& looked) {
+  looked = false;
+  file_id id{};
+  if (walk.chain.empty()) {
+    if (fstat(walk.folder, &folder) != 0) return nullptr;
+    looked = true;
+    id = id_of(folder);
+  } else {
+    id = walk.chain.back();
+  }
+  for (folder_seen& f : seen)
+    if (f.id == id) return &f;
+  seen.emplace_back();
+  seen.back().id = id;
+  return &seen.back();
+}
+
+// Whether as (or the run, when as is none) may make a file in the folder the walk ended in,
+// and list its names; asked once for each folder and user.
+static const folder_seen::rights* folder_rights(folder_seen& f, const path_walk& walk,
+                                                const user_ids* as, struct stat& folder,
+                                                bool looked) {
+  for (const folder_seen::rights& r : f.asked)
+    if (r.judged == (as != nullptr) && (as == nullptr || r.uid == as->uid)) return &r;
+  folder_seen::rights r{as != nullptr, as != nullptr ? as->uid : 0, false, false};
+  if (as != nullptr) {
+    if (looked || fstat(walk.folder, &folder) == 0) {
+      r.make = user_may(*as, walk.folder, folder, 3);
+      r.list = user_may(*as, walk.folder, folder, 4);
+    }
+  } else {
+    // The folder asked as "." of itself: an empty name needs faccessat2, which a kernel
+    // before 5.8 lacks.
+    r.make = faccessat(walk.folder, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    r.list = true;
+  }
+  f.asked.push_back(r);
+  return &f.asked.back();
 }
 
 // A new, empty file beside one whose name differs only in case is most often a slip.
 static void warn_other_case(setup_run& run, const source_place& place, const char* role,
-                            const std::string& name, folder_listings& listed,
-                            const path_walk& walk, const struct stat& folder) {
-  const std::string other = other_case_among(names_in(listed, walk, folder), name.c_str());
+                            const std::string& name, folder_seen& folder, const path_walk& walk) {
+  if (!folder.listed) list_names(walk.folder, folder.names);
+  folder.listed = true;
+  const std::string other = other_case_among(folder.names, name.c_str());
   if (!other.empty()) {
     diag_warning(run, place,
                  "there is no " + name + ", so the run makes a new, empty " + role +
@@ -175,7 +234,7 @@ static void warn_other_case(setup_run& run, const source_place& place, const cha
 // With keep, the walk and what the open found are left there for the step.
 static bool predict_data_file(setup_run& run, std::size_t entry, const char* role,
                               const std::string& name, foreseen_data_file* keep,
-                              folder_listings& listed) {
+                              folders_seen& seen) {
   const source_place& place = diag_of(run)->file_table_places[entry];
   const bool ident = entry == ident_file_entry;
   trust_run& trust = *run.trust;
@@ -248,20 +307,18 @@ static bool predict_data_file(setup_run& run, std::size_t entry, const char* rol
     return true;
   }
   struct stat folder {};
-  // The folder asked as "." of itself: an empty name needs faccessat2, which a kernel
-  // before 5.8 lacks.
-  const bool may_make =
-      fstat(walk.folder, &folder) == 0 &&
-      (as != nullptr ? user_may(*as, walk.folder, folder, 3)
-                     : faccessat(walk.folder, ".", W_OK | X_OK, AT_EACCESS) == 0);
-  if (!may_make) {
+  bool looked = false;
+  folder_seen* in = seen_folder(seen, walk, folder, looked);
+  const folder_seen::rights* may =
+      in != nullptr ? folder_rights(*in, walk, as, folder, looked) : nullptr;
+  if (may == nullptr || !may->make) {
     diag_error_at(run, place, what + " cannot be made: the folder " + folder_of(name) +
                                   " may not be written");
     return true;
   }
   // Names in another case are looked for only where the user may list them.
-  if (as != nullptr && !user_may(*as, walk.folder, folder, 4)) return false;
-  warn_other_case(run, place, role, name, listed, walk, folder);
+  if (!may->list) return false;
+  warn_other_case(run, place, role, name, *in, walk);
   return false;
 }
 
@@ -276,7 +333,7 @@ bool check_data_files(setup_run& run, foreseen_data_files* found) {
       {temp_file_entry, "temp file"}, {ident_file_entry, "ident file"}, {user_file_entry, "user file"}};
   static_assert(std::size(files) == std::extent_v<decltype(foreseen_data_files::file)>);
   std::string made[std::size(files)];
-  folder_listings listed;
+  folders_seen seen;
   bool fine = true;
   for (std::size_t k = 0; k < std::size(files) && fine; ++k) {
     const std::uint16_t offset = run.header.file_table[files[k].entry].name_offset;
@@ -289,7 +346,7 @@ bool check_data_files(setup_run& run, foreseen_data_files* found) {
     // The earlier entry may make it: the step walks it again, after.
     if (earlier) continue;
     fine = !predict_data_file(run, files[k].entry, files[k].role, name,
-                              found != nullptr ? &found->file[k] : nullptr, listed);
+                              found != nullptr ? &found->file[k] : nullptr, seen);
   }
   return fine;
 }
