@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,13 +40,26 @@ static const char* file_name(compile_run& run, std::size_t entry) {
 }
 
 // The name is recorded together with the file, so a signal takes back only what we made.
-static bool record_created(data_file_state& state, int fd, int folder_fd, const char* name) {
+static bool record_created(data_file_state& state, int fd, int folder_fd, bool owned,
+                           const char* name) {
   const std::size_t length = std::strlen(name);
   if (fd < 0 || length >= sizeof state.created_name) return false;
   state.handle = fd;
   state.folder_fd = folder_fd;
+  state.folder_owned = owned;
   std::memcpy(state.created_name, name, length + 1);
   return true;
+}
+
+// Once the name is no longer to be taken back: cleared first, in one byte, so that a signal
+// from here on finds nothing to remove and never reaches a descriptor being closed.
+static void release_created(data_file_state& state) {
+  state.created_name[0] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (state.folder_owned) close(state.folder_fd);
+  state.folder_fd = AT_FDCWD;
+  state.folder_owned = false;
+  state.folder_known = false;
 }
 
 void note_rule_state(foreseen_data_file& file, const trust_run& trust) {
@@ -67,8 +81,9 @@ static bool same_rule(const foreseen_data_file& file, const trust_run& trust) {
 static foreseen_data_file* foreseen_walk(foreseen_data_files* foreseen, std::size_t order,
                                          const char* name, const user_ids* judged,
                                          const trust_run& trust) {
-  // A file made since may be what a later name leads to.
-  if (foreseen == nullptr || foreseen->made) return nullptr;
+  // A file made since, by this step under another name or by another run, may be what
+  // the name now leads to: the exclusive create finds it, as an existing file.
+  if (foreseen == nullptr) return nullptr;
   foreseen_data_file& file = foreseen->file[order];
   if (!file.walked || file.name != name || !same_rule(file, trust)) return nullptr;
   if (file.judged != judged && (judged != nullptr || !file.walk.reachable)) return nullptr;
@@ -78,7 +93,7 @@ static foreseen_data_file* foreseen_walk(foreseen_data_files* foreseen, std::siz
 // The rule's way: the name walked from the current folder, its folder judged, the file
 // made in that folder and nowhere else.
 static bool open_new_judged(compile_run& run, const char* name, const char* failure_format,
-                            foreseen_data_file* known, bool& made_one) {
+                            foreseen_data_file* known) {
   trust_run& trust = *run.trust;
   path_walk walked;
   path_walk& place = known != nullptr ? known->walk : walked;
@@ -92,14 +107,24 @@ static bool open_new_judged(compile_run& run, const char* name, const char* fail
   // run's, and a run that must drop does it here, before the first byte.
   if (!before_write(trust, place, name)) cannot_open(run, name, failure_format, "");
   if (!place.exists) {
+    // The folder stays with the file until it is whole, for a signal to take the name back:
+    // the walk's own descriptor passes to the step, the current folder's is borrowed, as it
+    // outlives the step.
     const sigset_t saved = hold_signals();
     const int fd = openat(place.folder, place.name.c_str(),
                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    const int folder = fd >= 0 ? fcntl(place.folder, F_DUPFD_CLOEXEC, 3) : -1;
-    const bool made = folder >= 0 && record_created(run.data_files, fd, folder, place.name.c_str());
+    const bool made = record_created(run.data_files, fd, place.folder, !place.folder_borrowed,
+                                     place.name.c_str());
+    if (made && !place.folder_borrowed) place.folder = -1;
     release_signals(saved);
     if (made) {
-      made_one = true;
+      // The walk knows which folder it is: the last of the folders it went through.
+      data_file_state& state = run.data_files;
+      state.folder_known = !place.chain.empty();
+      if (state.folder_known) {
+        state.folder_device = place.chain.back().device;
+        state.folder_inode = place.chain.back().inode;
+      }
       return true;
     }
     const int error = errno;
@@ -107,8 +132,8 @@ static bool open_new_judged(compile_run& run, const char* name, const char* fail
       unlinkat(place.folder, place.name.c_str(), 0);
       close(fd);
     }
-    if (folder >= 0) close(folder);
-    // Another run made it first: it is then an existing file like any other.
+    // Another run, or an earlier name of this step, made it first: it is then an existing
+    // file like any other.
     if (fd >= 0 || error != EEXIST) cannot_open(run, name, failure_format, "");
     place.target = openat(place.folder, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (place.target < 0 || fstat(place.target, &place.st) != 0) {
@@ -137,19 +162,18 @@ static bool open_new_file(compile_run& run, const char* name, const char* failur
     foreseen_data_file* known = foreseen_walk(foreseen, order, name,
                                               run.trust->limited ? &run.trust->user : nullptr,
                                               *run.trust);
-    bool made_one = false;
-    const bool made = open_new_judged(run, name, failure_format, known, made_one);
+    const bool made = open_new_judged(run, name, failure_format, known);
     if (known != nullptr) {
       known->walk.close_all();
       known->walked = false;
     }
-    if (made_one && foreseen != nullptr) foreseen->made = true;
     return made;
   }
   data_file_state& state = run.data_files;
   {
     const sigset_t saved = hold_signals();
-    const bool made = record_created(state, dos_create(name, dos_normal_file), AT_FDCWD, name);
+    const bool made =
+        record_created(state, dos_create(name, dos_normal_file), AT_FDCWD, false, name);
     release_signals(saved);
     if (made) return true;
   }
@@ -160,39 +184,76 @@ static bool open_new_file(compile_run& run, const char* name, const char* failur
   return false;
 }
 
-bool note_new_name(compile_run& run, int folder_fd, const char* failure) {
-  data_file_state& state = run.data_files;
-  struct stat folder {};
-  // The first folder noted has none to be compared with.
-  if (state.unsynced_count > 0 && fstatat(folder_fd, ".", &folder, 0) != 0) return false;
-  for (int i = 0; i < state.unsynced_count; ++i) {
-    struct stat other {};
-    if (fstat(state.unsynced_folder[i], &other) == 0 && other.st_dev == folder.st_dev &&
-        other.st_ino == folder.st_ino)
-      return true;
+// Whether the folder noted as i is the one with this identity; looked up once, when first
+// asked. A folder that cannot be looked at is taken for another.
+static bool noted_is(data_file_state& state, int i, const file_id& folder) {
+  if (!state.unsynced_known[i]) {
+    struct stat st {};
+    if (fstat(state.unsynced_folder[i], &st) != 0) return false;
+    state.unsynced_device[i] = st.st_dev;
+    state.unsynced_inode[i] = st.st_ino;
+    state.unsynced_known[i] = true;
   }
-  const int copy = state.unsynced_count < 4 ? fcntl(folder_fd, F_DUPFD_CLOEXEC, 3) : -1;
+  return state.unsynced_device[i] == folder.device && state.unsynced_inode[i] == folder.inode;
+}
+
+static bool note_folder(compile_run& run, int folder_fd, const file_id* known, const char* failure) {
+  data_file_state& state = run.data_files;
+  file_id folder{};
+  if (known != nullptr) folder = *known;
+  // The first folder noted has none to be compared with.
+  if (known == nullptr && state.unsynced_count > 0) {
+    struct stat st {};
+    if (fstatat(folder_fd, ".", &st, 0) != 0) return false;
+    folder = id_of(st);
+  }
+  for (int i = 0; i < state.unsynced_count; ++i)
+    if (noted_is(state, i, folder)) return true;
+  if (state.unsynced_count >= 4) return dos_sync_folder_at(folder_fd);
+  // Opened now as its sync will need it; a folder that may not be read keeps a copy of the
+  // descriptor, and its sync fails at the end as it would have.
+  int copy = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool opened = copy >= 0;
+  if (!opened) copy = fcntl(folder_fd, F_DUPFD_CLOEXEC, 3);
   if (copy < 0) return dos_sync_folder_at(folder_fd);
-  state.unsynced_folder[state.unsynced_count] = copy;
-  state.unsynced_failure[state.unsynced_count++] = failure;
+  const int i = state.unsynced_count++;
+  state.unsynced_folder[i] = copy;
+  state.unsynced_open[i] = opened;
+  state.unsynced_known[i] = known != nullptr || i > 0;
+  state.unsynced_device[i] = folder.device;
+  state.unsynced_inode[i] = folder.inode;
+  state.unsynced_failure[i] = failure;
   return true;
+}
+
+bool note_new_name(compile_run& run, int folder_fd, const char* failure) {
+  return note_folder(run, folder_fd, nullptr, failure);
+}
+
+bool note_new_name(compile_run& run, int folder_fd, const file_id& folder, const char* failure) {
+  return note_folder(run, folder_fd, &folder, failure);
 }
 
 void sync_new_names(compile_run& run) {
   data_file_state& state = run.data_files;
   for (int i = 0; i < state.unsynced_count; ++i) {
-    if (!dos_sync_folder_at(state.unsynced_folder[i])) {
+    const int fd = state.unsynced_folder[i];
+    state.unsynced_folder[i] = -1;
+    if (!(state.unsynced_open[i] ? dos_sync_close_folder(fd) : dos_sync_folder_at(fd))) {
+      if (!state.unsynced_open[i]) close(fd);
       const char* failure = state.unsynced_failure[i];
       forget_new_names(run);
       fatal_error(run, failure);
     }
+    if (!state.unsynced_open[i]) close(fd);
   }
   forget_new_names(run);
 }
 
 void forget_new_names(compile_run& run) {
   data_file_state& state = run.data_files;
-  for (int i = 0; i < state.unsynced_count; ++i) close(state.unsynced_folder[i]);
+  for (int i = 0; i < state.unsynced_count; ++i)
+    if (state.unsynced_folder[i] >= 0) close(state.unsynced_folder[i]);
   state.unsynced_count = 0;
 }
 
@@ -211,24 +272,18 @@ static bool close_new_file(compile_run& run, const char* failure) {
   data_file_state& state = run.data_files;
   // Synced before signals are held, so an interrupt is not kept waiting on the disk.
   bool closed = dos_sync_close(state.handle);
-  if (closed) {
-    const int folder = state.folder_fd == AT_FDCWD ? folder_of(state.created_name) : state.folder_fd;
-    closed = folder >= 0 && note_new_name(run, folder, failure);
-    if (folder >= 0 && folder != state.folder_fd) close(folder);
-  }
-  const sigset_t saved = hold_signals();
   state.handle = -1;
-  if (closed) {
-    state.created_name[0] = '\0';
-    if (state.folder_fd != AT_FDCWD) close(state.folder_fd);
-    state.folder_fd = AT_FDCWD;
+  if (closed && state.folder_fd == AT_FDCWD) {
+    const int folder = folder_of(state.created_name);
+    closed = folder >= 0 && note_new_name(run, folder, failure);
+    if (folder >= 0) close(folder);
+  } else if (closed) {
+    const file_id folder{state.folder_device, state.folder_inode};
+    closed = state.folder_known ? note_new_name(run, state.folder_fd, folder, failure)
+                                : note_new_name(run, state.folder_fd, failure);
   }
-  release_signals(saved);
+  if (closed) release_created(state);
   return closed;
-}
-
-static bool write_user_record(compile_run& run, const unsigned char* record) {
-  return dos_write(run.data_files.handle, record, user_record_bytes) == user_record_bytes;
 }
 
 static void make_temp_file(compile_run& run, foreseen_data_files* foreseen) {
@@ -247,7 +302,7 @@ static void make_ident_file(compile_run& run, foreseen_data_files* foreseen) {
   // kilobytes x 8 records of 125 zero bytes, written at once.
   const std::uint64_t bytes = ident_file_bytes(run.header.ident_file_kilobytes);
   static const char failure[] = "Sorry couldnt fill ident file";
-  if (!dos_write_zeros(run.data_files.handle, bytes) || !close_new_file(run, failure)) {
+  if (!dos_write_zeros_at(run.data_files.handle, 0, bytes) || !close_new_file(run, failure)) {
     // A short ident file would be kept by every later run; the stop takes it back.
     fatal_error(run, failure);
   }
@@ -260,13 +315,16 @@ static void make_user_file(compile_run& run, foreseen_data_files* foreseen) {
   if (!open_new_file(run, name, "failed to open file %s\n", foreseen, 2)) return;
   std::fprintf(run.out, "\nCreating a NEW user file..%s\n", name);
   flush_report(run);
-  unsigned char header[user_record_bytes];
-  make_user_file_header(header);
-  bool whole = write_user_record(run, header);
+  // The header and every record, written at once: a short write is a failure all the same.
+  unsigned char records[user_record_bytes * (1 + std::size(initial_users))];
+  make_user_file_header(records);
+  unsigned char* next = records + user_record_bytes;
   for (const initial_user& user : initial_users) {
     make_user_record(run, user.call, user.level);
-    whole = whole && write_user_record(run, run.user_record);
+    std::memcpy(next, run.user_record, user_record_bytes);
+    next += user_record_bytes;
   }
+  const bool whole = dos_write(run.data_files.handle, records, sizeof records) == sizeof records;
   if (!whole || !close_new_file(run, "Cannot write user file")) {
     // The board must never see a short user file; the stop takes it back.
     fatal_error(run, "Cannot write user file");
@@ -285,9 +343,7 @@ class unfinished_file_owner {
     if (state_.handle >= 0) dos_close(state_.handle);
     state_.handle = -1;
     if (state_.created_name[0] != '\0') unlinkat(state_.folder_fd, state_.created_name, 0);
-    state_.created_name[0] = '\0';
-    if (state_.folder_fd != AT_FDCWD) close(state_.folder_fd);
-    state_.folder_fd = AT_FDCWD;
+    release_created(state_);
   }
 
  private:

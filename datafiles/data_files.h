@@ -27,7 +27,6 @@ struct foreseen_data_file {
 // The step's three files in its order: temp, ident, user.
 struct foreseen_data_files {
   foreseen_data_file file[3];
-  bool made = false;  // the step has made a file: each later name is walked again
 };
 
 // Notes in file what the rule is now, for the step to compare with its own.
@@ -45,6 +44,9 @@ void make_data_files(compile_run& run, foreseen_data_files* foreseen = nullptr);
 // stops the run with. False when the folder cannot be told, or had to be synced now and
 // could not be.
 bool note_new_name(compile_run& run, int folder_fd, const char* failure);
+
+// The same for a folder whose identity is known (from its walk), so it need not be looked up.
+bool note_new_name(compile_run& run, int folder_fd, const file_id& folder, const char* failure);
 
 // Syncs each folder noted, so that the names made in them all survive a power cut. Never
 // returns on failure: throws fatal_stop with the failure line of the folder's first name.

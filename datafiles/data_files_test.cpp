@@ -312,15 +312,29 @@ TEST_F(DataFiles, FailedUserWriteLeavesNoUserFile) {
   name_files("USERS.DAT", "TEMP.DAT", "IDENT.DAT");
   write_file("TEMP.DAT", "");
   write_file("IDENT.DAT", "");
-  const int status = in_child([this] {
-    limit_file_size(300)();  // the third record would cross it
-    return make();
-  });
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(run_.output(),
-            "\nCreating a NEW user file..USERS.DAT\n"
-            "Major error in line 0.of file ZQK.CNF.Cannot write user file\n");
-  EXPECT_EQ(list_dir("."), (std::vector<std::string>{"IDENT.DAT", "TEMP.DAT"}));
+  // No file may grow past the limit: the header alone, part of a record, all but the last
+  // byte. (The report is a file too, and needs its hundred bytes.)
+  for (const rlim_t limit : {128, 300, 511}) {
+    SCOPED_TRACE(limit);
+    run_holder run;
+    setup_run& r = *run;
+    r.header = run_->header;
+    std::memcpy(r.string_area, run_->string_area, string_area_bytes);
+    const int status = in_child([&r, limit] {
+      limit_file_size(limit)();
+      try {
+        make_data_files(r);
+      } catch (const fatal_stop& stop) {
+        return stop.status;
+      }
+      return 0;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(run.output(),
+              "\nCreating a NEW user file..USERS.DAT\n"
+              "Major error in line 0.of file ZQK.CNF.Cannot write user file\n");
+    EXPECT_EQ(list_dir("."), (std::vector<std::string>{"IDENT.DAT", "TEMP.DAT"}));
+  }
 }
 
 // The path taken where the file system cannot reserve space.
@@ -328,14 +342,14 @@ TEST_F(DataFiles, ZeroBlocksFillExactlyOrFail) {
   const std::uint64_t count = (std::uint64_t{5} << 19) + 7;  // 2.5 MiB and a few bytes
   const int fd = dos_create("BLOCKS", dos_normal_file);
   ASSERT_GE(fd, 0);
-  EXPECT_TRUE(dos_write_zero_blocks(fd, count));
+  EXPECT_TRUE(dos_write_zero_blocks_at(fd, 0, count));
   EXPECT_TRUE(dos_close(fd));
   EXPECT_EQ(read_file("BLOCKS"), std::string(count, '\0'));
 
   const int status = in_child([count] {
     limit_file_size(1000000)();
     const int limited = dos_create("LIMITED", dos_normal_file);
-    return limited >= 0 && !dos_write_zero_blocks(limited, count) ? 0 : 1;
+    return limited >= 0 && !dos_write_zero_blocks_at(limited, 0, count) ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
 }

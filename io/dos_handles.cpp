@@ -90,21 +90,19 @@ int dos_reserve(int handle, off_t start, off_t length, bool keep_size) {
 
 bool cannot_reserve(int error) { return error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
 
-bool dos_write_zeros(int handle, std::uint64_t count) {
-  const off_t start = lseek(handle, 0, SEEK_CUR);
-  if (start < 0) return false;
+bool dos_write_zeros_at(int handle, off_t offset, std::uint64_t count) {
+  if (offset < 0) return false;
   if (count == 0) return true;
   constexpr std::uint64_t largest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-  if (count > largest - static_cast<std::uint64_t>(start)) return false;
-  const off_t length = static_cast<off_t>(count);
-  const int error = dos_reserve(handle, start, length, false);
-  if (error == 0) return lseek(handle, start + length, SEEK_SET) == start + length;
+  if (count > largest - static_cast<std::uint64_t>(offset)) return false;
+  const int error = dos_reserve(handle, offset, static_cast<off_t>(count), false);
+  if (error == 0) return true;
   // Only a file system that cannot reserve space gets the slow path.
   if (!cannot_reserve(error)) return false;
-  return dos_write_zero_blocks(handle, count);
+  return dos_write_zero_blocks_at(handle, offset, count);
 }
 
-bool dos_write_zero_blocks(int handle, std::uint64_t count) {
+bool dos_write_zero_blocks_at(int handle, off_t offset, std::uint64_t count) {
   void* zeros = std::calloc(zero_block_bytes, 1);
   if (zeros == nullptr) return false;
   // A fresh calloc block is unmapped zero pages; touching it once keeps every write from
@@ -114,7 +112,8 @@ bool dos_write_zero_blocks(int handle, std::uint64_t count) {
   while (whole && count > 0) {
     const std::size_t piece = count < zero_block_bytes ? static_cast<std::size_t>(count)
                                                        : zero_block_bytes;
-    whole = dos_write(handle, zeros, piece) == piece;
+    whole = dos_write_at(handle, zeros, piece, offset) == piece;
+    offset += static_cast<off_t>(piece);
     count -= piece;
   }
   std::free(zeros);
@@ -133,15 +132,16 @@ bool dos_sync_folder(const char* name) {
   std::string folder = ".";
   if (slash != nullptr) folder.assign(name, slash == name ? 1 : static_cast<std::size_t>(slash - name));
   const int fd = openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // Some file systems cannot sync a folder at all; there is nothing more to do then.
-  const bool synced = fsync(fd) == 0 || errno == EINVAL;
-  return dos_close(fd) && synced;
+  return fd >= 0 && dos_sync_close_folder(fd);
 }
 
 bool dos_sync_folder_at(int folder_fd) {
   const int fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  return fd >= 0 && dos_sync_close_folder(fd);
+}
+
+bool dos_sync_close_folder(int fd) {
+  // Some file systems cannot sync a folder at all; there is nothing more to do then.
   const bool synced = fsync(fd) == 0 || errno == EINVAL;
   return dos_close(fd) && synced;
 }

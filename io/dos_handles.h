@@ -40,12 +40,13 @@ int dos_reserve(int handle, off_t start, off_t length, bool keep_size);
 // writes still serve; a full disk or a file size limit (ENOSPC, EFBIG) is a real failure.
 bool cannot_reserve(int error);
 
-// Appends count zero bytes with their disk space reserved, in one call where the file
-// system can, else in large blocks. False if they could not all be written (a full disk).
-bool dos_write_zeros(int handle, std::uint64_t count);
+// Writes count zero bytes from offset with their disk space reserved, in one call where the
+// file system can, else in large blocks; the file position is left alone. False if they
+// could not all be written (a full disk).
+bool dos_write_zeros_at(int handle, off_t offset, std::uint64_t count);
 
-// The fallback of dos_write_zeros: plain writes of large zero blocks.
-bool dos_write_zero_blocks(int handle, std::uint64_t count);
+// The fallback of dos_write_zeros_at: plain writes of large zero blocks from offset.
+bool dos_write_zero_blocks_at(int handle, off_t offset, std::uint64_t count);
 
 // Closes the handle; false if the system reports an error (data may not have reached disk).
 bool dos_close(int handle);
@@ -59,6 +60,9 @@ bool dos_sync_folder(const char* name);
 
 // Syncs the folder open as folder_fd (O_PATH will do); false if it cannot be synced.
 bool dos_sync_folder_at(int folder_fd);
+
+// Syncs the folder open for reading as fd, and closes it; false if either fails.
+bool dos_sync_close_folder(int fd);
 
 // Removes the named file; false if it could not be removed.
 bool dos_delete(const char* name);

@@ -1,12 +1,14 @@
 // datafiles_e2e_test.cpp - the built zqksetup making the temp, ident and user files.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <string>
 
+#include "tests/child_run.h"
 #include "tests/language_source.h"
 #include "tests/test_support.h"
 
@@ -20,6 +22,14 @@ std::string source(int ident_kilobytes = 100) {
                       .files = "USERS.DAT\nF1.DAT\nF2.DAT\nF3.DAT\nF4.DAT\nTEMP.DAT\n"
                                "F6.DAT\nF7.DAT\nF8.DAT\nF9.DAT\nIDENT.DAT\n",
                       .numbers = std::to_string(ident_kilobytes) + "\n2\n2\n2\n0\n300\n300\n300\n0\n"});
+}
+
+// The smallest complete source with these user, temp and ident file names.
+std::string source_naming(const std::string& user, const std::string& temp,
+                          const std::string& ident) {
+  return source_text({.ports = default_port_line() + "\nConsole\n",
+                      .files = user + "\nF1.DAT\nF2.DAT\nF3.DAT\nF4.DAT\n" + temp +
+                               "\nF6.DAT\nF7.DAT\nF8.DAT\nF9.DAT\n" + ident + "\n"});
 }
 
 const std::string temp_line = "Creating a NEW temp file..TEMP.DAT\n";
@@ -99,6 +109,62 @@ TEST_F(DataFilesRun, LargestIdentFileUnderALimitIsTakenBack) {
   EXPECT_EQ(limited.status, 1);
   EXPECT_TRUE(limited.output.ends_with("Sorry couldnt fill ident file\n")) << limited.output;
   EXPECT_FALSE(file_exists(dir_ / "IDENT.DAT"));
+}
+
+// Data files in a folder of their own, and two names of one file: the second finds the file
+// the first made, as a file that exists, and leaves it as it is.
+TEST_F(DataFilesRun, NamesInAnotherFolderOrOfTheSameFile) {
+  const std::string made_lines = "Creating a NEW temp file..%T\n"
+                                 "Creating a NEW ident file. (AND FILLING PLEASE WAIT).%I\n"
+                                 "..OK filled ident\n)\nCreating a NEW user file..%U\n";
+  const struct {
+    const char* name;
+    const char *user, *temp, *ident;
+    std::string report;  // the data-file lines
+    std::vector<std::string> top, data;  // the folders afterwards
+  } rows[] = {
+      {"each in a folder of their own", "data/USERS.DAT", "data/TEMP.DAT", "data/IDENT.DAT",
+       made_lines, {"ZQK.CNF", "ZQKCNF.BIN", "data"}, {"IDENT.DAT", "TEMP.DAT", "USERS.DAT"}},
+      {"temp and ident one file", "USERS.DAT", "SAME.DAT", "./SAME.DAT",
+       "Creating a NEW temp file..SAME.DAT\n\nCreating a NEW user file..USERS.DAT\n",
+       {"SAME.DAT", "USERS.DAT", "ZQK.CNF", "ZQKCNF.BIN", "data"}, {}},
+      {"temp and user one file, in a folder", "data/../data/SAME.DAT", "data/SAME.DAT",
+       "IDENT.DAT",
+       "Creating a NEW temp file..data/SAME.DAT\n"
+       "Creating a NEW ident file. (AND FILLING PLEASE WAIT).IDENT.DAT\n..OK filled ident\n)",
+       {"IDENT.DAT", "ZQK.CNF", "ZQKCNF.BIN", "data"}, {"SAME.DAT"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const scratch_dir dir;
+    ASSERT_EQ(mkdir((dir / "data").c_str(), 0755), 0);
+    write_file(dir / "ZQK.CNF", source_naming(row.user, row.temp, row.ident));
+    std::string report = row.report;
+    for (const auto& [mark, name] : {std::pair{"%T", row.temp}, {"%I", row.ident}, {"%U", row.user}})
+      if (const std::size_t at = report.find(mark); at != std::string::npos)
+        report.replace(at, 2, name);
+    const program_result result = run_program(zqksetup, {}, dir.path());
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(result.output.ends_with(report + closing_lines)) << result.output;
+    EXPECT_EQ(list_dir(dir.path()), row.top);
+    EXPECT_EQ(list_dir(dir / "data"), row.data);
+    for (const std::string& made : row.data) {
+      const std::size_t size = read_file(dir / ("data/" + made)).size();
+      EXPECT_EQ(size, made == "IDENT.DAT" ? 100000u : made == "USERS.DAT" ? 512u : 0u) << made;
+    }
+  }
+}
+
+// A signal while a data file in a folder of its own is filled takes back that file, in
+// that folder; the ones made whole before it stay.
+TEST_F(DataFilesRun, SignalTakesBackAFileInItsOwnFolder) {
+  ASSERT_EQ(mkdir((dir_ / "data").c_str(), 0755), 0);
+  write_file(dir_ / "ZQK.CNF", source_naming("data/USERS.DAT", "data/TEMP.DAT", "data/IDENT.DAT"));
+  const int status =
+      wait_program(start_program(zqksetup, {}, dir_.path(), -1, hold_at("fallocate", "", SIGTERM)));
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(list_dir(dir_ / "data"), std::vector<std::string>{"TEMP.DAT"});
+  EXPECT_EQ(list_dir(dir_.path()), (std::vector<std::string>{"ZQK.CNF", "ZQKCNF.BIN", "data"}));
 }
 
 // A data file that exists but cannot be opened for reading and writing stops the run
