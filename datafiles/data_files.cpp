@@ -200,7 +200,13 @@ static bool noted_is(data_file_state& state, int i, const file_id& folder) {
 static bool note_folder(compile_run& run, int folder_fd, const file_id* known, const char* failure) {
   data_file_state& state = run.data_files;
   file_id folder{};
-  if (known != nullptr) folder = *known;
+  if (known != nullptr) {
+    folder = *known;
+  } else if (run.trust != nullptr && folder_fd >= 0 && folder_fd == run.trust->cwd.folder) {
+    // The current folder's own descriptor, open for the whole run: its walk knows it.
+    folder = id_of(run.trust->cwd.st);
+    known = &folder;
+  }
   // The first folder noted has none to be compared with.
   if (known == nullptr && state.unsynced_count > 0) {
     struct stat st {};

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -143,16 +144,18 @@ struct folder_seen {
 using folders_seen = std::vector<folder_seen>;
 
 // The names in the folder open as folder_fd (O_PATH will do), read straight from the
-// kernel where the C library offers it: a single pass needs no stream. A read that fails
-// ends the list there, as readdir would.
-static void list_names(int folder_fd, std::vector<std::string>& names) {
+// kernel where it can be asked so: a single pass needs no stream. Through syscall, which the
+// programs import anyway, as a new import costs each run its look-up. A read that fails
+// ends the list there, as readdir would. Never inlined: its buffer is on the stack only
+// while a folder is listed.
+[[gnu::noinline]] static void list_names(int folder_fd, std::vector<std::string>& names) {
   // Opened through the walk's own descriptor: the very folder walked.
   const int fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
-  alignas(dirent64) static char buffer[32768];
-  for (ssize_t got; (got = getdents64(fd, buffer, sizeof buffer)) > 0;) {
-    for (ssize_t at = 0; at < got;) {
+#ifdef SYS_getdents64
+  alignas(dirent64) char buffer[4096];
+  for (long got; (got = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0;) {
+    for (long at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       names.emplace_back(entry->d_name);
       at += entry->d_reclen;
@@ -201,7 +204,7 @@ static const folder_seen::rights* folder_rights(folder_seen& f, const path_walk&
   if (as != nullptr) {
     if (looked || fstat(walk.folder, &folder) == 0) {
       r.make = user_may(*as, walk.folder, folder, 3);
-      r.list = user_may(*as, walk.folder, folder, 4);
+      r.list = r.make && user_may(*as, walk.folder, folder, 4);
     }
   } else {
     // The folder asked as "." of itself: an empty name needs faccessat2, which a kernel
