@@ -149,8 +149,13 @@ using folders_seen = std::vector<folder_seen>;
 // ends the list there, as readdir would. Never inlined: its buffer is on the stack only
 // while a folder is listed.
 [[gnu::noinline]] static void list_names(int folder_fd, std::vector<std::string>& names) {
-  // Opened through the walk's own descriptor: the very folder walked.
-  const int fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  // Opened through the walk's own descriptor: the very folder walked. A look for a slip is
+  // no use of the folder, so its access time stays where the owner may keep it so: after the
+  // compiled file's rename that update would join the next file's sync, and cost it more
+  // than the look itself.
+  constexpr int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
+  int fd = openat(folder_fd, ".", flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = openat(folder_fd, ".", flags);
   if (fd < 0) return;
 #ifdef SYS_getdents64
   alignas(dirent64) char buffer[4096];

@@ -115,6 +115,29 @@ TEST(CheckDataFiles, APassingCheckIsARunThatSucceeds) {
   }
 }
 
+// A run that does not own the folder still looks there for a name in another case: the
+// look that keeps the folder's access time is for its owner only, and falls back.
+TEST(CheckDataFiles, ANameInAnotherCaseIsFoundInAFolderOfAnother) {
+  if (!can_drop_privileges()) GTEST_SKIP() << "root cannot become another user here";
+  scratch_dir dir;
+  write_file(dir / "ZQK.CNF", with_line(15, "users.dat"));
+  write_file(dir / "USERS.DAT", std::string(512, 'u'));
+  // Root's folder, which the unprivileged run may write; sticky, as such a folder must be.
+  chmod(dir.path().c_str(), 01777);
+  const std::string program = place_program(dir.path(), zqksetup);
+  const program_result run = run_program(program, {}, dir.path(), [] {
+    if (!drop_privileges()) _exit(cannot_drop);
+  });
+  ASSERT_NE(run.status, cannot_drop);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.errors.find("warning: there is no users.dat, so the run makes a new, empty user "
+                            "file; did you mean USERS.DAT?\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(read_file(dir / "users.dat").size(), 512u);
+  EXPECT_EQ(read_file(dir / "USERS.DAT"), std::string(512, 'u'));
+}
+
 // A kernel before 5.8 has no faccessat2 (nor has an older container's filter): the C
 // library then checks the folder itself. A fresh board must still pass its check.
 TEST(CheckDataFiles, AFreshBoardPassesOnAKernelWithoutFaccessat2) {
