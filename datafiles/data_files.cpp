@@ -245,13 +245,15 @@ void sync_new_names(compile_run& run) {
   for (int i = 0; i < state.unsynced_count; ++i) {
     const int fd = state.unsynced_folder[i];
     state.unsynced_folder[i] = -1;
-    if (!(state.unsynced_open[i] ? dos_sync_close_folder(fd) : dos_sync_folder_at(fd))) {
-      if (!state.unsynced_open[i]) close(fd);
+    // A copy of a descriptor is opened for its sync only now, as it was noted.
+    const bool opened = state.unsynced_open[i];
+    const bool synced = opened ? dos_sync_close_folder(fd) : dos_sync_folder_at(fd);
+    if (!opened) close(fd);
+    if (!synced) {
       const char* failure = state.unsynced_failure[i];
       forget_new_names(run);
       fatal_error(run, failure);
     }
-    if (!state.unsynced_open[i]) close(fd);
   }
   forget_new_names(run);
 }
@@ -276,7 +278,8 @@ static int folder_of(const char* name) {
 // end, which failure is the line of.
 static bool close_new_file(compile_run& run, const char* failure) {
   data_file_state& state = run.data_files;
-  // Synced before signals are held, so an interrupt is not kept waiting on the disk.
+  // Synced with no signal held, so an interrupt is not kept waiting on the disk; until the
+  // name is released below, a signal takes the file back.
   bool closed = dos_sync_close(state.handle);
   state.handle = -1;
   if (closed && state.folder_fd == AT_FDCWD) {
