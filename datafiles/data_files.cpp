@@ -351,8 +351,13 @@ class unfinished_file_owner {
   ~unfinished_file_owner() {
     if (state_.handle >= 0) dos_close(state_.handle);
     state_.handle = -1;
-    if (state_.created_name[0] != '\0') unlinkat(state_.folder_fd, state_.created_name, 0);
+    if (state_.created_name[0] == '\0') return;
+    // Removed and forgotten as one: a signal between the two would remove the name once
+    // more, and by then it may be another run's file.
+    const sigset_t saved = hold_signals();
+    unlinkat(state_.folder_fd, state_.created_name, 0);
     release_created(state_);
+    release_signals(saved);
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "tests/child_run.h"
@@ -165,6 +166,32 @@ TEST_F(DataFilesRun, SignalTakesBackAFileInItsOwnFolder) {
   EXPECT_EQ(status, 128 + SIGTERM);
   EXPECT_EQ(list_dir(dir_ / "data"), std::vector<std::string>{"TEMP.DAT"});
   EXPECT_EQ(list_dir(dir_.path()), (std::vector<std::string>{"ZQK.CNF", "ZQKCNF.BIN", "data"}));
+}
+
+// A file that failed is removed and forgotten as one: a signal right after the removal
+// leaves alone what another run has made under that name since.
+TEST_F(DataFilesRun, SignalAfterAFailedFileIsRemovedSparesAnotherRunsFile) {
+  int notify[2], resume[2];
+  ASSERT_EQ(pipe(notify), 0);
+  ASSERT_EQ(pipe(resume), 0);
+  const std::function<void()> hold = hold_at("unlinkat", "IDENT.DAT", 0, notify[1], resume[0]);
+  const pid_t child = start_program(zqksetup, {}, dir_.path(), -1, [&hold] {
+    limit_file_size(50000)();  // the ident file fails
+    hold();
+  });
+  close(notify[1]);
+  close(resume[0]);
+  char byte = 0;
+  ASSERT_EQ(read(notify[0], &byte, 1), 1);
+  ASSERT_FALSE(file_exists(dir_ / "IDENT.DAT"));
+  write_file(dir_ / "IDENT.DAT", "another run's");
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  ASSERT_EQ(write(resume[1], "g", 1), 1);
+  close(resume[1]);
+  close(notify[0]);
+  EXPECT_EQ(wait_program(child), 128 + SIGTERM);
+  ASSERT_TRUE(file_exists(dir_ / "IDENT.DAT"));
+  EXPECT_EQ(read_file(dir_ / "IDENT.DAT"), "another run's");
 }
 
 // A data file that exists but cannot be opened for reading and writing stops the run

@@ -1,9 +1,10 @@
 // hold_shim.cpp - an LD_PRELOAD library for the tests: holds a run at one call.
 //
 // ZQK_HOLD names the call: "fsync", "fallocate", "create" (an O_EXCL open), "openat"
-// (before the open, so between zqkdump's listing and its open of a name) or "read" (the
-// first read of a matching file only), and ZQK_HOLD_MATCH, if set, a text the file's name
-// must hold. At that
+// (before the open, so between zqkdump's listing and its open of a name), "read" (the
+// first read of a matching file only) or "unlinkat" (after the first matching removal
+// only, when the name is free for another), and ZQK_HOLD_MATCH, if set, a text the file's
+// name must hold. At that
 // call, with ZQK_HOLD_SIGNAL set the shim raises that signal; with ZQK_HOLD_FD set it
 // writes one byte there, then waits for one byte on ZQK_HOLD_RESUME_FD when that is set,
 // else until standard output's reader has gone. Then the call proceeds.
@@ -169,4 +170,17 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
     hold();
   }
   return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, count);
+}
+
+extern "C" int unlinkat(int dir, const char* name, int flags) {
+  const int result = next<int (*)(int, const char*, int)>("unlinkat")(dir, name, flags);
+  // Once: a signal's handler removes names too.
+  static bool held = false;
+  if (!held && holds_at("unlinkat", name)) {
+    held = true;
+    const int error = errno;
+    hold();
+    errno = error;
+  }
+  return result;
 }
