@@ -431,6 +431,23 @@ TEST_F(TrustRows, LegitimateSetupsKeepWorking) {
   for (const char* name : {"board/ZQKCNF.BIN", "board/F0.DAT", "board/F5.DAT", "board/F10.DAT"})
     board_owns(name);
 
+  // Root compiles in a folder of its own that the board's user may not even search, the
+  // data files in the board's folder: the board's user makes them, and the compiled file's
+  // folder still has its sync at the end, opened for it while the run was root.
+  if (board_reaches_top) {
+    lay_out();
+    make_folder("etc", 0, 0, 0700);
+    std::string own = minimal_source();
+    for (const char* name : {"F0.DAT", "F5.DAT", "F10.DAT"})
+      own = with(own, std::string(name) + "\n", top + "/board/" + name + "\n");
+    put("etc/ZQK.CNF", own, 0, 0, 0600);
+    result = run_program(top_ / "bin/zqksetup", {}, top_ / "etc");
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_EQ(result.errors, "zqksetup: acting as " + users.board + ", the owner of " + top + "/board\n");
+    EXPECT_EQ(look_at(top_ / "etc/ZQKCNF.BIN").uid, 0u);
+    for (const char* name : {"board/F0.DAT", "board/F5.DAT", "board/F10.DAT"}) board_owns(name);
+  }
+
   // A folder given to the board's user with its group left root's: the board's own group.
   lay_out();
   ASSERT_EQ(chown((top_ / "board").c_str(), users.board_uid, 0), 0);
