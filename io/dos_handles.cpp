@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <string>
 
 static constexpr std::size_t zero_block_bytes = std::size_t{1} << 20;
 
@@ -125,14 +124,6 @@ bool dos_close(int handle) { return close(handle) == 0; }
 bool dos_sync_close(int handle) {
   const bool synced = fsync(handle) == 0;
   return dos_close(handle) && synced;
-}
-
-bool dos_sync_folder(const char* name) {
-  const char* slash = std::strrchr(name, '/');
-  std::string folder = ".";
-  if (slash != nullptr) folder.assign(name, slash == name ? 1 : static_cast<std::size_t>(slash - name));
-  const int fd = openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return fd >= 0 && dos_sync_close_folder(fd);
 }
 
 bool dos_sync_folder_at(int folder_fd) {

@@ -54,10 +54,6 @@ bool dos_close(int handle);
 // Syncs the file to the disk and closes it; false if either fails.
 bool dos_sync_close(int handle);
 
-// Syncs the folder that holds name, so that a name just made or renamed survives a power
-// cut. False if the folder cannot be opened or synced.
-bool dos_sync_folder(const char* name);
-
 // Syncs the folder open as folder_fd (O_PATH will do); false if it cannot be synced.
 bool dos_sync_folder_at(int folder_fd);
 
