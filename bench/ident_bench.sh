@@ -50,7 +50,7 @@ here, work, zqksetup, runs, ident, compiled, users = sys.argv[1:8]
 sys.path.insert(0, here)
 import pairs
 
-clean = ["rm", "-f", "TEMP.DAT", "IDENT.DAT", "USERS.DAT"]
+clean = ["sh", "-c", "rm -f TEMP.DAT IDENT.DAT USERS.DAT && sync"]
 floor = [work + "/ident_floor", "ZQK.CNF", "ZQKCNF.BIN", compiled, "TEMP.DAT", "IDENT.DAT",
          ident, "USERS.DAT", users]
 fallocate = ["sh", "-c", "fallocate -l %s IDENT.DAT && sync IDENT.DAT ." % ident]

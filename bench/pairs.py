@@ -1,8 +1,12 @@
-# pairs.py - commands timed in turn, A B C A B C ..., for the bench scripts: each round
-# runs every command once, and a ratio is the first command's time over another's in the
-# same round, so a machine whose speed drifts moves both alike. Figures are medians, with
-# the smallest and largest ratio for the spread.
+# pairs.py - commands timed in turn for the bench scripts: each round runs every command
+# once, and a ratio is the first command's time over another's in the same round, so a
+# machine whose speed drifts moves both alike. Each round runs them in an order of its own,
+# shuffled from a fixed seed, so that each command follows each other about as often: what
+# a run leaves behind (caches cooled by a command of several processes, a journal commit
+# it owes) then weighs on every command alike, not on the one that always comes next.
+# Figures are medians, with the smallest and largest ratio for the spread.
 import os
+import random
 import statistics
 import subprocess
 import time
@@ -34,9 +38,12 @@ def row(name, commands, runs, cwd, prepare=None, warmup=2):
             run_once(argv, cwd, prepare)
     walls = [[] for _ in commands]
     cpus = [[] for _ in commands]
+    order = list(range(len(commands)))
+    shuffle = random.Random(len(commands) * 1000 + runs)
     for _ in range(runs):
-        for i, (_, argv) in enumerate(commands):
-            wall, cpu = run_once(argv, cwd, prepare)
+        shuffle.shuffle(order)
+        for i in order:
+            wall, cpu = run_once(commands[i][1], cwd, prepare)
             walls[i].append(wall)
             cpus[i].append(cpu)
     times = "  ".join("%s %.2f ms" % (label, 1000 * statistics.median(walls[i]))

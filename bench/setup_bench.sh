@@ -92,5 +92,5 @@ for i in range(0, len(sources), 2):
     pairs.row("%s source" % source, [("zqksetup", [zqksetup]),
               ("static floor", [work + "/setup_floor"] + floor),
               ("floor linked alike", [work + "/setup_floor_linked"] + floor)],
-              int(runs), work + "/" + source)
+              int(runs), work + "/" + source, prepare=["sync"])
 PY
