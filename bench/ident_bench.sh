@@ -2,8 +2,9 @@
 # ident_bench.sh - a zqksetup run that creates its data files (the temp file, the largest
 # ident file, 32767k, and the user file), beside the same durable work in C: every file
 # synced, and the folder once (bench/ident_floor.c); and beside fallocate making the ident
-# file alone, then sync of it and of the folder. The commands run in turn, each after the
-# data files are removed, and the figures are medians of the ratios round by round.
+# file alone, then sync of it and of the folder. The commands run once a round, in a
+# shuffled order (see pairs.py), each after the data files are removed and a sync, and the
+# figures are medians of the ratios round by round.
 #
 # Usage: bench/ident_bench.sh [path/to/zqksetup]   (default build/zqksetup)
 # RUNS=n sets the rounds (default 40); BENCH_DIR the folder to work in (default $TMPDIR

@@ -6,8 +6,9 @@
 # mode costs. Three sources: the smallest that compiles; the largest the language takes,
 # every table full (1081 swop lines) and the string area to within bytes of its 50000;
 # and the smallest with 60 MB of comment lines, where reading the source is the work.
-# The three programs run in turn, and each figure is the median of the ratios round by
-# round, wall and cpu, with the smallest and largest ratio for the spread.
+# The three programs run once a round, in a shuffled order and each after a sync (see
+# pairs.py), and each figure is the median of the ratios round by round, wall and cpu,
+# with the smallest and largest ratio for the spread.
 #
 # Usage: bench/setup_bench.sh [path/to/zqksetup]   (default build/zqksetup)
 # RUNS=n sets the rounds (default 50); BENCH_DIR the folder to work in (default $TMPDIR
