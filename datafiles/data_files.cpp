@@ -121,10 +121,7 @@ static bool open_new_judged(compile_run& run, const char* name, const char* fail
       // The walk knows which folder it is: the last of the folders it went through.
       data_file_state& state = run.data_files;
       state.folder_known = !place.chain.empty();
-      if (state.folder_known) {
-        state.folder_device = place.chain.back().device;
-        state.folder_inode = place.chain.back().inode;
-      }
+      if (state.folder_known) state.folder_id = place.chain.back();
       return true;
     }
     const int error = errno;
@@ -190,11 +187,10 @@ static bool noted_is(data_file_state& state, int i, const file_id& folder) {
   if (!state.unsynced_known[i]) {
     struct stat st {};
     if (fstat(state.unsynced_folder[i], &st) != 0) return false;
-    state.unsynced_device[i] = st.st_dev;
-    state.unsynced_inode[i] = st.st_ino;
+    state.unsynced_id[i] = id_of(st);
     state.unsynced_known[i] = true;
   }
-  return state.unsynced_device[i] == folder.device && state.unsynced_inode[i] == folder.inode;
+  return state.unsynced_id[i] == folder;
 }
 
 static bool note_folder(compile_run& run, int folder_fd, const file_id* known, const char* failure) {
@@ -226,8 +222,7 @@ static bool note_folder(compile_run& run, int folder_fd, const file_id* known, c
   state.unsynced_folder[i] = copy;
   state.unsynced_open[i] = opened;
   state.unsynced_known[i] = known != nullptr || i > 0;
-  state.unsynced_device[i] = folder.device;
-  state.unsynced_inode[i] = folder.inode;
+  state.unsynced_id[i] = folder;
   state.unsynced_failure[i] = failure;
   return true;
 }
@@ -287,8 +282,7 @@ static bool close_new_file(compile_run& run, const char* failure) {
     closed = folder >= 0 && note_new_name(run, folder, failure);
     if (folder >= 0) close(folder);
   } else if (closed) {
-    const file_id folder{state.folder_device, state.folder_inode};
-    closed = state.folder_known ? note_new_name(run, state.folder_fd, folder, failure)
+    closed = state.folder_known ? note_new_name(run, state.folder_fd, state.folder_id, failure)
                                 : note_new_name(run, state.folder_fd, failure);
   }
   if (closed) release_created(state);

@@ -18,13 +18,7 @@
 #include <string>
 #include <vector>
 
-struct file_id {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const file_id&) const = default;
-};
-
-inline file_id id_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+#include "io/file_id.h"
 
 // The users who control a path, each with the first place that brought it in.
 struct controller_set {

@@ -1,11 +1,10 @@
 // compile_run.h - what the sections and the data-file step hold for one compile.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <cstdio>
 
+#include "io/file_id.h"
 #include "layout/config_header.h"
 #include "source/line_reader.h"
 #include "source/source_run.h"
@@ -16,9 +15,8 @@ struct data_file_state {
   char created_name[path_bytes];  // a file this run created and has not completed; empty if none
   int folder_fd;                  // the folder created_name is in (AT_FDCWD: the current one)
   bool folder_owned;              // folder_fd is the step's to close (else the walk's current folder)
-  bool folder_known;              // folder_device and folder_inode tell which folder it is
-  dev_t folder_device;
-  ino_t folder_inode;
+  bool folder_known;              // folder_id tells which folder it is
+  file_id folder_id;
   // Folders given a new name this run whose sync is still to come, each once, and the line
   // a failed sync of it stops the run with; see note_new_name. Each is open for its sync,
   // or, where it may not be read, a copy of the descriptor it was noted by (unsynced_open
@@ -27,8 +25,7 @@ struct data_file_state {
   int unsynced_folder[4];
   bool unsynced_open[4];
   bool unsynced_known[4];
-  dev_t unsynced_device[4];
-  ino_t unsynced_inode[4];
+  file_id unsynced_id[4];
   const char* unsynced_failure[4];
 };
 
