@@ -120,12 +120,10 @@ void diag_piece(source_run& run) {
   const std::size_t level = run.depth - 1u;
   diag_of(run)->piece_cause.clear();
   const std::size_t length = std::strlen(run.line_buffer);
-  const void* line_end = std::memchr(run.line_buffer, '\n', length);
-  diag_of(run)->piece_ended_line = line_end != nullptr;
-  keep_piece(run, level,
-             line_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_end) -
-                                                            run.line_buffer)
-                                 : length);
+  // A piece ends at its line's LF, so an LF can only be its last byte.
+  const bool line_end = length > 0 && run.line_buffer[length - 1] == '\n';
+  diag_of(run)->piece_ended_line = line_end;
+  keep_piece(run, level, line_end ? length - 1 : length);
   check_blank_before_mark(run);
   // The place is built only where a warning is given: most pieces have none.
   if (run.include_stack[level].line_number == 1) check_byte_order_mark(run, level);
@@ -162,6 +160,7 @@ void diag_line(source_run& run, line_kind kind) {
   if (d.explain != nullptr) end_explain_line(d);
   if (!d.default_port_written.empty()) tell_default_port(run, false);
   d.refused_token = -1;
+  d.swop_fields_pending = false;
   if (kind == line_kind::directive) {
     if (d.explain != nullptr) {
       const source_place place = current_place(run);
@@ -197,8 +196,9 @@ void diag_line(source_run& run, line_kind kind) {
   }
 
   // The words only for the map; a diagnostic asks for its own.
-  item_words words = d.explain != nullptr ? describe_item(at, kind == line_kind::end_mark)
-                                          : describe_shape(at, kind == line_kind::end_mark);
+  const item_shape words = describe_shape(at, kind == line_kind::end_mark);
+  const std::string map_words =
+      d.explain != nullptr ? describe_item(at, kind == line_kind::end_mark).words : std::string();
   // The look back compares and names these lines after the sections are read.
   // Room for a small source's lines at once (the smallest has 40), no more: the heap writes
   // past each block it gives, so a larger first room touches a page more. Past them, room
@@ -210,7 +210,8 @@ void diag_line(source_run& run, line_kind kind) {
   if (d.lines_read.size() == 64) d.lines_read.reserve(2048);
   line_read& read = d.lines_read.emplace_back();  // filled where it stands
   const char* const line = run.line_buffer;
-  const std::size_t length = shown_bytes(line);
+  // The piece as kept, without the spaces that classify_piece took off the line's front.
+  const std::size_t length = d.piece.size() - d.piece_skip;
   read.text_at = static_cast<std::uint32_t>(d.line_texts.size());
   read.text_length = static_cast<std::uint16_t>(length);
   d.line_texts.append(line, length).push_back('\0');
@@ -262,7 +263,7 @@ void diag_line(source_run& run, line_kind kind) {
     const bool empty_text = kind == line_kind::end_mark && !words.closes_list &&
                             words.shape == line_shape::text;
     d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " +
-                     (empty_text ? describe_item(at, false).words : words.words) + ": " +
+                     (empty_text ? describe_item(at, false).words : map_words) + ": " +
                      terminal_text(shown(run.line_buffer));
   }
   if (read.cause != 0 && !d.full_piece_before) {
@@ -284,7 +285,7 @@ void diag_line(source_run& run, line_kind kind) {
     check_silent_slips(run, place, at);
   }
   // Kept for the readers of this line, which ask what it is read as.
-  if (kind == line_kind::significant) d.line_words = std::move(words);
+  if (kind == line_kind::significant) d.line_words = words;
 }
 
 void diag_file_cut(source_run& run) {

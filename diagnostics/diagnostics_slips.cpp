@@ -92,13 +92,17 @@ void check_other_marks(source_run& run, const source_place& place, const item_po
   diag_help(run, "an end mark is six dashes: ------");
 }
 
-bool has_word_longer_than(const char* line, std::size_t bytes) {
-  std::size_t run_of = 0;
-  for (const char* p = line; *p != '\0'; ++p) {
-    run_of = static_cast<unsigned char>(*p) > ' ' ? run_of + 1 : 0;
-    if (run_of > bytes) return true;
+// The checks that tokenize the line themselves; kept apart, so the lines that need none
+// make no room for a token list.
+[[gnu::noinline]] void check_tokens(source_run& run, const source_place& place,
+                                    const item_position& at) {
+  token_list list{};
+  tokenize_line(list, run.comment_char, run.line_buffer);
+  if (at.section == section_id::ports) {
+    check_default_port(run, place, list);
+  } else {
+    check_event_argument(run, place, list);
   }
-  return false;
 }
 
 }  // namespace
@@ -127,26 +131,13 @@ void check_silent_slips(source_run& run, const source_place& place, const item_p
       !(at.section == section_id::ports && at.after_list)) {
     return;
   }
-  // A swop line is tokenized only where a word is long enough to be cut.
-  if (at.section == section_id::swop_table && std::strchr(run.line_buffer, '"') == nullptr &&
-      !has_word_longer_than(run.line_buffer, swop_field_bytes)) {
+  // A swop line is tokenized by the compiler right after: its fields are checked with
+  // those tokens, told by diag_swop_tokens.
+  if (at.section == section_id::swop_table) {
+    diag_of(run)->swop_fields_pending = true;
     return;
   }
-  token_list list{};
-  tokenize_line(list, run.comment_char, run.line_buffer);
-  switch (at.section) {
-    case section_id::ports:
-      if (at.after_list) check_default_port(run, place, list);
-      break;
-    case section_id::time_events:
-      check_event_argument(run, place, list);
-      break;
-    case section_id::swop_table:
-      check_swop_fields(run, place, list);
-      break;
-    default:
-      break;
-  }
+  check_tokens(run, place, at);
 }
 
 // A text runs to its line's end: a comment after it, set off by a blank, becomes part of it.
@@ -169,4 +160,10 @@ void check_comment_in_text(source_run& run, const char* line, std::size_t length
                      "\" is part of it: a comment needs a line of its own");
     return;
   }
+}
+
+void diag_swop_tokens(source_run& run) {
+  if (!diag_of(run) || !diag_of(run)->swop_fields_pending) return;
+  diag_of(run)->swop_fields_pending = false;
+  check_swop_fields(run, diag_of(run)->place, run.token_list);
 }
