@@ -92,12 +92,6 @@ std::string_view trimmed_view(std::string_view text) {
   return blanks_trimmed(text.substr(0, text.find('\n')));
 }
 
-std::string_view blanks_trimmed(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  return text;
-}
-
 std::size_t word_bytes(const char* text) {
   std::size_t n = 0;
   while (static_cast<unsigned char>(text[n]) > ' ' && text[n] != 127) ++n;

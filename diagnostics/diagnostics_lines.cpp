@@ -24,7 +24,8 @@ static bool is_include_directive(const char* piece) {
 static void keep_piece(source_run& run, std::size_t level, std::size_t shown) {
   diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
-  d.piece.assign(piece, shown);  // into the storage the last piece grew
+  d.piece.clear();  // the storage the last piece grew is kept
+  d.piece.append(piece, shown);
   d.piece_skip = 0;
   if (!is_include_directive(piece)) {
     while (piece[d.piece_skip] == ' ') ++d.piece_skip;
@@ -76,10 +77,9 @@ static void check_long_line(source_run& run, std::size_t level, std::size_t leng
       length == static_cast<std::size_t>(max_line_piece) && piece[length - 1] != '\n';
 }
 
-static void check_include_lookalike(source_run& run, std::size_t level) {
+// p is the piece's first byte past its spaces and tabs.
+static void check_include_lookalike(source_run& run, std::size_t level, const char* p) {
   const char* piece = run.line_buffer;
-  const char* p = piece;
-  while (*p == ' ' || *p == '\t') ++p;
   if (*p == '#' && same_but_case(p + 1, "include", 7) && !is_include_directive(piece)) {
     const char* skipped = piece;
     while (*skipped == ' ') ++skipped;
@@ -120,15 +120,17 @@ void diag_piece(source_run& run) {
   const std::size_t level = run.depth - 1u;
   diag_of(run)->piece_cause.clear();
   const std::size_t length = std::strlen(run.line_buffer);
-  // A piece ends at its line's LF, so an LF can only be its last byte.
-  const bool line_end = length > 0 && run.line_buffer[length - 1] == '\n';
-  diag_of(run)->piece_ended_line = line_end;
-  keep_piece(run, level, line_end ? length - 1 : length);
+  const std::size_t shown = piece_bytes(run.line_buffer);
+  diag_of(run)->piece_ended_line = shown < length;
+  keep_piece(run, level, shown);
   check_blank_before_mark(run);
   // The place is built only where a warning is given: most pieces have none.
   if (run.include_stack[level].line_number == 1) check_byte_order_mark(run, level);
   check_long_line(run, level, length);
-  check_include_lookalike(run, level);
+  const char* first = run.line_buffer;
+  while (*first == ' ' || *first == '\t') ++first;
+  // Told by its first byte: most lines are no lookalike.
+  if (*first == '#') check_include_lookalike(run, level, first);
 }
 
 // An end mark is known by its first six dashes; what follows them is never read.
@@ -207,7 +209,10 @@ void diag_line(source_run& run, line_kind kind) {
     d.lines_read.reserve(64);
     d.line_texts.reserve(512);
   }
-  if (d.lines_read.size() == 64) d.lines_read.reserve(2048);
+  if (d.lines_read.size() == 64) {
+    d.lines_read.reserve(2048);
+    d.line_texts.reserve(std::size_t{64} << 10);  // more than the largest source's lines
+  }
   line_read& read = d.lines_read.emplace_back();  // filled where it stands
   const char* const line = run.line_buffer;
   // The piece as kept, without the spaces that classify_piece took off the line's front.

@@ -54,7 +54,9 @@ void check_swop_fields(source_run& run, const source_place& place, const token_l
 void check_message_number(source_run& run, const source_place& place) {
   diagnostics& d = *diag_of(run);
   const char* line = run.line_buffer;
-  const std::size_t length = std::strcspn(line, " ");
+  const char* const space = std::strchr(line, ' ');
+  const std::size_t length =
+      space != nullptr ? static_cast<std::size_t>(space - line) : std::strlen(line);
   const std::int16_t number = decimal_value(std::string(line, length).c_str());
   if (number < 0 || static_cast<std::size_t>(number) >= message_slots) return;  // refused
   if (d.message_places.size() < message_slots) d.message_places.resize(message_slots);
@@ -72,15 +74,19 @@ void check_message_number(source_run& run, const source_place& place) {
   earlier.line = place.line;
   if (line[length] == ' ') {
     const char* text = line + length + 1;
-    check_comment_in_text(run, text, std::strcspn(text, "\n"));
+    check_comment_in_text(run, text, piece_bytes(text));
   }
 }
 
 // A line of one mark repeated, other than dashes, where an end mark was most likely meant.
+// Whether line, blanks left out, begins with one of the marks check_other_marks looks for:
+// a test inline, as most lines begin otherwise.
+bool begins_with_other_mark(const char* line) {
+  while (*line == ' ' || *line == '\t') ++line;
+  return *line == '=' || *line == '_' || *line == '*' || *line == '~';
+}
+
 void check_other_marks(source_run& run, const source_place& place, const item_position& at) {
-  const char* first = run.line_buffer;
-  while (*first == ' ' || *first == '\t') ++first;
-  if (*first != '=' && *first != '_' && *first != '*' && *first != '~') return;
   const std::string_view text = trimmed_view(run.line_buffer);
   if (text.size() < 3 || std::strchr("=_*~", text[0]) == nullptr ||
       text.find_first_not_of(text[0]) != std::string::npos) {
@@ -122,7 +128,7 @@ void tell_default_port(source_run& run, bool refused) {
 }
 
 void check_silent_slips(source_run& run, const source_place& place, const item_position& at) {
-  check_other_marks(run, place, at);
+  if (begins_with_other_mark(run.line_buffer)) check_other_marks(run, place, at);
   if (at.section == section_id::messages) {
     check_message_number(run, place);
     return;

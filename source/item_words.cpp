@@ -115,22 +115,43 @@ item_shape device_words(const item_position& at, bool end_mark, std::string* wor
   return line;
 }
 
-// A list's words: "time event 3 (day, ...)", or those of the end mark that closes the list.
-void list_words(const item_position& at, bool end_mark, std::string& words, const char* closes,
-                const char* line, const char* line_words) {
-  words = end_mark ? std::string(closes) : numbered(line, at.item) + " (" + line_words + ")";
+// The sections that are lists: every line alike, told apart by its number alone.
+struct list_row {
+  section_id section;
+  const char* closes;  // the words of the end mark that closes the list
+  const char* line;    // a line's name, before its number
+  const char* words;   // what a line holds
+  number_width width;
+  line_shape shape;
+};
+constexpr list_row list_rows[] = {
+    {section_id::time_events, "the end mark that closes the time events", time_event_name,
+     time_event_words, number_width::u8, line_shape::time_event},
+    {section_id::swop_table, "the end mark that closes the swop table", swop_entry_name,
+     swop_entry_words, number_width::any, line_shape::swop_entry},
+    {section_id::messages, "the end mark that ends the messages", "message line", message_words,
+     number_width::i16, line_shape::numbered_text},
+};
+
+const list_row* list_of(section_id section) {
+  for (const list_row& row : list_rows) {
+    if (row.section == section) return &row;
+  }
+  return nullptr;
 }
 
-// A line of a list, or the end mark that closes the list; the words apart, as most lines
-// are read without them.
-item_shape list_item(const item_position& at, bool end_mark, std::string* words,
-                     const char* closes, const char* line, const char* line_words,
-                     number_width width, line_shape shape) {
-  if (words != nullptr) list_words(at, end_mark, *words, closes, line, line_words);
+// A line of a list, or the end mark that closes the list.
+item_shape list_shape(const list_row& list, bool end_mark) {
   if (end_mark) return end_mark_shape();
-  item_shape found = value_shape(width, shape);
+  item_shape found = value_shape(list.width, list.shape);
   found.in_list = true;
   return found;
+}
+
+// "time event 3 (day, ...)", or the words of the end mark that closes the list.
+std::string list_words(const list_row& list, const item_position& at, bool end_mark) {
+  if (end_mark) return list.closes;
+  return numbered(list.line, at.item) + " (" + list.words + ")";
 }
 
 }  // namespace
@@ -153,16 +174,14 @@ static item_shape described(const item_position& at, bool end_mark, std::string*
     case section_id::general_settings:
       return general_item_words(at, end_mark, words);
     case section_id::time_events:
-      return list_item(at, end_mark, words, "the end mark that closes the time events", time_event_name,
-                       time_event_words, number_width::u8, line_shape::time_event);
     case section_id::swop_table:
-      return list_item(at, end_mark, words, "the end mark that closes the swop table", swop_entry_name,
-                       swop_entry_words, number_width::any, line_shape::swop_entry);
+    case section_id::messages: {
+      const list_row& list = *list_of(at.section);
+      if (words != nullptr) *words = list_words(list, at, end_mark);
+      return list_shape(list, end_mark);
+    }
     case section_id::device_types:
       return device_words(at, end_mark, words);
-    case section_id::messages:
-      return list_item(at, end_mark, words, "the end mark that ends the messages", "message line",
-                       message_words, number_width::i16, line_shape::numbered_text);
   }
   if (words != nullptr) *words = "a line outside every section";
   return value_shape();
@@ -177,6 +196,8 @@ item_words describe_item(const item_position& at, bool end_mark) {
 }
 
 item_shape describe_shape(const item_position& at, bool end_mark) {
+  // Every line read asks: a list's lines, most of a large source, are told at once.
+  if (const list_row* list = list_of(at.section)) return list_shape(*list, end_mark);
   return described(at, end_mark, nullptr);
 }
 

@@ -176,7 +176,13 @@ bool is_mark(token_view token) { return token.length == 1 && is_swop_mark(token.
 
 const char* shape_words(line_shape shape) { return row_of(shape).words; }
 
-bool shape_fits(line_shape read_as, line_shape look) { return (row_of(read_as).fits & bit(look)) != 0; }
+static_assert(std::size(shape_rows) == shape_count);
+
+constexpr std::array<std::uint16_t, shape_count> shape_fit_bits = [] {
+  std::array<std::uint16_t, shape_count> bits{};
+  for (const shape_row& row : shape_rows) bits[static_cast<unsigned>(row.shape)] = row.fits;
+  return bits;
+}();
 
 unsigned dash_count(const char* line) {
   unsigned dashes = 0;
