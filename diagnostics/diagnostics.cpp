@@ -89,10 +89,7 @@ std::string trimmed(const char* line) {
 }
 
 std::string_view trimmed_view(std::string_view text) {
-  text = text.substr(0, text.find('\n'));
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  return text;
+  return blanks_trimmed(text.substr(0, text.find('\n')));
 }
 
 std::size_t word_bytes(const char* text) {

@@ -57,7 +57,7 @@ struct diagnostics final : read_report {
   std::string explain_line;  // the map's line for the line read last, not yet ended
 
   item_position position;  // of the line read last
-  item_words line_words;   // what the value line read last is read as
+  item_shape line_words;   // what the value line read last is read as
   source_place place;      // where it was read
   bool at_end;             // the line read last was the end of the input
   bool next_record;        // the next line begins a port or device type
@@ -108,6 +108,8 @@ struct diagnostics final : read_report {
     std::size_t line;
   };
   std::vector<held_warning> held;
+  // The swop line read last is checked with the tokens the compiler makes of it next.
+  bool swop_fields_pending = false;
   bool full_piece_before;  // the piece read last continues a long line, told of already  // its warning is out: nothing after it is told
   source_place default_port_place;   // a default port written longer than its letter,
   std::string default_port_written;  // told when the next line is read  // by message number, the line that gave it
@@ -152,6 +154,7 @@ struct diagnostics final : read_report {
   void on_fields_read(source_run& run, unsigned fields) override;
   void on_baud(source_run& run, const char* token, unsigned rate) override;
   void on_unclosed_quote(source_run& run) override;
+  void on_swop_tokens(source_run& run) override;
   void on_swop_without_field(source_run& run) override;
 };
 
@@ -194,6 +197,8 @@ void diag_fields_read(source_run& run, unsigned fields);
 void diag_baud(source_run& run, const char* token, unsigned rate);
 // A tokenized line with an odd count of quotes: the last runs to the line's end.
 void diag_unclosed_quote(source_run& run);
+// A swop line as the compiler tokenized it: its fields are checked with its tokens.
+void diag_swop_tokens(source_run& run);
 // A swop line of marks alone: its first mark is taken as the field.
 void diag_swop_without_field(source_run& run);
 // Every section has been read: a line that looks out of step is warned about.

@@ -36,6 +36,13 @@ std::size_t shown_bytes(const char* line);
 std::string trimmed(const char* line);
 // The same, as a view into text, for a look that keeps nothing.
 std::string_view trimmed_view(std::string_view text);
+// The same for a text that holds no LF, as the look back's lines do; inline, as the look
+// back compares every line with the one before it.
+inline std::string_view blanks_trimmed(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
 // Bytes of the word at text: up to a blank, a control byte or the end.
 std::size_t word_bytes(const char* text);
 // Marks width bytes from offset of line_buffer, whose first byte lay skip bytes into the

@@ -24,7 +24,8 @@ static bool is_include_directive(const char* piece) {
 static void keep_piece(source_run& run, std::size_t level, std::size_t shown) {
   diagnostics& d = *diag_of(run);
   const char* piece = run.line_buffer;
-  d.piece.assign(piece, shown);  // into the storage the last piece grew
+  d.piece.clear();  // the storage the last piece grew is kept
+  d.piece.append(piece, shown);
   d.piece_skip = 0;
   if (!is_include_directive(piece)) {
     while (piece[d.piece_skip] == ' ') ++d.piece_skip;
@@ -76,10 +77,9 @@ static void check_long_line(source_run& run, std::size_t level, std::size_t leng
       length == static_cast<std::size_t>(max_line_piece) && piece[length - 1] != '\n';
 }
 
-static void check_include_lookalike(source_run& run, std::size_t level) {
+// p is the piece's first byte past its spaces and tabs.
+static void check_include_lookalike(source_run& run, std::size_t level, const char* p) {
   const char* piece = run.line_buffer;
-  const char* p = piece;
-  while (*p == ' ' || *p == '\t') ++p;
   if (*p == '#' && same_but_case(p + 1, "include", 7) && !is_include_directive(piece)) {
     const char* skipped = piece;
     while (*skipped == ' ') ++skipped;
@@ -120,17 +120,17 @@ void diag_piece(source_run& run) {
   const std::size_t level = run.depth - 1u;
   diag_of(run)->piece_cause.clear();
   const std::size_t length = std::strlen(run.line_buffer);
-  const void* line_end = std::memchr(run.line_buffer, '\n', length);
-  diag_of(run)->piece_ended_line = line_end != nullptr;
-  keep_piece(run, level,
-             line_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_end) -
-                                                            run.line_buffer)
-                                 : length);
+  const std::size_t shown = piece_bytes(run.line_buffer);
+  diag_of(run)->piece_ended_line = shown < length;
+  keep_piece(run, level, shown);
   check_blank_before_mark(run);
   // The place is built only where a warning is given: most pieces have none.
   if (run.include_stack[level].line_number == 1) check_byte_order_mark(run, level);
   check_long_line(run, level, length);
-  check_include_lookalike(run, level);
+  const char* first = run.line_buffer;
+  while (*first == ' ' || *first == '\t') ++first;
+  // Told by its first byte: most lines are no lookalike.
+  if (*first == '#') check_include_lookalike(run, level, first);
 }
 
 // An end mark is known by its first six dashes; what follows them is never read.
@@ -162,6 +162,7 @@ void diag_line(source_run& run, line_kind kind) {
   if (d.explain != nullptr) end_explain_line(d);
   if (!d.default_port_written.empty()) tell_default_port(run, false);
   d.refused_token = -1;
+  d.swop_fields_pending = false;
   if (kind == line_kind::directive) {
     if (d.explain != nullptr) {
       const source_place place = current_place(run);
@@ -197,8 +198,9 @@ void diag_line(source_run& run, line_kind kind) {
   }
 
   // The words only for the map; a diagnostic asks for its own.
-  item_words words = d.explain != nullptr ? describe_item(at, kind == line_kind::end_mark)
-                                          : describe_shape(at, kind == line_kind::end_mark);
+  const item_shape words = describe_shape(at, kind == line_kind::end_mark);
+  const std::string map_words =
+      d.explain != nullptr ? describe_item(at, kind == line_kind::end_mark).words : std::string();
   // The look back compares and names these lines after the sections are read.
   // Room for a small source's lines at once (the smallest has 40), no more: the heap writes
   // past each block it gives, so a larger first room touches a page more. Past them, room
@@ -207,10 +209,14 @@ void diag_line(source_run& run, line_kind kind) {
     d.lines_read.reserve(64);
     d.line_texts.reserve(512);
   }
-  if (d.lines_read.size() == 64) d.lines_read.reserve(2048);
+  if (d.lines_read.size() == 64) {
+    d.lines_read.reserve(2048);
+    d.line_texts.reserve(std::size_t{64} << 10);  // more than the largest source's lines
+  }
   line_read& read = d.lines_read.emplace_back();  // filled where it stands
   const char* const line = run.line_buffer;
-  const std::size_t length = shown_bytes(line);
+  // The piece as kept, without the spaces that classify_piece took off the line's front.
+  const std::size_t length = d.piece.size() - d.piece_skip;
   read.text_at = static_cast<std::uint32_t>(d.line_texts.size());
   read.text_length = static_cast<std::uint16_t>(length);
   d.line_texts.append(line, length).push_back('\0');
@@ -262,7 +268,7 @@ void diag_line(source_run& run, line_kind kind) {
     const bool empty_text = kind == line_kind::end_mark && !words.closes_list &&
                             words.shape == line_shape::text;
     d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " +
-                     (empty_text ? describe_item(at, false).words : words.words) + ": " +
+                     (empty_text ? describe_item(at, false).words : map_words) + ": " +
                      terminal_text(shown(run.line_buffer));
   }
   if (read.cause != 0 && !d.full_piece_before) {
@@ -284,7 +290,7 @@ void diag_line(source_run& run, line_kind kind) {
     check_silent_slips(run, place, at);
   }
   // Kept for the readers of this line, which ask what it is read as.
-  if (kind == line_kind::significant) d.line_words = std::move(words);
+  if (kind == line_kind::significant) d.line_words = words;
 }
 
 void diag_file_cut(source_run& run) {

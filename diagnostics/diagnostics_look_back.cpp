@@ -51,7 +51,7 @@ static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t
       line.file != before.file || line.line != before.line + 1) {
     return false;
   }
-  return trimmed_view(text_of(d, line)) == trimmed_view(text_of(d, before));
+  return blanks_trimmed(text_of(d, line)) == blanks_trimmed(text_of(d, before));
 }
 
 // 2 when a line looks as its item reads, 1 when it may look so, 0 when it is out of place.
@@ -68,7 +68,7 @@ static int fit_moved(const line_read& line, int step) {
   item_position at = line.position;
   if (at.after_list || (step < 0 && at.item < 2)) return 0;
   at.item = static_cast<unsigned>(static_cast<int>(at.item) + step);
-  return fit(describe_item(at, line.read_as == line_shape::end_mark).shape, line.look);
+  return fit(describe_shape(at, line.read_as == line_shape::end_mark).shape, line.look);
 }
 
 // Whether a move of the lines of i's record by a line explains more than line i: a line
@@ -119,7 +119,7 @@ static bool out_of_step(const diagnostics& d, std::size_t i, std::size_t from, b
   const line_read& line = d.lines_read[i];
   repeated = repeats_line_before(d, i, from);
   if (repeated) {
-    return !compiled || describe_item(line.position, false).in_list ||
+    return !compiled || describe_shape(line.position, false).in_list ||
            shift_explains(d, i, true);
   }
   if (shape_fits(line.read_as, line.look)) return false;
@@ -191,7 +191,7 @@ static std::string step_words(const diagnostics& d, std::size_t i) {
   }
   item_position next = line.position;
   ++next.item;
-  if (line.look == describe_item(next, false).shape) {
+  if (line.look == describe_shape(next, false).shape) {
     const std::string counted = counted_shape(list, look);
     if (counted.empty() || !countable || !same_list(before, line)) {
       return "a line may be missing before it";
@@ -251,7 +251,7 @@ static bool end_mark_note(source_run& run, std::size_t i) {
   // A line that looks like the next record's first, read as this list's, came after the
   // missing end mark too.
   const item_position next{line.position.section, line.position.record + 1, 1, false};
-  const line_shape next_first = describe_item(next, false).shape;
+  const line_shape next_first = describe_shape(next, false).shape;
   std::size_t first = i;
   while (first > 1 && d.lines_read[first - 1].look == next_first &&
          d.lines_read[first - 1].read_as != next_first &&
@@ -286,7 +286,7 @@ static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) 
         mark.position.item != 1) {
       continue;
     }
-    const line_shape item = describe_item(mark.position, false).shape;
+    const line_shape item = describe_shape(mark.position, false).shape;
     for (std::size_t j = k + 1; j <= i; ++j) {
       const line_read& moved = d.lines_read[j];
       if (moved.look != item || moved.read_as == item) continue;

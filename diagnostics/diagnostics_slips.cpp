@@ -54,7 +54,9 @@ void check_swop_fields(source_run& run, const source_place& place, const token_l
 void check_message_number(source_run& run, const source_place& place) {
   diagnostics& d = *diag_of(run);
   const char* line = run.line_buffer;
-  const std::size_t length = std::strcspn(line, " ");
+  const char* const space = std::strchr(line, ' ');
+  const std::size_t length =
+      space != nullptr ? static_cast<std::size_t>(space - line) : std::strlen(line);
   const std::int16_t number = decimal_value(std::string(line, length).c_str());
   if (number < 0 || static_cast<std::size_t>(number) >= message_slots) return;  // refused
   if (d.message_places.size() < message_slots) d.message_places.resize(message_slots);
@@ -72,15 +74,19 @@ void check_message_number(source_run& run, const source_place& place) {
   earlier.line = place.line;
   if (line[length] == ' ') {
     const char* text = line + length + 1;
-    check_comment_in_text(run, text, std::strcspn(text, "\n"));
+    check_comment_in_text(run, text, piece_bytes(text));
   }
 }
 
 // A line of one mark repeated, other than dashes, where an end mark was most likely meant.
+// Whether line, blanks left out, begins with one of the marks check_other_marks looks for:
+// a test inline, as most lines begin otherwise.
+bool begins_with_other_mark(const char* line) {
+  while (*line == ' ' || *line == '\t') ++line;
+  return *line == '=' || *line == '_' || *line == '*' || *line == '~';
+}
+
 void check_other_marks(source_run& run, const source_place& place, const item_position& at) {
-  const char* first = run.line_buffer;
-  while (*first == ' ' || *first == '\t') ++first;
-  if (*first != '=' && *first != '_' && *first != '*' && *first != '~') return;
   const std::string_view text = trimmed_view(run.line_buffer);
   if (text.size() < 3 || std::strchr("=_*~", text[0]) == nullptr ||
       text.find_first_not_of(text[0]) != std::string::npos) {
@@ -92,13 +98,17 @@ void check_other_marks(source_run& run, const source_place& place, const item_po
   diag_help(run, "an end mark is six dashes: ------");
 }
 
-bool has_word_longer_than(const char* line, std::size_t bytes) {
-  std::size_t run_of = 0;
-  for (const char* p = line; *p != '\0'; ++p) {
-    run_of = static_cast<unsigned char>(*p) > ' ' ? run_of + 1 : 0;
-    if (run_of > bytes) return true;
+// The checks that tokenize the line themselves; kept apart, so the lines that need none
+// make no room for a token list.
+[[gnu::noinline]] void check_tokens(source_run& run, const source_place& place,
+                                    const item_position& at) {
+  token_list list{};
+  tokenize_line(list, run.comment_char, run.line_buffer);
+  if (at.section == section_id::ports) {
+    check_default_port(run, place, list);
+  } else {
+    check_event_argument(run, place, list);
   }
-  return false;
 }
 
 }  // namespace
@@ -118,7 +128,7 @@ void tell_default_port(source_run& run, bool refused) {
 }
 
 void check_silent_slips(source_run& run, const source_place& place, const item_position& at) {
-  check_other_marks(run, place, at);
+  if (begins_with_other_mark(run.line_buffer)) check_other_marks(run, place, at);
   if (at.section == section_id::messages) {
     check_message_number(run, place);
     return;
@@ -127,26 +137,13 @@ void check_silent_slips(source_run& run, const source_place& place, const item_p
       !(at.section == section_id::ports && at.after_list)) {
     return;
   }
-  // A swop line is tokenized only where a word is long enough to be cut.
-  if (at.section == section_id::swop_table && std::strchr(run.line_buffer, '"') == nullptr &&
-      !has_word_longer_than(run.line_buffer, swop_field_bytes)) {
+  // A swop line is tokenized by the compiler right after: its fields are checked with
+  // those tokens, told by diag_swop_tokens.
+  if (at.section == section_id::swop_table) {
+    diag_of(run)->swop_fields_pending = true;
     return;
   }
-  token_list list{};
-  tokenize_line(list, run.comment_char, run.line_buffer);
-  switch (at.section) {
-    case section_id::ports:
-      if (at.after_list) check_default_port(run, place, list);
-      break;
-    case section_id::time_events:
-      check_event_argument(run, place, list);
-      break;
-    case section_id::swop_table:
-      check_swop_fields(run, place, list);
-      break;
-    default:
-      break;
-  }
+  check_tokens(run, place, at);
 }
 
 // A text runs to its line's end: a comment after it, set off by a blank, becomes part of it.
@@ -169,4 +166,10 @@ void check_comment_in_text(source_run& run, const char* line, std::size_t length
                      "\" is part of it: a comment needs a line of its own");
     return;
   }
+}
+
+void diag_swop_tokens(source_run& run) {
+  if (!diag_of(run) || !diag_of(run)->swop_fields_pending) return;
+  diag_of(run)->swop_fields_pending = false;
+  check_swop_fields(run, diag_of(run)->place, run.token_list);
 }

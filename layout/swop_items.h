@@ -22,20 +22,30 @@ inline constexpr swop_mark swop_marks[] = {
     {'&', swop_flag_no_ampersand, true}, {'$', swop_flag_no_dollar, true},
 };
 
+// Each byte's mark, as its place in swop_marks plus one, 0 for a byte that is none: every
+// token of a swop line is told by one look.
+struct swop_mark_bytes {
+  unsigned char of[256];
+};
+inline constexpr swop_mark_bytes swop_mark_of = [] {
+  swop_mark_bytes bytes{};
+  for (std::size_t k = 0; k < sizeof swop_marks / sizeof swop_marks[0]; ++k) {
+    bytes.of[static_cast<unsigned char>(swop_marks[k].mark)] = static_cast<unsigned char>(k + 1);
+  }
+  return bytes;
+}();
+
 // Whether a token beginning with first is a mark rather than a field.
 constexpr bool is_swop_mark(char first) {
-  for (const swop_mark& m : swop_marks) {
-    if (m.mark == first) return true;
-  }
-  return false;
+  return swop_mark_of.of[static_cast<unsigned char>(first)] != 0;
 }
 
 // The flag byte once one more mark of the line has been seen.
 constexpr unsigned with_swop_mark(unsigned flags, char mark) {
-  for (const swop_mark& m : swop_marks) {
-    if (m.mark == mark) return m.clears ? flags & ~m.bit : flags | m.bit;
-  }
-  return flags;
+  const unsigned k = swop_mark_of.of[static_cast<unsigned char>(mark)];
+  if (k == 0) return flags;
+  const swop_mark& m = swop_marks[k - 1];
+  return m.clears ? flags & ~m.bit : flags | m.bit;
 }
 
 // Whether the entry's line gave a direction, > or <.

@@ -19,6 +19,7 @@ static void put_swop_field(unsigned char* out, const char* text) {
 
 static void compile_swop_line(compile_run& run) {
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
+  report_swop_tokens(run);
   const token_list& list = run.token_list;
   unsigned flags = swop_flags_start;
   const char* fields[2] = {nullptr, nullptr};

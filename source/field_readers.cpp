@@ -76,7 +76,7 @@ bool read_numbered_text(source_run& run, std::int16_t& number, std::uint16_t& of
   report_number(run, line);
   number = decimal_value(line);
   // The text is copied as written: no bar conversion, its closing LF left out.
-  const std::size_t length = std::strcspn(text, "\n");
+  const std::size_t length = piece_bytes(text);
   const std::uint16_t at = area_reserve(run, length + 1);
   std::memcpy(area_at(run, at), text, length);
   offset = at;

@@ -11,16 +11,15 @@
 
 namespace {
 
-// A line that holds a value, as a row names it.
-item_words value_words(std::string words, number_width width = number_width::any,
+// A line that holds a value.
+item_shape value_shape(number_width width = number_width::any,
                        line_shape shape = line_shape::text) {
-  return {std::move(words), false, false, width, false, false, shape};
+  return {false, false, width, false, false, shape};
 }
 
 // An end mark that closes a list; closes_record when the next line begins the next record.
-item_words end_mark_words(std::string words, bool closes_record = false) {
-  return {std::move(words), true, closes_record, number_width::any, false, false,
-          line_shape::end_mark};
+item_shape end_mark_shape(bool closes_record = false) {
+  return {true, closes_record, number_width::any, false, false, line_shape::end_mark};
 }
 
 // "port 2 modem text 1 (a text the modem is sent or answers)"; a row without a name is the
@@ -29,26 +28,27 @@ std::string row_words(const std::string& record, const char* name, const char* w
   return record + (name[0] != '\0' ? " " : "") + name + " (" + words + ")";
 }
 
-// worded: with the words; without them every other field is the same.
-item_words port_words(const item_position& at, bool end_mark, bool worded) {
-  const std::string port = worded ? numbered(port_record_name, at.record) : std::string();
+// Each reader gives the shape and, where words is not null, puts the words there.
+item_shape port_words(const item_position& at, bool end_mark, std::string* words) {
+  const std::string port = words != nullptr ? numbered(port_record_name, at.record) : std::string();
   if (at.after_list) {
-    return value_words(
-        worded ? std::string(default_port_name) + " (" + default_port_words + ")" : std::string(),
-        number_width::any, line_shape::letter);
+    if (words != nullptr) *words = std::string(default_port_name) + " (" + default_port_words + ")";
+    return value_shape(number_width::any, line_shape::letter);
   }
   if (at.item == 1 && end_mark) {
-    return end_mark_words(worded ? "the end mark that closes the port list" : "");
+    if (words != nullptr) *words = "the end mark that closes the port list";
+    return end_mark_shape();
   }
   if (at.item > port_item_count) {
-    return value_words(worded ? "a line after the modem block of " + port : std::string());
+    if (words != nullptr) *words = "a line after the modem block of " + port;
+    return value_shape();
   }
   const port_item& row = port_items[at.item - 1];
   const line_shape shape = row.place == port_place::values         ? line_shape::port_line
                            : row.place == port_place::modem_number ? line_shape::number
                                                                     : line_shape::text;
-  return value_words(worded ? row_words(port, row.name, row.words) : std::string(), row.width,
-                     shape);
+  if (words != nullptr) *words = row_words(port, row.name, row.words);
+  return value_shape(row.width, shape);
 }
 
 line_shape general_shape(const general_item& g) {
@@ -65,60 +65,93 @@ line_shape general_shape(const general_item& g) {
   return line_shape::word;
 }
 
-item_words general_item_words(const item_position& at, bool end_mark, bool worded) {
+item_shape general_item_words(const item_position& at, bool end_mark, std::string* words) {
   if (at.item <= general_item_count) {
     const general_item& g = general_items[at.item - 1];
-    return {worded ? std::string(g.name) + " (" + g.words + ")" : std::string(),
-            false,
+    if (words != nullptr) *words = std::string(g.name) + " (" + g.words + ")";
+    return {false,
             false,
             g.width,
             g.entry >= 0 && role_of_entry(static_cast<std::size_t>(g.entry)) != file_role::none,
             g.role == general_role::ident_size,
             general_shape(g)};
   }
-  if (end_mark) return end_mark_words(worded ? "the end mark that closes the master flags" : "");
-  item_words flag = value_words(
-      worded ? numbered(master_flag_name, at.item - static_cast<unsigned>(general_item_count) - 1) +
-                   " (Y sets it)"
-             : std::string(),
-      number_width::any, line_shape::flag);
+  if (end_mark) {
+    if (words != nullptr) *words = "the end mark that closes the master flags";
+    return end_mark_shape();
+  }
+  if (words != nullptr) {
+    *words = numbered(master_flag_name, at.item - static_cast<unsigned>(general_item_count) - 1) +
+             " (Y sets it)";
+  }
+  item_shape flag = value_shape(number_width::any, line_shape::flag);
   flag.in_list = true;
   return flag;
 }
 
-item_words device_words(const item_position& at, bool end_mark, bool worded) {
-  const std::string device = worded ? numbered(device_type_name, at.record) : std::string();
+item_shape device_words(const item_position& at, bool end_mark, std::string* words) {
+  const std::string device = words != nullptr ? numbered(device_type_name, at.record) : std::string();
   if (at.item == 1 && end_mark) {
-    return end_mark_words(worded ? "the end mark that closes the device types" : "");
+    if (words != nullptr) *words = "the end mark that closes the device types";
+    return end_mark_shape();
   }
   if (at.item <= device_item_count) {
     const device_item& row = device_items[at.item - 1];
     const number_width width =
         row.reader == device_reader::number_and_flag ? number_width::u8 : number_width::any;
-    return value_words(worded ? row_words(device, row.name, row.words) : std::string(), width,
-                       at.item == 1 ? line_shape::number_and_flag : line_shape::text);
+    if (words != nullptr) *words = row_words(device, row.name, row.words);
+    return value_shape(width, at.item == 1 ? line_shape::number_and_flag : line_shape::text);
   }
   if (end_mark) {
-    return end_mark_words(
-        worded ? "the end mark that closes the responses of " + device : std::string(), true);
+    if (words != nullptr) *words = "the end mark that closes the responses of " + device;
+    return end_mark_shape(true);
   }
   const auto response = static_cast<unsigned>(at.item - device_item_count);
-  item_words line = value_words(
-      worded ? device + " " + numbered(response_name, response) + " (" + response_words + ")"
-             : std::string(),
-      number_width::u8, line_shape::numbered_text);
+  if (words != nullptr) {
+    *words = device + " " + numbered(response_name, response) + " (" + response_words + ")";
+  }
+  item_shape line = value_shape(number_width::u8, line_shape::numbered_text);
   line.in_list = true;
   return line;
 }
 
-// A line of a list: "time event 3 (day, ...)", or the end mark that closes the list.
-item_words list_item(const item_position& at, bool end_mark, bool worded, const char* closes,
-                     const char* line, const char* words, number_width width, line_shape shape) {
-  if (end_mark) return end_mark_words(worded ? closes : "");
-  item_words found = value_words(
-      worded ? numbered(line, at.item) + " (" + words + ")" : std::string(), width, shape);
+// The sections that are lists: every line alike, told apart by its number alone.
+struct list_row {
+  section_id section;
+  const char* closes;  // the words of the end mark that closes the list
+  const char* line;    // a line's name, before its number
+  const char* words;   // what a line holds
+  number_width width;
+  line_shape shape;
+};
+constexpr list_row list_rows[] = {
+    {section_id::time_events, "the end mark that closes the time events", time_event_name,
+     time_event_words, number_width::u8, line_shape::time_event},
+    {section_id::swop_table, "the end mark that closes the swop table", swop_entry_name,
+     swop_entry_words, number_width::any, line_shape::swop_entry},
+    {section_id::messages, "the end mark that ends the messages", "message line", message_words,
+     number_width::i16, line_shape::numbered_text},
+};
+
+const list_row* list_of(section_id section) {
+  for (const list_row& row : list_rows) {
+    if (row.section == section) return &row;
+  }
+  return nullptr;
+}
+
+// A line of a list, or the end mark that closes the list.
+item_shape list_shape(const list_row& list, bool end_mark) {
+  if (end_mark) return end_mark_shape();
+  item_shape found = value_shape(list.width, list.shape);
   found.in_list = true;
   return found;
+}
+
+// "time event 3 (day, ...)", or the words of the end mark that closes the list.
+std::string list_words(const list_row& list, const item_position& at, bool end_mark) {
+  if (end_mark) return list.closes;
+  return numbered(list.line, at.item) + " (" + list.words + ")";
 }
 
 }  // namespace
@@ -130,40 +163,42 @@ std::string numbered(const char* name, std::size_t n) {
   return text;
 }
 
-// Each row's words are built straight into the result: no copy on the way up.
-static item_words described(const item_position& at, bool end_mark, bool worded) {
+// The words, where words is not null, are built straight into their place.
+static item_shape described(const item_position& at, bool end_mark, std::string* words) {
   switch (at.section) {
     case section_id::none:
     case section_id::tables:  // no line is read there
       break;
     case section_id::ports:
-      return port_words(at, end_mark, worded);
+      return port_words(at, end_mark, words);
     case section_id::general_settings:
-      return general_item_words(at, end_mark, worded);
+      return general_item_words(at, end_mark, words);
     case section_id::time_events:
-      return list_item(at, end_mark, worded, "the end mark that closes the time events", time_event_name,
-                       time_event_words, number_width::u8, line_shape::time_event);
     case section_id::swop_table:
-      return list_item(at, end_mark, worded, "the end mark that closes the swop table", swop_entry_name,
-                       swop_entry_words, number_width::any, line_shape::swop_entry);
+    case section_id::messages: {
+      const list_row& list = *list_of(at.section);
+      if (words != nullptr) *words = list_words(list, at, end_mark);
+      return list_shape(list, end_mark);
+    }
     case section_id::device_types:
-      return device_words(at, end_mark, worded);
-    case section_id::messages:
-      return list_item(at, end_mark, worded, "the end mark that ends the messages", "message line",
-                       message_words, number_width::i16, line_shape::numbered_text);
+      return device_words(at, end_mark, words);
   }
-  return value_words(worded ? "a line outside every section" : "");
+  if (words != nullptr) *words = "a line outside every section";
+  return value_shape();
 }
 
 item_words describe_item(const item_position& at, bool end_mark) {
-  item_words found = described(at, end_mark, true);
+  item_words found;
+  static_cast<item_shape&>(found) = described(at, end_mark, &found.words);
   const bool outside = at.section == section_id::none || at.section == section_id::tables;
   if (end_mark && !outside && !found.closes_list) found.words += ", given as an end mark: no value";
   return found;
 }
 
-item_words describe_shape(const item_position& at, bool end_mark) {
-  return described(at, end_mark, false);
+item_shape describe_shape(const item_position& at, bool end_mark) {
+  // Every line read asks: a list's lines, most of a large source, are told at once.
+  if (const list_row* list = list_of(at.section)) return list_shape(*list, end_mark);
+  return described(at, end_mark, nullptr);
 }
 
 std::string item_name(const item_position& at, bool end_mark) {

@@ -19,8 +19,8 @@ struct item_position {
 };
 
 
-struct item_words {
-  std::string words;   // "the ident file's size in thousands of bytes, 100 or more"
+// What the line at a position is read as, without the words that say so.
+struct item_shape {
   bool closes_list;    // an end mark here closes a list, not a value
   bool closes_record;  // ... and the next line begins the next record
   number_width width;  // for a number line
@@ -30,10 +30,14 @@ struct item_words {
   bool in_list = false;  // one of a list's lines, which are alike and come in any number
 };
 
+struct item_words : item_shape {
+  std::string words;  // "the ident file's size in thousands of bytes, 100 or more"
+};
+
 // What the line at position is read as; end_mark tells whether the line is an end mark.
 item_words describe_item(const item_position& position, bool end_mark);
 // The same without its words, for each line read: words are built when they are told.
-item_words describe_shape(const item_position& position, bool end_mark);
+item_shape describe_shape(const item_position& position, bool end_mark);
 
 // "master flag 4", "port 2 description": the item's name, without what it is.
 std::string item_name(const item_position& position, bool end_mark);

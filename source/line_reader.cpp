@@ -185,8 +185,10 @@ line_found next_section_line(source_run& run) {
 }
 
 piece_kind classify_piece(char* line, unsigned char comment_char) {
-  // The directive is recognised before leading spaces go, so an indented one is text.
-  if (std::strncmp(line, include_directive, include_directive_length) == 0) {
+  // The directive is recognised before leading spaces go, so an indented one is text. The
+  // first byte is looked at first: a call to compare costs more than most lines' test.
+  if (line[0] == include_directive[0] &&
+      std::strncmp(line, include_directive, include_directive_length) == 0) {
     return piece_kind::directive;
   }
   if (line[0] == ' ') {
@@ -194,7 +196,9 @@ piece_kind classify_piece(char* line, unsigned char comment_char) {
     while (line[skip] == ' ') ++skip;
     std::memmove(line, line + skip, std::strlen(line + skip) + 1);
   }
-  if (std::strncmp(line, end_mark_text, end_mark_length) == 0) return piece_kind::end_mark;
+  if (line[0] == end_mark_text[0] && std::strncmp(line, end_mark_text, end_mark_length) == 0) {
+    return piece_kind::end_mark;
+  }
   const unsigned char first = static_cast<unsigned char>(line[0]);
   if (first == '\n' || first == '\r' || first == comment_char) return piece_kind::skipped;
   return piece_kind::significant;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "source/dos_text.h"
 
@@ -23,6 +24,13 @@ struct include_entry {
   bool line_ended;  // the piece read last ended with its LF: the next begins a line
   dos_text_file file;
 };
+
+// Bytes of text, a piece as read or the rest of one, without the LF it may end with: a
+// piece ends at its line's LF, so it holds one only as its last byte.
+inline std::size_t piece_bytes(const char* text) {
+  const std::size_t length = std::strlen(text);
+  return length > 0 && text[length - 1] == '\n' ? length - 1 : length;
+}
 
 // Signed-byte compare: bytes 128-255 count as blanks and control bytes, as the board's
 // 8086 build compared them.

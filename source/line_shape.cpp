@@ -76,11 +76,6 @@ struct token_view {
 
 constexpr std::size_t told_bytes = 31;
 
-struct looked_line {
-  std::size_t count;  // the tokens, up to looked_tokens
-  token_view token[looked_tokens];
-};
-
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // What a byte does to a token: nothing, ends it (a blank, or the line's end), or opens a quote.
@@ -97,16 +92,30 @@ constexpr byte_roles roles;
 
 byte_role role(const char* p) { return roles.of[static_cast<unsigned char>(*p)]; }
 
-// Blank-separated tokens, a double-quoted text one token, as the tokenizer joins them.
-// They are looked at where they stand: no copy.
-looked_line tokens_of(const char* line) {
-  looked_line looked;
-  looked.count = 0;
-  const char* p = line;
-  // A long text's tokens past those kept change no shape: they are not counted.
-  while (looked.count < looked_tokens) {
+// Blank-separated tokens, a double-quoted text one token, as the tokenizer joins them,
+// looked at where they stand (no copy) and found only as they are asked for: most shapes
+// are told by the first one or two.
+class looked_line {
+ public:
+  explicit looked_line(const char* line) : next_(line) {}
+
+  // Whether the line has token k (from 0); a long text's tokens past those kept change no
+  // shape, so none is counted past looked_tokens.
+  bool has(std::size_t k) {
+    while (count_ <= k && next_ != nullptr) find_next();
+    return count_ > k;
+  }
+  // Token k, once has(k) said it is there.
+  token_view operator[](std::size_t k) const { return token_[k]; }
+
+ private:
+  void find_next() {
+    const char* p = next_;
     while (*p != '\0' && blank(*p)) ++p;
-    if (*p == '\0') break;
+    if (*p == '\0' || count_ == looked_tokens) {
+      next_ = nullptr;
+      return;
+    }
     const char* const from = p;
     for (;;) {
       while (role(p) == plain) ++p;
@@ -117,10 +126,14 @@ looked_line tokens_of(const char* line) {
       if (*p == '"') ++p;
     }
     const auto length = static_cast<std::size_t>(p - from);
-    looked.token[looked.count++] = {from, length < told_bytes ? length : told_bytes};
+    token_[count_++] = {from, length < told_bytes ? length : told_bytes};
+    next_ = p;
   }
-  return looked;
-}
+
+  const char* next_;  // where the next token is looked for; null past the last
+  std::size_t count_ = 0;
+  token_view token_[looked_tokens];
+};
 
 bool is_number(token_view token) {
   std::size_t k = 0;
@@ -163,7 +176,13 @@ bool is_mark(token_view token) { return token.length == 1 && is_swop_mark(token.
 
 const char* shape_words(line_shape shape) { return row_of(shape).words; }
 
-bool shape_fits(line_shape read_as, line_shape look) { return (row_of(read_as).fits & bit(look)) != 0; }
+static_assert(std::size(shape_rows) == shape_count);
+
+constexpr std::array<std::uint16_t, shape_count> shape_fit_bits = [] {
+  std::array<std::uint16_t, shape_count> bits{};
+  for (const shape_row& row : shape_rows) bits[static_cast<unsigned>(row.shape)] = row.fits;
+  return bits;
+}();
 
 unsigned dash_count(const char* line) {
   unsigned dashes = 0;
@@ -179,13 +198,13 @@ unsigned dash_count(const char* line) {
 
 // A port line: its number fields before the plain bytes are numbers, its letter is one, and
 // a plain byte follows (a line may leave out the later ones, which then read as 0).
-static bool looks_like_port_line(const looked_line& looked) {
-  const auto& t = looked.token;
-  if (looked.count <= first_plain_field) return false;
+static bool looks_like_port_line(looked_line& t) {
   for (std::size_t k = 0; k < first_plain_field; ++k) {
-    if (port_line_fields[k].width != number_width::any && !is_number(t[k])) return false;
+    if (port_line_fields[k].width != number_width::any && !(t.has(k) && is_number(t[k]))) {
+      return false;
+    }
   }
-  return t[static_cast<std::size_t>(port_token::letter)].length == 1;
+  return t.has(first_plain_field) && t[static_cast<std::size_t>(port_token::letter)].length == 1;
 }
 
 line_shape shape_of_line(const char* line) {
@@ -194,22 +213,25 @@ line_shape shape_of_line(const char* line) {
 }
 
 line_shape shape_of_undashed_line(const char* line) {
-  const looked_line looked = tokens_of(line);
-  const auto& t = looked.token;
-  const std::size_t n = looked.count;
-  if (n == 0) return line_shape::text;
-  if (looks_like_port_line(looked)) return line_shape::port_line;
-  if (n == 5 && is_number(t[0]) && is_number(t[1]) && is_number(t[2]) && is_number(t[3]))
-    return line_shape::time_event;
-  // A device type's flag may be spelt out: it is read by its first letter, as meant.
-  if (n == 2 && is_number(t[0]) &&
-      (is_flag(t[1]) || is_word(t[1], "YES") || is_word(t[1], "NO"))) {
-    return line_shape::number_and_flag;
+  looked_line t(line);
+  if (!t.has(0)) return line_shape::text;
+  // Every shape with numbers leads with one; the others are told by the first token and
+  // whether a second follows.
+  if (is_number(t[0])) {
+    if (looks_like_port_line(t)) return line_shape::port_line;
+    if (t.has(4) && !t.has(5) && is_number(t[1]) && is_number(t[2]) && is_number(t[3])) {
+      return line_shape::time_event;
+    }
+    if (!t.has(1)) return line_shape::number;
+    // A device type's flag may be spelt out: it is read by its first letter, as meant.
+    if (!t.has(2) && (is_flag(t[1]) || is_word(t[1], "YES") || is_word(t[1], "NO"))) {
+      return line_shape::number_and_flag;
+    }
+    return line_shape::numbered_text;
   }
-  if (n >= 2 && is_number(t[0])) return line_shape::numbered_text;
-  if (n == 1 && is_number(t[0])) return line_shape::number;
-  if (n == 1 && is_flag(t[0])) return line_shape::flag;
-  if (n == 1 && is_file_name(t[0])) return line_shape::file_name;
+  const bool alone = !t.has(1);
+  if (alone && is_flag(t[0])) return line_shape::flag;
+  if (alone && is_file_name(t[0])) return line_shape::file_name;
   if (is_mark(t[0])) return line_shape::swop_entry;
-  return n == 1 ? line_shape::word : line_shape::text;
+  return alone ? line_shape::word : line_shape::text;
 }

@@ -1,6 +1,7 @@
 // line_shape.h - what a source line looks like, and which looks fit what an item reads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // The shapes a line may have; an item reads its line as one of them.
@@ -27,8 +28,16 @@ line_shape shape_of_line(const char* line);
 // The same for a line whose dash_count is under 3, known already.
 line_shape shape_of_undashed_line(const char* line);
 
+inline constexpr unsigned shape_count = static_cast<unsigned>(line_shape::letter) + 1;
+// The looks each shape's items may have, a bit per shape; see shape_fits.
+extern const std::array<std::uint16_t, shape_count> shape_fit_bits;
+
 // Whether a line that looks like look is a plausible value for an item read as read_as.
-bool shape_fits(line_shape read_as, line_shape look);
+// Asked of every line read, so it is a look in a table.
+inline bool shape_fits(line_shape read_as, line_shape look) {
+  const auto k = static_cast<unsigned>(read_as);
+  return (shape_fit_bits[k < shape_count ? k : 0] >> static_cast<unsigned>(look) & 1u) != 0;
+}
 
 // Bytes of line that are dashes and nothing else, blanks around them left out; 0 when
 // the line holds anything else.
