@@ -13,10 +13,10 @@ struct dos_text_file {
   int fd;
   bool open;
   unsigned long long left;  // bytes still to be read: a source is read up to a cap
-  bool ended;  // Ctrl-Z, end of file or a read error: nothing more is read
-  bool cut;    // a Ctrl-Z ended it with more bytes behind it
-  std::size_t at;   // next byte of block to take
-  std::size_t end;  // bytes of block filled by the last read
+  bool ended;               // Ctrl-Z, end of file or a read error: nothing more is read
+  bool cut;                 // a Ctrl-Z ended it with more bytes behind it
+  std::size_t at;           // next byte of block to take
+  std::size_t end;          // bytes of block filled by the last read
   // The next CR and Ctrl-Z at or after at, or end when there is none; looked for again
   // only once at has passed them, or after a read (then they are past end).
   std::size_t cr_at;
@@ -48,5 +48,17 @@ int dos_text_gets(dos_text_file& file, char* buffer, int size);
 // what dos_text_gets would read of them, without the copy. Gives their count; the line
 // after them, first or not, is left to be read.
 std::size_t dos_text_pass_lines(dos_text_file& file, unsigned char first, std::size_t max_bytes);
+
+// How dos_text_pass_lines looks at the bytes: one at a time, or 64 at a time in 64-bit
+// words or in the vectors of an x86 machine. It takes the widest the machine runs; every
+// way gives the same answer, and the tests hold them to it.
+enum class dos_text_scan { bytes, words, sse2, avx2, avx512 };
+
+// Whether this build on this machine runs scan.
+bool dos_text_scan_runs(dos_text_scan scan);
+
+// dos_text_pass_lines by scan, which must run here.
+std::size_t dos_text_pass_lines_by(dos_text_file& file, unsigned char first, std::size_t max_bytes,
+                                   dos_text_scan scan);
 
 void dos_text_close(dos_text_file& file);
