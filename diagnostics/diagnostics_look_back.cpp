@@ -119,8 +119,7 @@ static bool out_of_step(const diagnostics& d, std::size_t i, std::size_t from, b
   const line_read& line = d.lines_read[i];
   repeated = repeats_line_before(d, i, from);
   if (repeated) {
-    return !compiled || describe_shape(line.position, false).in_list ||
-           shift_explains(d, i, true);
+    return !compiled || describe_shape(line.position, false).in_list || shift_explains(d, i, true);
   }
   if (shape_fits(line.read_as, line.look)) return false;
   // After an error the lines did go out of step somewhere: the first odd one leads.

@@ -38,16 +38,21 @@ void check_event_argument(source_run& run, const source_place& place, const toke
                    argument + " is read as " + std::string(1, argument[0]));
 }
 
+// Apart from the check, which every swop line passes through, as few lines are warned about.
+[[gnu::cold]] void warn_swop_field_cut(source_run& run, const source_place& place,
+                                       const token_list& list, std::uint8_t t) {
+  const char* token = list.token[t];
+  diag_warning(run, token_place(run, place, list, t),
+               "a swop field holds " + std::to_string(swop_field_bytes) + " characters: " + token +
+                   " is cut to " + std::string(token, swop_field_bytes));
+}
+
 void check_swop_fields(source_run& run, const source_place& place, const token_list& list) {
   unsigned fields = 0;
   for (std::uint8_t t = 0; t < list.token_count && fields < 2; ++t) {
-    const char* token = list.token[t];
-    if (is_swop_mark(token[0])) continue;
+    if (is_swop_mark(list.token[t][0])) continue;
     ++fields;
-    if (std::strlen(token) <= swop_field_bytes) continue;
-    diag_warning(run, token_place(run, place, list, t),
-                 "a swop field holds " + std::to_string(swop_field_bytes) + " characters: " +
-                     token + " is cut to " + std::string(token, swop_field_bytes));
+    if (list.token_length[t] > swop_field_bytes) warn_swop_field_cut(run, place, list, t);
   }
 }
 

@@ -3,18 +3,23 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "sections/compile_run.h"
-#include "source/source_run.h"
 #include "source/line_reader.h"
+#include "source/source_run.h"
 #include "source/string_area.h"
 #include "source/tokenizer.h"
 
-// First six characters of text, NUL-padded; no NUL when the text has six or more.
-static void put_swop_field(unsigned char* out, const char* text) {
-  std::size_t i = 0;
-  for (; i < swop_field_bytes && text[i] != '\0'; ++i) out[i] = static_cast<unsigned char>(text[i]);
-  for (; i < swop_field_bytes; ++i) out[i] = 0;
+// First six characters of a token of length bytes, NUL-padded; no NUL when it has six or
+// more.
+static void put_swop_field(unsigned char* out, const char* text, std::size_t length) {
+  if (length >= swop_field_bytes) {
+    std::memcpy(out, text, swop_field_bytes);
+    return;
+  }
+  std::memcpy(out, text, length);
+  std::memset(out + length, 0, swop_field_bytes - length);
 }
 
 static void compile_swop_line(compile_run& run) {
@@ -22,7 +27,7 @@ static void compile_swop_line(compile_run& run) {
   report_swop_tokens(run);
   const token_list& list = run.token_list;
   unsigned flags = swop_flags_start;
-  const char* fields[2] = {nullptr, nullptr};
+  std::uint8_t fields[2] = {0, 0};  // the fields' tokens
   std::size_t field_count = 0;
 
   for (std::uint8_t t = 0; t < list.token_count; ++t) {
@@ -35,18 +40,21 @@ static void compile_swop_line(compile_run& run) {
       std::fprintf(run.out, "bad field %s\n", token);
       fatal_error(run, swop_bad_fields);
     }
-    fields[field_count++] = token;
+    fields[field_count++] = t;
   }
   flags = settle_swop_flags(flags, field_count);
   if (field_count == 0) {
     report_swop_without_field(run);
-    fields[0] = list.token[0];  // a line of marks takes its first mark as the field
+    fields[0] = 0;  // a line of marks takes its first mark as the field
   }
 
   unsigned char* entry = area_at(run, area_reserve(run, swop_entry_bytes(flags)));
   put_u8(entry, static_cast<std::uint8_t>(flags));
-  put_swop_field(entry + 1, fields[0]);
-  if (field_count == 2) put_swop_field(entry + 1 + swop_field_bytes, fields[1]);
+  put_swop_field(entry + 1, list.token[fields[0]], list.token_length[fields[0]]);
+  if (field_count == 2) {
+    put_swop_field(entry + 1 + swop_field_bytes, list.token[fields[1]],
+                   list.token_length[fields[1]]);
+  }
 }
 
 void parse_swop_table(compile_run& run) {

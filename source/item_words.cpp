@@ -90,7 +90,8 @@ item_shape general_item_words(const item_position& at, bool end_mark, std::strin
 }
 
 item_shape device_words(const item_position& at, bool end_mark, std::string* words) {
-  const std::string device = words != nullptr ? numbered(device_type_name, at.record) : std::string();
+  const std::string device =
+      words != nullptr ? numbered(device_type_name, at.record) : std::string();
   if (at.item == 1 && end_mark) {
     if (words != nullptr) *words = "the end mark that closes the device types";
     return end_mark_shape();
@@ -133,11 +134,22 @@ constexpr list_row list_rows[] = {
      number_width::i16, line_shape::numbered_text},
 };
 
+static_assert(list_rows[0].section == section_id::time_events &&
+              list_rows[1].section == section_id::swop_table &&
+              list_rows[2].section == section_id::messages);
+
+// Asked for every line read: one look, not a search.
 const list_row* list_of(section_id section) {
-  for (const list_row& row : list_rows) {
-    if (row.section == section) return &row;
+  switch (section) {
+    case section_id::time_events:
+      return &list_rows[0];
+    case section_id::swop_table:
+      return &list_rows[1];
+    case section_id::messages:
+      return &list_rows[2];
+    default:
+      return nullptr;
   }
-  return nullptr;
 }
 
 // A line of a list, or the end mark that closes the list.

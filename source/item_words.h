@@ -18,7 +18,6 @@ struct item_position {
   bool after_list;  // the port list's end mark has been read: the default-port line
 };
 
-
 // What the line at a position is read as, without the words that say so.
 struct item_shape {
   bool closes_list;    // an end mark here closes a list, not a value

@@ -78,13 +78,15 @@ constexpr std::size_t told_bytes = 31;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// What a byte does to a token: nothing, ends it (a blank, or the line's end), or opens a quote.
-enum byte_role : std::uint8_t { plain, ends, quote };
+// What a byte does to a token: nothing, ends it (a blank, or the line's end), or opens a
+// quote.
+enum byte_role : std::uint8_t { plain, blank_byte, line_end, quote };
 
 struct byte_roles {
   byte_role of[256];
   constexpr byte_roles() : of{} {
-    for (const unsigned char c : {'\0', ' ', '\t', '\r', '\n'}) of[c] = ends;
+    for (const unsigned char c : {' ', '\t', '\r', '\n'}) of[c] = blank_byte;
+    of[0] = line_end;
     of[static_cast<unsigned char>('"')] = quote;
   }
 };
@@ -111,7 +113,7 @@ class looked_line {
  private:
   void find_next() {
     const char* p = next_;
-    while (*p != '\0' && blank(*p)) ++p;
+    while (role(p) == blank_byte) ++p;
     if (*p == '\0' || count_ == looked_tokens) {
       next_ = nullptr;
       return;
@@ -135,7 +137,7 @@ class looked_line {
   token_view token_[looked_tokens];
 };
 
-bool is_number(token_view token) {
+inline bool is_number(token_view token) {
   std::size_t k = 0;
   if (token.length > 0 && (token.text[0] == '-' || token.text[0] == '+')) ++k;
   if (k == token.length) return false;
@@ -219,7 +221,10 @@ line_shape shape_of_undashed_line(const char* line) {
   // whether a second follows.
   if (is_number(t[0])) {
     if (looks_like_port_line(t)) return line_shape::port_line;
-    if (t.has(4) && !t.has(5) && is_number(t[1]) && is_number(t[2]) && is_number(t[3])) {
+    // Five tokens, four numbers first; the numbers are looked at first, as most lines with
+    // more tokens are texts.
+    if (t.has(1) && is_number(t[1]) && t.has(3) && is_number(t[2]) && is_number(t[3]) && t.has(4) &&
+        !t.has(5)) {
       return line_shape::time_event;
     }
     if (!t.has(1)) return line_shape::number;

@@ -49,6 +49,6 @@ struct read_report {
   virtual void on_fields_read(source_run&, unsigned) {}  // of a tokenized line, so many read
   virtual void on_baud(source_run&, const char*, unsigned) {}  // a baud token, read as this rate
   virtual void on_unclosed_quote(source_run&) {}  // the last quote runs to the line's end
-  virtual void on_swop_tokens(source_run&) {}  // a swop line, tokenized
+  virtual void on_swop_tokens(source_run&) {}     // a swop line, tokenized
   virtual void on_swop_without_field(source_run&) {}  // a swop line of marks alone
 };

@@ -39,10 +39,18 @@ constexpr auto kind_table = [] {
   } t{};
   for (int c = 0; c < 256; ++c) {
     switch (class_table.of[c]) {
-      case word_char: t.of[c] = word; break;
-      case separator_char: t.of[c] = separator; break;
-      case single_char: t.of[c] = single; break;
-      case comma_char: t.of[c] = comma; break;
+      case word_char:
+        t.of[c] = word;
+        break;
+      case separator_char:
+        t.of[c] = separator;
+        break;
+      case single_char:
+        t.of[c] = single;
+        break;
+      case comma_char:
+        t.of[c] = comma;
+        break;
     }
   }
   t.of[0] = ends_line;
@@ -56,7 +64,8 @@ constexpr auto word_byte_table = [] {
     unsigned char of[256];
   } t{};
   for (int c = 0; c < 256; ++c) {
-    if (kind_table.of[c] == word) t.of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (kind_table.of[c] == word)
+      t.of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   }
   return t;
 }();
@@ -76,29 +85,47 @@ constexpr token_pointers no_tokens = [] {
   return all;
 }();
 
-// The token list being filled, byte by byte of its line.
+// The token list being filled, byte by byte of its line. Each write says whether the list
+// or its text is full, which ends the line: no byte after it is looked at.
 struct token_writer {
   token_list& list;
   const unsigned char* const line;
   std::size_t at = 0;
+  std::size_t token_at = 0;  // where the token written last begins in the text
   std::uint8_t count = 0;
   bool open = false;
 
-  // Neither the list nor its text has room for another byte.
   bool full() const { return count == max_tokens || at >= token_text_limit; }
   void begin(const unsigned char* p) {
     // For the diagnostics' caret; a line holds at most 254 bytes, so the offset fits.
     list.token_start[count] = static_cast<std::uint8_t>(p - line);
     list.token[count++] = list.token_text + at;
+    token_at = at;
   }
-  void close() {
-    if (open) list.token_text[at++] = '\0';
+  // The open token's length, once its last byte is written.
+  void end_word() { list.token_length[count - 1] = static_cast<std::uint8_t>(at - token_at); }
+  // A separator: ends the open token, if any.
+  bool close() {
+    if (!open) return false;
+    end_word();
+    list.token_text[at++] = '\0';
     open = false;
+    return at >= token_text_limit;
   }
-  void word_byte(const unsigned char* p) {
+  bool word_byte(const unsigned char* p) {
     if (!open) begin(p);
     open = true;
     list.token_text[at++] = static_cast<char>(upper(*p));
+    return full();
+  }
+  // A single or a comma: a token of its own.
+  bool single_byte(const unsigned char* p) {
+    close();
+    begin(p);
+    list.token_text[at++] = static_cast<char>(*p);
+    list.token_text[at++] = '\0';
+    list.token_length[count - 1] = 1;
+    return full();
   }
 };
 
@@ -106,41 +133,56 @@ struct token_writer {
 
 void tokenize_line(token_list& list, unsigned char comment_char, const char* line) {
   std::memcpy(list.token, no_tokens.token, sizeof list.token);
+  std::memset(list.token_length, 0, sizeof list.token_length);
   token_writer w{list, reinterpret_cast<const unsigned char*>(line)};
   char* const text = list.token_text;
 
-  for (const unsigned char* p = w.line; !w.full(); ++p) {
+  for (const unsigned char* p = w.line;; ++p) {
     const unsigned char c = *p;
-    byte_kind kind = kind_table.of[c];
-    // The comment character starts no comment inside a line: a single becomes a word,
-    // and a comma chosen as comment character only separates.
-    if (c == comment_char && kind >= single) kind = kind == single ? word : separator;
-    if (kind == ends_line) break;
-    if (kind == word) {
-      w.word_byte(p);
-      // The rest of a plain word at once, as far as the text has room.
-      if (w.count == max_tokens) continue;
-      for (unsigned char u; w.at < token_text_limit && (u = word_byte_table.of[p[1]]) != 0; ++p) {
-        text[w.at++] = static_cast<char>(u);
-      }
-      continue;
+    switch (kind_table.of[c]) {
+      case ends_line:
+        break;
+      case separator:
+        if (w.close()) break;
+        while (kind_table.of[p[1]] == separator) ++p;
+        continue;
+      case word:
+        if (w.word_byte(p)) break;
+        // The rest of a plain word at once, as far as the text has room.
+        for (unsigned char u; (u = word_byte_table.of[p[1]]) != 0; ++p) {
+          text[w.at++] = static_cast<char>(u);
+          if (w.at >= token_text_limit) goto done;
+        }
+        // Most words end at a blank: the blanks after them are passed at once.
+        if (kind_table.of[p[1]] == separator) {
+          if (w.close()) goto done;
+          for (++p; kind_table.of[p[1]] == separator;) ++p;
+        }
+        continue;
+      // The comment character starts no comment inside a line: a single becomes a word,
+      // and a comma chosen as comment character only separates.
+      case single:
+        if (c == comment_char) {
+          if (w.word_byte(p)) break;
+          continue;
+        }
+        if (w.single_byte(p)) break;
+        while (kind_table.of[p[1]] == separator) ++p;  // as after a word
+        continue;
+      case comma:
+        if (c == comment_char ? w.close() : w.single_byte(p)) break;
+        continue;
+      case quote:
+        // Quotes neither end nor begin a token; the bytes between them are the token's.
+        for (++p; *p != '"'; ++p) {
+          if (*p == '\0' || w.word_byte(p)) goto done;
+        }
+        continue;
     }
-    if (kind == quote) {
-      // Quotes neither end nor begin a token; the bytes between them are the token's.
-      for (++p; !w.full() && *p != '"'; ++p) {
-        if (*p == '\0') goto done;
-        w.word_byte(p);
-      }
-      if (w.full()) break;
-      continue;
-    }
-    w.close();
-    if (kind == separator) continue;
-    w.begin(p);
-    text[w.at++] = static_cast<char>(c);
-    text[w.at++] = '\0';
+    break;
   }
 done:
+  if (w.open) w.end_word();
   text[w.at] = '\0';
   list.token_count = w.count;
   list.first_token_char = static_cast<unsigned char>(list.token[0][0]);

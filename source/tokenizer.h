@@ -12,6 +12,7 @@ struct token_list {
   std::uint8_t token_count;
   const char* token[max_tokens];         // past token_count each points at an empty text
   std::uint8_t token_start[max_tokens];  // offset of each token's first byte in the line
+  std::uint8_t token_length[max_tokens];  // bytes of each token's text; 0 past token_count
   char token_text[token_text_bytes];
   unsigned char first_token_char;  // first character of token 0; 0 without a token
 };
