@@ -174,15 +174,12 @@ struct chunk_bits {
   std::uint64_t stops;
 };
 
-// A scan's progress: line is where the line now being passed begins, with its start
-// before the 64 bytes at last_base when last_starts is not 0: they are the starts
-// counted there, and line is behind them.
+// A scan's progress: where the line now being passed begins, the lines passed so far, and
+// whether the chunk taken last held a start.
 struct chunk_run {
   std::size_t line;
   std::size_t passed;
-  std::size_t last_base;
-  std::uint64_t last_starts;
-  bool near;  // the 64 bytes before held a start, so no line can be too long in these
+  bool near;
 };
 
 // The highest start of bits, when there is one.
@@ -191,20 +188,9 @@ static std::size_t last_start(std::size_t base, std::uint64_t starts) {
 }
 
 // Takes the chunk at base; false when the run of lines ends in it or a line in it may be
-// too long, which the byte by byte pass then decides. max_bytes is 128 or more, so two
-// starts in neighbouring chunks are never too far apart.
-[[gnu::always_inline]] static inline bool take_chunk(chunk_run& run, std::size_t base,
-                                                     chunk_bits bits, std::size_t max_bytes) {
-  if (__builtin_expect((bits.stops == 0) & (bits.starts != 0) & run.near, 1)) {
-    run.passed += static_cast<std::size_t>(__builtin_popcountll(bits.starts));
-    run.last_base = base;
-    run.last_starts = bits.starts;
-    return true;
-  }
-  if (run.last_starts != 0) {
-    run.line = last_start(run.last_base, run.last_starts);
-    run.last_starts = 0;
-  }
+// too long, which the byte by byte pass then decides. max_bytes is 64 or more, so only
+// the first start of a chunk can be too far from the one before.
+static bool take_chunk(chunk_run& run, std::size_t base, chunk_bits bits, std::size_t max_bytes) {
   // The starts before the first stop end lines that are passed.
   const std::uint64_t good =
       bits.stops != 0 ? bits.starts & ((bits.stops & (0 - bits.stops)) - 1) : bits.starts;
@@ -246,6 +232,7 @@ static std::uint64_t gather_high_bits(std::uint64_t high) {
 // The chunk at p in 64-bit words, for any machine; p - 1 is in the block.
 static chunk_bits chunk_by_words(const unsigned char* p, unsigned char first) {
   chunk_bits bits{0, 0};
+#pragma GCC unroll 8
   for (unsigned k = 0; k < 8; ++k) {
     const std::uint64_t before = little_end_word(p + 8 * k - 1);
     const std::uint64_t word = little_end_word(p + 8 * k);
@@ -258,20 +245,13 @@ static chunk_bits chunk_by_words(const unsigned char* p, unsigned char first) {
   return bits;
 }
 
-static chunk_run scan_by_words(const unsigned char* block, std::size_t end, unsigned char first,
-                               std::size_t max_bytes, chunk_run run) {
-  for (std::size_t base = run.line + 1; base + 64 <= end; base += 64) {
-    if (!take_chunk(run, base, chunk_by_words(block + base, first), max_bytes)) break;
-  }
-  return run;
-}
-
 #if defined(__SSE2__)
 static chunk_bits chunk_by_sse2(const unsigned char* p, unsigned char first) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i z = _mm_set1_epi8(ctrl_z);
   const __m128i f = _mm_set1_epi8(static_cast<char>(first));
   chunk_bits bits{0, 0};
+#pragma GCC unroll 8
   for (unsigned k = 0; k < 4; ++k) {
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k - 1));
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
@@ -286,13 +266,6 @@ static chunk_bits chunk_by_sse2(const unsigned char* p, unsigned char first) {
   return bits;
 }
 
-static chunk_run scan_by_sse2(const unsigned char* block, std::size_t end, unsigned char first,
-                              std::size_t max_bytes, chunk_run run) {
-  for (std::size_t base = run.line + 1; base + 64 <= end; base += 64) {
-    if (!take_chunk(run, base, chunk_by_sse2(block + base, first), max_bytes)) break;
-  }
-  return run;
-}
 #endif
 
 #if defined(DOS_TEXT_WIDE_SCANS)
@@ -302,6 +275,7 @@ static chunk_run scan_by_sse2(const unsigned char* block, std::size_t end, unsig
   const __m256i z = _mm256_set1_epi8(ctrl_z);
   const __m256i f = _mm256_set1_epi8(static_cast<char>(first));
   chunk_bits bits{0, 0};
+#pragma GCC unroll 8
   for (unsigned k = 0; k < 2; ++k) {
     const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k - 1));
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
@@ -316,37 +290,87 @@ static chunk_run scan_by_sse2(const unsigned char* block, std::size_t end, unsig
   return bits;
 }
 
-[[gnu::target("avx2,popcnt")]] static chunk_run scan_by_avx2(const unsigned char* block,
-                                                             std::size_t end, unsigned char first,
-                                                             std::size_t max_bytes, chunk_run run) {
-  for (std::size_t base = run.line + 1; base + 64 <= end; base += 64) {
-    if (!take_chunk(run, base, chunk_by_avx2(block + base, first), max_bytes)) break;
+// Where lines are short, whole groups of chunks are taken at once while every start in them
+// is followed by the comment character, no Ctrl-Z is met and no two chunks running have no
+// start, so that no line is longer than 191 bytes: the lines are counted a byte lane at a
+// time and summed now and then. Each gives where it stopped: the group that did not pass
+// is left to the chunks. The chunk before base held a start.
+constexpr std::size_t group_line_bytes = 191;
+
+[[gnu::target("avx2,popcnt")]] static std::size_t groups_by_avx2(const unsigned char* block,
+                                                                 std::size_t base, std::size_t end,
+                                                                 unsigned char first,
+                                                                 std::size_t& passed) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i z = _mm256_set1_epi8(ctrl_z);
+  const __m256i f = _mm256_set1_epi8(static_cast<char>(first));
+  __m256i last = _mm256_set1_epi8(-1);
+  for (bool going = true; going && base + 128 <= end;) {
+    __m256i counts = _mm256_setzero_si256();  // each group adds at most 4 to a lane
+    const std::size_t stop = base + 63 * 128 <= end ? base + 63 * 128 : end;
+    for (; base + 128 <= stop; base += 128) {
+      const unsigned char* const p = block + base;
+      __m256i starts[4];
+      __m256i stops = _mm256_setzero_si256();
+#pragma GCC unroll 4
+      for (unsigned k = 0; k < 4; ++k) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+        starts[k] = _mm256_cmpeq_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k - 1)), lf);
+        stops = _mm256_or_si256(
+            stops, _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, f), starts[k]),
+                                   _mm256_cmpeq_epi8(bytes, z)));
+      }
+      const __m256i low = _mm256_or_si256(starts[0], starts[1]);
+      const __m256i high = _mm256_or_si256(starts[2], starts[3]);
+      const __m256i first_pair = _mm256_or_si256(last, low);
+      const __m256i second_pair = _mm256_or_si256(low, high);
+      going = _mm256_testz_si256(stops, stops) && !_mm256_testz_si256(first_pair, first_pair) &&
+              !_mm256_testz_si256(second_pair, second_pair);
+      if (!going) break;
+#pragma GCC unroll 4
+      for (const __m256i& s : starts) counts = _mm256_sub_epi8(counts, s);
+      last = high;
+    }
+    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+    passed +=
+        static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                 _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
   }
-  return run;
+  return base;
 }
 
-[[gnu::target("avx512bw,popcnt")]] static chunk_bits chunk_by_avx512(const unsigned char* p,
-                                                                     unsigned char first) {
-  const __m512i before = _mm512_loadu_si512(p - 1);
-  const __m512i bytes = _mm512_loadu_si512(p);
-  const __mmask64 starts = _mm512_cmpeq_epi8_mask(before, _mm512_set1_epi8('\n'));
-  const __mmask64 stops =
-      _mm512_mask_cmpneq_epi8_mask(starts, bytes, _mm512_set1_epi8(static_cast<char>(first))) |
-      _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(ctrl_z));
-  return {starts, stops};
-}
-
-[[gnu::target("avx512bw,popcnt")]] static chunk_run scan_by_avx512(const unsigned char* block,
-                                                                   std::size_t end,
-                                                                   unsigned char first,
-                                                                   std::size_t max_bytes,
-                                                                   chunk_run run) {
-  for (std::size_t base = run.line + 1; base + 64 <= end; base += 64) {
-    if (!take_chunk(run, base, chunk_by_avx512(block + base, first), max_bytes)) break;
-  }
-  return run;
-}
 #endif
+
+// Where the line begins that holds the byte before base, the lines before it passed:
+// after the last LF in from to base - 1, or from.
+static std::size_t line_before(const unsigned char* block, std::size_t from, std::size_t base) {
+  const void* const lf = base - 1 > from ? memrchr(block + from, '\n', base - 1 - from) : nullptr;
+  return lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - block) + 1
+                       : from;
+}
+
+using chunk_scan = chunk_bits (*)(const unsigned char* p, unsigned char first);
+using group_scan = std::size_t (*)(const unsigned char* block, std::size_t base, std::size_t end,
+                                   unsigned char first, std::size_t& passed);
+
+// The lines from run.line taken by chunks, and by groups where there are groups.
+static chunk_run scan_block(const unsigned char* block, std::size_t end, unsigned char first,
+                            std::size_t max_bytes, chunk_run run, chunk_scan chunk,
+                            group_scan groups) {
+  const std::size_t from = run.line;
+  std::size_t base = from + 1;
+  while (base + 64 <= end) {
+    if (groups != nullptr && run.near && max_bytes >= group_line_bytes) {
+      const std::size_t after = groups(block, base, end, first, run.passed);
+      if (after != base) run.line = line_before(block, from, base = after);
+    }
+    for (const std::size_t stop = base + 256; base + 64 <= end && base < stop; base += 64) {
+      if (!take_chunk(run, base, chunk(block + base, first), max_bytes)) return run;
+    }
+  }
+  return run;
+}
 
 bool dos_text_scan_runs(dos_text_scan scan) {
   switch (scan) {
@@ -360,12 +384,9 @@ bool dos_text_scan_runs(dos_text_scan scan) {
       return false;
 #endif
     case dos_text_scan::avx2:
-    case dos_text_scan::avx512:
 #if defined(DOS_TEXT_WIDE_SCANS)
       __builtin_cpu_init();
-      return __builtin_cpu_supports("popcnt") &&
-             (scan == dos_text_scan::avx2 ? __builtin_cpu_supports("avx2")
-                                          : __builtin_cpu_supports("avx512bw"));
+      return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx2");
 #else
       return false;
 #endif
@@ -373,10 +394,10 @@ bool dos_text_scan_runs(dos_text_scan scan) {
   return false;
 }
 
-// The widest scan this machine runs.
+// The widest scan this machine runs. AVX-512 was measured too, and was slower than AVX2
+// on a machine that has both.
 static dos_text_scan widest_scan() {
-  for (const dos_text_scan scan :
-       {dos_text_scan::avx512, dos_text_scan::avx2, dos_text_scan::sse2}) {
+  for (const dos_text_scan scan : {dos_text_scan::avx2, dos_text_scan::sse2}) {
     if (dos_text_scan_runs(scan)) return scan;
   }
   return dos_text_scan::words;
@@ -388,30 +409,20 @@ std::size_t dos_text_pass_lines_by(dos_text_file& file, unsigned char first, std
   std::size_t passed = 0;
   // A CR only makes a piece shorter, so 64 bytes at a time the lines are measured with
   // their CRs: one that might be too long is left to the byte by byte pass, which is exact.
-  if (scan != dos_text_scan::bytes && max_bytes >= 128) {
-    chunk_run run{file.at, 0, 0, 0, true};
-    switch (scan) {
-      case dos_text_scan::bytes:
-      case dos_text_scan::words:
-        run = scan_by_words(file.block, file.end, first, max_bytes, run);
-        break;
+  if (scan != dos_text_scan::bytes && max_bytes >= 64) {
+    chunk_scan chunk = chunk_by_words;
+    group_scan groups = nullptr;
 #if defined(__SSE2__)
-      case dos_text_scan::sse2:
-        run = scan_by_sse2(file.block, file.end, first, max_bytes, run);
-        break;
+    if (scan == dos_text_scan::sse2) chunk = chunk_by_sse2;
 #endif
 #if defined(DOS_TEXT_WIDE_SCANS)
-      case dos_text_scan::avx2:
-        run = scan_by_avx2(file.block, file.end, first, max_bytes, run);
-        break;
-      case dos_text_scan::avx512:
-        run = scan_by_avx512(file.block, file.end, first, max_bytes, run);
-        break;
-#endif
-      default:
-        break;
+    if (scan == dos_text_scan::avx2) {
+      chunk = chunk_by_avx2;
+      groups = groups_by_avx2;
     }
-    if (run.last_starts != 0) run.line = last_start(run.last_base, run.last_starts);
+#endif
+    const chunk_run run = scan_block(file.block, file.end, first, max_bytes,
+                                     chunk_run{file.at, 0, true}, chunk, groups);
     file.at = run.line;
     passed = run.passed;
   }

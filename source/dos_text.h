@@ -6,7 +6,9 @@
 #include <cstddef>
 
 inline constexpr int ctrl_z = 26;  // ends a DOS text file
-inline constexpr std::size_t dos_text_block_bytes = 65536;
+// A read of 256 KiB costs a quarter of the system calls of 64 KiB, and the block still
+// sits in a core's cache while it is looked through.
+inline constexpr std::size_t dos_text_block_bytes = 256 * 1024;
 
 // The file is read a block at a time; the rules apply to the bytes as they are taken.
 struct dos_text_file {
@@ -52,7 +54,7 @@ std::size_t dos_text_pass_lines(dos_text_file& file, unsigned char first, std::s
 // How dos_text_pass_lines looks at the bytes: one at a time, or 64 at a time in 64-bit
 // words or in the vectors of an x86 machine. It takes the widest the machine runs; every
 // way gives the same answer, and the tests hold them to it.
-enum class dos_text_scan { bytes, words, sse2, avx2, avx512 };
+enum class dos_text_scan { bytes, words, sse2, avx2 };
 
 // Whether this build on this machine runs scan.
 bool dos_text_scan_runs(dos_text_scan scan);

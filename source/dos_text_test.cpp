@@ -39,8 +39,7 @@ trace read_all(const std::string& path, unsigned char first, std::size_t max_byt
 }
 
 const std::vector<dos_text_scan> every_scan = {dos_text_scan::bytes, dos_text_scan::words,
-                                               dos_text_scan::sse2, dos_text_scan::avx2,
-                                               dos_text_scan::avx512};
+                                               dos_text_scan::sse2, dos_text_scan::avx2};
 
 // Every scan this machine runs must pass the same lines, and only whole lines beginning
 // with first that reading gives as one piece each, the last of each run still read.
