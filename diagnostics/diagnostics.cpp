@@ -35,7 +35,7 @@ static const std::string& include_chain(const source_run& run) {
   return chain;
 }
 
-void fill_current_place(const source_run& run, source_place& place, bool file_stands) {
+void fill_whole_place(const source_run& run, source_place& place) {
   place.column = 0;
   place.width = 1;
   if (run.depth == 0) {
@@ -48,7 +48,6 @@ void fill_current_place(const source_run& run, source_place& place, bool file_st
   const include_entry& innermost = run.include_stack[run.depth - 1];
   place.line = innermost.line_number;
   place.text = diag_of(run)->piece;
-  if (file_stands) return;
   if (place.file != innermost.name) place.file = innermost.name;  // most lines: the same file
   if (run.depth == 1) {
     place.included_from.clear();

@@ -11,8 +11,20 @@
 // The line read last: the innermost file's, or the main file's last once it has closed.
 source_place current_place(const source_run& run);
 // The same into place, whose strings keep their storage: no allocation once they are grown.
-// file_stands: place holds the innermost file's name and include chain already.
-void fill_current_place(const source_run& run, source_place& place, bool file_stands = false);
+void fill_whole_place(const source_run& run, source_place& place);
+// file_stands: place holds the innermost file's name and include chain already, as it does
+// for most lines, which then take a line number and a text alone.
+inline void fill_current_place(const source_run& run, source_place& place,
+                               bool file_stands = false) {
+  if (!file_stands || run.depth == 0) {
+    fill_whole_place(run, place);
+    return;
+  }
+  place.column = 0;
+  place.width = 1;
+  place.line = run.include_stack[run.depth - 1].line_number;
+  place.text = diag_of(run)->piece;
+}
 // Which file is innermost, as a count of the files opened and the depth: while it stays,
 // a place or record filled at it names the same file with the same chain.
 inline std::uint64_t file_moment(const source_run& run) {

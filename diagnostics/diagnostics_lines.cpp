@@ -120,7 +120,8 @@ void diag_piece(source_run& run) {
   const std::size_t level = run.depth - 1u;
   diag_of(run)->piece_cause.clear();
   const std::size_t length = std::strlen(run.line_buffer);
-  const std::size_t shown = piece_bytes(run.line_buffer);
+  // A piece ends at its line's LF, so an LF can only be its last byte.
+  const std::size_t shown = length > 0 && run.line_buffer[length - 1] == '\n' ? length - 1 : length;
   diag_of(run)->piece_ended_line = shown < length;
   keep_piece(run, level, shown);
   check_blank_before_mark(run);
@@ -219,7 +220,8 @@ void diag_line(source_run& run, line_kind kind) {
   const std::size_t length = d.piece.size() - d.piece_skip;
   read.text_at = static_cast<std::uint32_t>(d.line_texts.size());
   read.text_length = static_cast<std::uint16_t>(length);
-  d.line_texts.append(line, length).push_back('\0');
+  // The byte after the text (its LF, or the NUL) is taken along and made its NUL.
+  d.line_texts.append(line, length + 1).back() = '\0';
   if (moment != d.record_moment) {
     d.record_moment = moment;
     kept_once(d.read_files, d.file_last, place.file);

@@ -51,7 +51,11 @@ static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t
       line.file != before.file || line.line != before.line + 1) {
     return false;
   }
-  return blanks_trimmed(text_of(d, line)) == blanks_trimmed(text_of(d, before));
+  const std::string_view text = blanks_trimmed(text_of(d, line));
+  const std::string_view above = blanks_trimmed(text_of(d, before));
+  // Most lines differ from the one above in their length or their last byte already.
+  return text.size() == above.size() &&
+         (text.empty() || (text.back() == above.back() && text == above));
 }
 
 // 2 when a line looks as its item reads, 1 when it may look so, 0 when it is out of place.

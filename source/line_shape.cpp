@@ -137,7 +137,8 @@ class looked_line {
   token_view token_[looked_tokens];
 };
 
-inline bool is_number(token_view token) {
+// Asked of most tokens a shape looks at, so inline.
+[[gnu::always_inline]] inline bool is_number(token_view token) {
   std::size_t k = 0;
   if (token.length > 0 && (token.text[0] == '-' || token.text[0] == '+')) ++k;
   if (k == token.length) return false;

@@ -9,9 +9,13 @@
 
 namespace {
 
+// The tokens in brackets; each token's length, which the readers take instead of counting,
+// is checked on the way.
 std::string render(const token_list& list) {
   std::string all;
-  for (int i = 0; i < list.token_count; ++i) {
+  for (int i = 0; i < max_tokens; ++i) {
+    EXPECT_EQ(list.token_length[i], std::string(list.token[i]).size()) << "token " << i;
+    if (i >= list.token_count) continue;
     if (i > 0) all += ' ';
     all += '[' + std::string(list.token[i]) + ']';
   }
@@ -70,6 +74,7 @@ TEST(TokenizeLine, TwentiethWordKeepsOnlyItsFirstCharacter) {
   ASSERT_EQ(list.token_count, 20);
   EXPECT_STREQ(list.token[18], "W28");
   EXPECT_STREQ(list.token[19], "W");
+  render(list);  // the lengths of a token cut short by the full list
 }
 
 TEST(TokenizeLine, LongWordStopsAt253Bytes) {
@@ -78,6 +83,7 @@ TEST(TokenizeLine, LongWordStopsAt253Bytes) {
   tokenize_line(list, 0, line.c_str());
   ASSERT_EQ(list.token_count, 1);
   EXPECT_EQ(std::string(list.token[0]), std::string(253, 'Q'));
+  EXPECT_EQ(list.token_length[0], 253);
 }
 
 TEST(TokenizeLine, SinglesNearTheLimitStayInsideTheBuffer) {
@@ -89,6 +95,7 @@ TEST(TokenizeLine, SinglesNearTheLimitStayInsideTheBuffer) {
   ASSERT_EQ(list.token_count, 2);
   EXPECT_EQ(std::string(list.token[0]).size(), 251u);
   EXPECT_STREQ(list.token[1], "(");
+  render(list);  // the lengths of a word closed by a single at the limit
 }
 
 TEST(TokenizeLine, MissingTokensReadEmptyAndFirstCharIsZero) {
