@@ -49,6 +49,13 @@ void dos_text_attach(dos_text_file& file, int fd) {
   file.cut = false;
   file.left = dos_text_max_bytes;
   file.cr_at = file.ctrl_z_at = not_looked;
+  file.block = file.own_block;
+  file.block_bytes = sizeof file.own_block;
+}
+
+void dos_text_read_through(dos_text_file& file, unsigned char* room, std::size_t bytes) {
+  file.block = room;
+  file.block_bytes = bytes;
 }
 
 // Takes the next block; false, with the file ended, at its end or on a read error.
@@ -58,7 +65,7 @@ static bool refill(dos_text_file& file) {
     return false;
   }
   const std::size_t want =
-      static_cast<std::size_t>(std::min<unsigned long long>(sizeof file.block, file.left));
+      static_cast<std::size_t>(std::min<unsigned long long>(file.block_bytes, file.left));
   ssize_t got;
   do {
     got = ::read(file.fd, file.block, want);
@@ -321,15 +328,15 @@ constexpr std::size_t group_line_bytes = 191;
             stops, _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, f), starts[k]),
                                    _mm256_cmpeq_epi8(bytes, z)));
       }
-      const __m256i low = _mm256_or_si256(starts[0], starts[1]);
-      const __m256i high = _mm256_or_si256(starts[2], starts[3]);
+      // Sums of two lanes of 0 or -1: not 0 where either holds a start.
+      const __m256i low = _mm256_add_epi8(starts[0], starts[1]);
+      const __m256i high = _mm256_add_epi8(starts[2], starts[3]);
       const __m256i first_pair = _mm256_or_si256(last, low);
       const __m256i second_pair = _mm256_or_si256(low, high);
       going = _mm256_testz_si256(stops, stops) && !_mm256_testz_si256(first_pair, first_pair) &&
               !_mm256_testz_si256(second_pair, second_pair);
       if (!going) break;
-#pragma GCC unroll 4
-      for (const __m256i& s : starts) counts = _mm256_sub_epi8(counts, s);
+      counts = _mm256_sub_epi8(counts, _mm256_add_epi8(low, high));
       last = high;
     }
     const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());

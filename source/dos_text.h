@@ -6,9 +6,11 @@
 #include <cstddef>
 
 inline constexpr int ctrl_z = 26;  // ends a DOS text file
-// A read of 256 KiB costs a quarter of the system calls of 64 KiB, and the block still
-// sits in a core's cache while it is looked through.
-inline constexpr std::size_t dos_text_block_bytes = 256 * 1024;
+inline constexpr std::size_t dos_text_block_bytes = 65536;
+// What a large source is read in at once where it is given the room: reads of 1 MiB
+// cost a sixteenth of the system calls of 64 KiB, and were measured the fastest, larger
+// ones no longer fitting a core's cache while they are looked through.
+inline constexpr std::size_t dos_text_large_block_bytes = 1 << 20;
 
 // The file is read a block at a time; the rules apply to the bytes as they are taken.
 struct dos_text_file {
@@ -23,7 +25,9 @@ struct dos_text_file {
   // only once at has passed them, or after a read (then they are past end).
   std::size_t cr_at;
   std::size_t ctrl_z_at;
-  unsigned char block[dos_text_block_bytes];
+  unsigned char* block;  // own_block, or the room given to read through; set when attached
+  std::size_t block_bytes;
+  unsigned char own_block[dos_text_block_bytes];
 };
 
 // The most of one source file that is read: a file growing under the reader, or a sparse
@@ -36,6 +40,10 @@ bool dos_text_open(dos_text_file& file, const char* name, struct stat& opened);
 
 // Reads from fd, already open for reading; the file owns it from now on.
 void dos_text_attach(dos_text_file& file, int fd);
+
+// Reads the file from now on through room, of bytes, in place of its own block; before
+// its first read.
+void dos_text_read_through(dos_text_file& file, unsigned char* room, std::size_t bytes);
 
 // Next byte with every CR passed over; -1 once the file has ended.
 int dos_text_getc(dos_text_file& file);

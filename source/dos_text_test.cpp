@@ -17,12 +17,14 @@ namespace {
 // What a reader sees: each run of lines passed over (its count) and the piece read after it.
 using trace = std::vector<std::pair<std::size_t, std::string>>;
 
-// Reads path as the line reader does, passing over lines that begin with first when scan
-// is given, else reading every piece.
-trace read_all(const std::string& path, unsigned char first, std::size_t max_bytes,
-               const dos_text_scan* scan) {
+// Reads path as the line reader does, through a room of room_bytes when not 0, passing
+// over lines that begin with first when scan is given, else reading every piece.
+trace read_all(const std::string& path, std::size_t room_bytes, unsigned char first,
+               std::size_t max_bytes, const dos_text_scan* scan) {
   const auto file = std::make_unique<dos_text_file>();
+  std::vector<unsigned char> room(room_bytes);
   dos_text_attach(*file, ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (room_bytes != 0) dos_text_read_through(*file, room.data(), room.size());
   trace seen;
   std::vector<char> buffer(max_bytes + 1);
   bool line_start = true;
@@ -42,13 +44,14 @@ const std::vector<dos_text_scan> every_scan = {dos_text_scan::bytes, dos_text_sc
                                                dos_text_scan::sse2, dos_text_scan::avx2};
 
 // Every scan this machine runs must pass the same lines, and only whole lines beginning
-// with first that reading gives as one piece each, the last of each run still read.
-void check_scans(const std::string& text, std::size_t max_bytes) {
+// with first that reading gives as one piece each, the last of each run still read; with
+// the file's own block, or through a room of room_bytes.
+void check_scans(const std::string& text, std::size_t max_bytes, std::size_t room_bytes = 0) {
   scratch_dir dir;
   write_file(dir / "T.CNF", text);
-  const trace plain = read_all(dir / "T.CNF", ';', max_bytes, nullptr);
+  const trace plain = read_all(dir / "T.CNF", room_bytes, ';', max_bytes, nullptr);
   const dos_text_scan bytes = dos_text_scan::bytes;
-  const trace by_bytes = read_all(dir / "T.CNF", ';', max_bytes, &bytes);
+  const trace by_bytes = read_all(dir / "T.CNF", room_bytes, ';', max_bytes, &bytes);
 
   std::size_t at = 0;
   std::size_t passed_lines = 0;
@@ -73,7 +76,7 @@ void check_scans(const std::string& text, std::size_t max_bytes) {
   for (const dos_text_scan scan : every_scan) {
     if (!dos_text_scan_runs(scan)) continue;
     SCOPED_TRACE("scan " + std::to_string(static_cast<int>(scan)));
-    EXPECT_EQ(read_all(dir / "T.CNF", ';', max_bytes, &scan), by_bytes);
+    EXPECT_EQ(read_all(dir / "T.CNF", room_bytes, ';', max_bytes, &scan), by_bytes);
   }
   // A text made to have runs must have some passed, or the checks above saw nothing.
   if (text.find(";x\n;") != std::string::npos) {
@@ -112,6 +115,8 @@ TEST(DosTextPassLines, TrickyRunsGiveTheSameLinesByEveryScan) {
   for (const auto& text : texts) {
     SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes");
     for (const std::size_t max_bytes : {254u, 200u, 128u, 100u}) check_scans(text, max_bytes);
+    // Blocks that end anywhere in a line or a run.
+    for (const std::size_t room : {300u, 4099u}) check_scans(text, 254, room);
   }
 }
 
@@ -135,6 +140,7 @@ TEST(DosTextPassLines, RandomTextsAcrossReadBlocksGiveTheSameLinesByEveryScan) {
     if (round % 2 == 1) text.insert(text.size() - random() % 3000, "\x1a");
     SCOPED_TRACE("round " + std::to_string(round));
     check_scans(text, 254);
+    check_scans(text, 254, dos_text_large_block_bytes / 3);
   }
 }
 

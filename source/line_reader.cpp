@@ -108,6 +108,11 @@ void open_source(source_run& run, char* name) {
     dos_text_close(entry.file);
     fatal_error(run, "Cannot write over a source file");
   }
+  // A large main source is read in larger reads: fewer system calls.
+  if (run.depth == 0 && S_ISREG(opened.st_mode) &&
+      static_cast<unsigned long long>(opened.st_size) > dos_text_block_bytes) {
+    dos_text_read_through(entry.file, run.main_block, sizeof run.main_block);
+  }
   entry.line_number = 0;
   entry.line_ended = false;
   ++run.depth;
