@@ -198,10 +198,10 @@ void diag_line(source_run& run, line_kind kind) {
     return;
   }
 
-  // The words only for the map; a diagnostic asks for its own.
+  // The words only for the map, of the line's place as read (an end mark may move it
+  // below); a diagnostic asks for its own.
   const item_shape words = describe_shape(at, kind == line_kind::end_mark);
-  const std::string map_words =
-      d.explain != nullptr ? describe_item(at, kind == line_kind::end_mark).words : std::string();
+  const item_position read_at = at;
   // The look back compares and names these lines after the sections are read.
   // Room for a small source's lines at once (the smallest has 40), no more: the heap writes
   // past each block it gives, so a larger first room touches a page more. Past them, room
@@ -270,8 +270,8 @@ void diag_line(source_run& run, line_kind kind) {
     const bool empty_text = kind == line_kind::end_mark && !words.closes_list &&
                             words.shape == line_shape::text;
     d.explain_line = named(d, place.file) + ":" + std::to_string(place.line) + ": " +
-                     (empty_text ? describe_item(at, false).words : map_words) + ": " +
-                     terminal_text(shown(run.line_buffer));
+                     describe_item(read_at, kind == line_kind::end_mark && !empty_text).words +
+                     ": " + terminal_text(shown(run.line_buffer));
   }
   if (read.cause != 0 && !d.full_piece_before) {
     // Told at once, as the line's one warning: what follows is the shift it starts.

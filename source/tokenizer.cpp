@@ -86,7 +86,10 @@ constexpr token_pointers no_tokens = [] {
 }();
 
 // The token list being filled, byte by byte of its line. Each write says whether the list
-// or its text is full, which ends the line: no byte after it is looked at.
+// or its text is full, which ends the line: no byte after it is looked at. A line shorter
+// than max_tokens bytes fills neither (each byte adds at most two to the text), so it is
+// read unbounded: no test at all.
+template <bool bounded>
 struct token_writer {
   token_list& list;
   const unsigned char* const line;
@@ -95,7 +98,7 @@ struct token_writer {
   std::uint8_t count = 0;
   bool open = false;
 
-  bool full() const { return count == max_tokens || at >= token_text_limit; }
+  bool full() const { return bounded && (count == max_tokens || at >= token_text_limit); }
   void begin(const unsigned char* p) {
     // For the diagnostics' caret; a line holds at most 254 bytes, so the offset fits.
     list.token_start[count] = static_cast<std::uint8_t>(p - line);
@@ -110,7 +113,7 @@ struct token_writer {
     end_word();
     list.token_text[at++] = '\0';
     open = false;
-    return at >= token_text_limit;
+    return bounded && at >= token_text_limit;
   }
   bool word_byte(const unsigned char* p) {
     if (!open) begin(p);
@@ -129,12 +132,9 @@ struct token_writer {
   }
 };
 
-}  // namespace
-
-void tokenize_line(token_list& list, unsigned char comment_char, const char* line) {
-  std::memcpy(list.token, no_tokens.token, sizeof list.token);
-  std::memset(list.token_length, 0, sizeof list.token_length);
-  token_writer w{list, reinterpret_cast<const unsigned char*>(line)};
+template <bool bounded>
+void tokenize(token_list& list, unsigned char comment_char, const char* line) {
+  token_writer<bounded> w{list, reinterpret_cast<const unsigned char*>(line)};
   char* const text = list.token_text;
 
   for (const unsigned char* p = w.line;; ++p) {
@@ -151,7 +151,7 @@ void tokenize_line(token_list& list, unsigned char comment_char, const char* lin
         // The rest of a plain word at once, as far as the text has room.
         for (unsigned char u; (u = word_byte_table.of[p[1]]) != 0; ++p) {
           text[w.at++] = static_cast<char>(u);
-          if (w.at >= token_text_limit) goto done;
+          if (bounded && w.at >= token_text_limit) goto done;
         }
         // Most words end at a blank: the blanks after them are passed at once.
         if (kind_table.of[p[1]] == separator) {
@@ -185,5 +185,18 @@ done:
   if (w.open) w.end_word();
   text[w.at] = '\0';
   list.token_count = w.count;
+}
+
+}  // namespace
+
+void tokenize_line(token_list& list, unsigned char comment_char, const char* line) {
+  static_assert(2 * max_tokens + 1 < token_text_limit);
+  std::memcpy(list.token, no_tokens.token, sizeof list.token);
+  std::memset(list.token_length, 0, sizeof list.token_length);
+  if (std::strlen(line) < max_tokens) {
+    tokenize<false>(list, comment_char, line);
+  } else {
+    tokenize<true>(list, comment_char, line);
+  }
   list.first_token_char = static_cast<unsigned char>(list.token[0][0]);
 }
