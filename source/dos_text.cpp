@@ -289,6 +289,13 @@ static chunk_bits chunk_by_sse2(const unsigned char* p, unsigned char first) {
 
 #endif
 
+// Where lines are short, whole groups of chunks are taken at once while every start in them
+// is followed by the comment character, no Ctrl-Z is met and no two chunks running have no
+// start, so that no line is longer than 191 bytes: the lines are counted a byte lane at a
+// time and summed now and then. Each gives where it stopped: the group that did not pass
+// is left to the chunks. The chunk before base held a start.
+constexpr std::size_t group_line_bytes = 191;
+
 #if defined(DOS_TEXT_WIDE_SCANS)
 [[gnu::target("avx2,popcnt")]] static chunk_bits chunk_by_avx2(const unsigned char* p,
                                                                unsigned char first) {
@@ -310,13 +317,6 @@ static chunk_bits chunk_by_sse2(const unsigned char* p, unsigned char first) {
   }
   return bits;
 }
-
-// Where lines are short, whole groups of chunks are taken at once while every start in them
-// is followed by the comment character, no Ctrl-Z is met and no two chunks running have no
-// start, so that no line is longer than 191 bytes: the lines are counted a byte lane at a
-// time and summed now and then. Each gives where it stopped: the group that did not pass
-// is left to the chunks. The chunk before base held a start.
-constexpr std::size_t group_line_bytes = 191;
 
 [[gnu::target("avx2,popcnt")]] static std::size_t groups_by_avx2(const unsigned char* block,
                                                                  std::size_t base, std::size_t end,
