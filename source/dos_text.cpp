@@ -2,6 +2,7 @@
 #include "source/dos_text.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,14 @@ void dos_text_attach(dos_text_file& file, int fd) {
 void dos_text_read_through(dos_text_file& file, unsigned char* room, std::size_t bytes) {
   file.block = room;
   file.block_bytes = bytes;
+}
+
+void dos_text_read_through(dos_text_file& file, dos_text_room& room) {
+#if defined(MADV_HUGEPAGE)
+  // Only a hint: refused, the room is faulted in a small page at a time, as without it.
+  (void)madvise(room.bytes, sizeof room.bytes, MADV_HUGEPAGE);
+#endif
+  dos_text_read_through(file, room.bytes, dos_text_large_block_bytes);
 }
 
 // Takes the next block; false, with the file ended, at its end or on a read error.

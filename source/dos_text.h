@@ -12,6 +12,14 @@ inline constexpr std::size_t dos_text_block_bytes = 65536;
 // ones no longer fitting a core's cache while they are looked through.
 inline constexpr std::size_t dos_text_large_block_bytes = 1 << 20;
 
+// The room a large source is read through: one huge page where the system gives them,
+// so the first read faults it in at once, not 4 KiB at a time (a fault was measured to
+// cost about what a read of 64 KiB does).
+inline constexpr std::size_t dos_text_room_bytes = 2 << 20;
+struct alignas(dos_text_room_bytes) dos_text_room {
+  unsigned char bytes[dos_text_room_bytes];
+};
+
 // The file is read a block at a time; the rules apply to the bytes as they are taken.
 struct dos_text_file {
   int fd;
@@ -44,6 +52,9 @@ void dos_text_attach(dos_text_file& file, int fd);
 // Reads the file from now on through room, of bytes, in place of its own block; before
 // its first read.
 void dos_text_read_through(dos_text_file& file, unsigned char* room, std::size_t bytes);
+
+// The same in reads of dos_text_large_block_bytes through a room asked for in a huge page.
+void dos_text_read_through(dos_text_file& file, dos_text_room& room);
 
 // Next byte with every CR passed over; -1 once the file has ended.
 int dos_text_getc(dos_text_file& file);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "io/path_trust.h"
@@ -108,10 +109,12 @@ void open_source(source_run& run, char* name) {
     dos_text_close(entry.file);
     fatal_error(run, "Cannot write over a source file");
   }
-  // A large main source is read in larger reads: fewer system calls.
+  // A large main source is read in larger reads: fewer system calls. Without the room it
+  // is read as any other.
   if (run.depth == 0 && S_ISREG(opened.st_mode) &&
       static_cast<unsigned long long>(opened.st_size) > dos_text_block_bytes) {
-    dos_text_read_through(entry.file, run.main_block, sizeof run.main_block);
+    if (run.main_room == nullptr) run.main_room.reset(new (std::nothrow) dos_text_room);
+    if (run.main_room != nullptr) dos_text_read_through(entry.file, *run.main_room);
   }
   entry.line_number = 0;
   entry.line_ended = false;

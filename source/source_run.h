@@ -60,8 +60,8 @@ struct source_run {
   // The main file's name; cut in place when it is opened.
   char source_name[path_bytes];
   char include_names[max_include_depth - 1][path_bytes];  // an include's, at its depth
-  // A large main source is read through this room, not its entry's block.
-  unsigned char main_block[dos_text_large_block_bytes];
+  // Made for a large main source, which is then read through it, not its entry's block.
+  std::unique_ptr<dos_text_room> main_room;
 };
 
 // The readers' calls, report_NAME(run, ...) for each on_NAME of read_report, with its
