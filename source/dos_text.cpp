@@ -90,18 +90,23 @@ static bool refill(dos_text_file& file) {
   return true;
 }
 
+// Looks for c from file.at, through look_bytes at most: where it stands, or the end of the look.
+static std::size_t look_for(const dos_text_file& file, unsigned char c) {
+  const std::size_t span = std::min(file.end - file.at, look_bytes);
+  const void* found = std::memchr(file.block + file.at, c, span);
+  return found != nullptr
+             ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - file.block)
+             : file.at + span;
+}
+
 // Where the next byte c stands at or after file.at, or a place before it up to which
-// there is none (the end of a look of look_bytes). cached keeps the answer until at
-// passes it, or reaches a place that holds no c.
-static std::size_t next_of(dos_text_file& file, std::size_t& cached, unsigned char c) {
-  if (cached < file.at || cached > file.end ||
-      (cached == file.at && cached < file.end && file.block[cached] != c)) {
-    const std::size_t span = std::min(file.end - file.at, look_bytes);
-    const void* found = std::memchr(file.block + file.at, c, span);
-    cached = found != nullptr
-                 ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - file.block)
-                 : file.at + span;
-  }
+// there is none (the end of a look). cached keeps the answer until at passes it, or
+// reaches a place that holds no c.
+static inline std::size_t next_of(dos_text_file& file, std::size_t& cached, unsigned char c) {
+  const bool kept = cached > file.at
+                        ? cached <= file.end
+                        : cached == file.at && (cached == file.end || file.block[cached] == c);
+  if (!kept) cached = look_for(file, c);
   return cached;
 }
 
@@ -284,6 +289,13 @@ static chunk_bits chunk_by_sse2(const unsigned char* p, unsigned char first) {
 
 #endif
 
+// Where lines are short, whole groups of chunks are taken at once while every start in them
+// is followed by the comment character, no Ctrl-Z is met and no two chunks running have no
+// start, so that no line is longer than 191 bytes: the lines are counted a byte lane at a
+// time and summed now and then. Each gives where it stopped: the group that did not pass
+// is left to the chunks. The chunk before base held a start.
+constexpr std::size_t group_line_bytes = 191;
+
 #if defined(DOS_TEXT_WIDE_SCANS)
 [[gnu::target("avx2,popcnt")]] static chunk_bits chunk_by_avx2(const unsigned char* p,
                                                                unsigned char first) {
@@ -305,13 +317,6 @@ static chunk_bits chunk_by_sse2(const unsigned char* p, unsigned char first) {
   }
   return bits;
 }
-
-// Where lines are short, whole groups of chunks are taken at once while every start in them
-// is followed by the comment character, no Ctrl-Z is met and no two chunks running have no
-// start, so that no line is longer than 191 bytes: the lines are counted a byte lane at a
-// time and summed now and then. Each gives where it stopped: the group that did not pass
-// is left to the chunks. The chunk before base held a start.
-constexpr std::size_t group_line_bytes = 191;
 
 [[gnu::target("avx2,popcnt")]] static std::size_t groups_by_avx2(const unsigned char* block,
                                                                  std::size_t base, std::size_t end,
@@ -446,6 +451,7 @@ std::size_t dos_text_pass_lines_by(dos_text_file& file, unsigned char first, std
 }
 
 std::size_t dos_text_pass_lines(dos_text_file& file, unsigned char first, std::size_t max_bytes) {
+  if (file.at >= file.end || file.block[file.at] != first) return 0;  // most lines
   static const dos_text_scan widest = widest_scan();
   return dos_text_pass_lines_by(file, first, max_bytes, widest);
 }
