@@ -234,7 +234,11 @@ void diag_line(source_run& run, line_kind kind) {
   read.line = place.line;
   read.position = at;
   read.read_as = words.shape;
-  const unsigned dashes = kind == line_kind::end_mark ? 0 : dash_count(line);
+  // Dashes only where the line begins with one, or with a blank: most lines are told by
+  // their first byte.
+  const bool may_be_dashes =
+      line[0] == '-' || line[0] == ' ' || line[0] == '\t' || line[0] == '\r' || line[0] == '\n';
+  const unsigned dashes = kind == line_kind::end_mark || !may_be_dashes ? 0 : dash_count(line);
   read.look = kind == line_kind::end_mark || dashes >= 3 ? line_shape::end_mark
                                                          : shape_of_undashed_line(line);
   read.warned = false;

@@ -116,52 +116,23 @@ item_shape device_words(const item_position& at, bool end_mark, std::string* wor
   return line;
 }
 
-// The sections that are lists: every line alike, told apart by its number alone.
-struct list_row {
-  section_id section;
-  const char* closes;  // the words of the end mark that closes the list
-  const char* line;    // a line's name, before its number
-  const char* words;   // what a line holds
-  number_width width;
-  line_shape shape;
-};
-constexpr list_row list_rows[] = {
-    {section_id::time_events, "the end mark that closes the time events", time_event_name,
-     time_event_words, number_width::u8, line_shape::time_event},
-    {section_id::swop_table, "the end mark that closes the swop table", swop_entry_name,
-     swop_entry_words, number_width::any, line_shape::swop_entry},
-    {section_id::messages, "the end mark that ends the messages", "message line", message_words,
-     number_width::i16, line_shape::numbered_text},
-};
-
-static_assert(list_rows[0].section == section_id::time_events &&
-              list_rows[1].section == section_id::swop_table &&
-              list_rows[2].section == section_id::messages);
-
-// Asked for every line read: one look, not a search.
-const list_row* list_of(section_id section) {
-  switch (section) {
-    case section_id::time_events:
-      return &list_rows[0];
-    case section_id::swop_table:
-      return &list_rows[1];
-    case section_id::messages:
-      return &list_rows[2];
-    default:
-      return nullptr;
-  }
-}
-
-// A line of a list, or the end mark that closes the list.
-item_shape list_shape(const list_row& list, bool end_mark) {
-  if (end_mark) return end_mark_shape();
-  item_shape found = value_shape(list.width, list.shape);
-  found.in_list = true;
-  return found;
-}
-
-// "time event 3 (day, ...)", or the words of the end mark that closes the list.
-std::string list_words(const list_row& list, const item_position& at, bool end_mark) {
+// "time event 3 (day, ...)", or the words of the end mark that closes the list (whose
+// shape list_line_of gives).
+std::string list_words(const item_position& at, bool end_mark) {
+  struct list_names {
+    const char* closes;  // the words of the end mark that closes the list
+    const char* line;    // a line's name, before its number
+    const char* words;   // what a line holds
+  };
+  static constexpr list_names time_events{"the end mark that closes the time events",
+                                          time_event_name, time_event_words};
+  static constexpr list_names swop_table{"the end mark that closes the swop table", swop_entry_name,
+                                         swop_entry_words};
+  static constexpr list_names messages{"the end mark that ends the messages", "message line",
+                                       message_words};
+  const list_names& list = at.section == section_id::time_events  ? time_events
+                           : at.section == section_id::swop_table ? swop_table
+                                                                  : messages;
   if (end_mark) return list.closes;
   return numbered(list.line, at.item) + " (" + list.words + ")";
 }
@@ -187,11 +158,9 @@ static item_shape described(const item_position& at, bool end_mark, std::string*
       return general_item_words(at, end_mark, words);
     case section_id::time_events:
     case section_id::swop_table:
-    case section_id::messages: {
-      const list_row& list = *list_of(at.section);
-      if (words != nullptr) *words = list_words(list, at, end_mark);
-      return list_shape(list, end_mark);
-    }
+    case section_id::messages:
+      if (words != nullptr) *words = list_words(at, end_mark);
+      return list_line_shape(*list_line_of(at.section), end_mark);
     case section_id::device_types:
       return device_words(at, end_mark, words);
   }
@@ -207,9 +176,7 @@ item_words describe_item(const item_position& at, bool end_mark) {
   return found;
 }
 
-item_shape describe_shape(const item_position& at, bool end_mark) {
-  // Every line read asks: a list's lines, most of a large source, are told at once.
-  if (const list_row* list = list_of(at.section)) return list_shape(*list, end_mark);
+item_shape described_shape(const item_position& at, bool end_mark) {
   return described(at, end_mark, nullptr);
 }
 

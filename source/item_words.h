@@ -35,8 +35,44 @@ struct item_words : item_shape {
 
 // What the line at position is read as; end_mark tells whether the line is an end mark.
 item_words describe_item(const item_position& position, bool end_mark);
-// The same without its words, for each line read: words are built when they are told.
-item_shape describe_shape(const item_position& position, bool end_mark);
+
+// The sections that are lists: their lines are alike, told apart by their number alone.
+struct list_line {
+  number_width width;
+  line_shape shape;
+};
+// A list section's line; null for a section that is no list.
+inline const list_line* list_line_of(section_id section) {
+  static constexpr list_line time_event_line{number_width::u8, line_shape::time_event};
+  static constexpr list_line swop_line{number_width::any, line_shape::swop_entry};
+  static constexpr list_line message_line{number_width::i16, line_shape::numbered_text};
+  switch (section) {
+    case section_id::time_events:
+      return &time_event_line;
+    case section_id::swop_table:
+      return &swop_line;
+    case section_id::messages:
+      return &message_line;
+    default:
+      return nullptr;
+  }
+}
+// What a line of a list is read as: a value of the list, or the end mark that closes it.
+inline item_shape list_line_shape(const list_line& list, bool end_mark) {
+  if (end_mark) return {true, false, number_width::any, false, false, line_shape::end_mark};
+  return {false, false, list.width, false, false, list.shape, true};
+}
+
+// describe_item without its words, for a section that is no list.
+item_shape described_shape(const item_position& position, bool end_mark);
+// describe_item without its words, for each line read: words are built when they are told.
+// Inline, as a list's lines, most of a large source, are told at once.
+inline item_shape describe_shape(const item_position& position, bool end_mark) {
+  if (const list_line* list = list_line_of(position.section)) {
+    return list_line_shape(*list, end_mark);
+  }
+  return described_shape(position, end_mark);
+}
 
 // "master flag 4", "port 2 description": the item's name, without what it is.
 std::string item_name(const item_position& position, bool end_mark);

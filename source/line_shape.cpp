@@ -109,6 +109,14 @@ class looked_line {
   }
   // Token k, once has(k) said it is there.
   token_view operator[](std::size_t k) const { return token_[k]; }
+  // Whether another token follows token k, which has(k) found: told without reading it.
+  bool followed(std::size_t k) {
+    if (count_ > k + 1) return true;
+    if (next_ == nullptr) return false;
+    const char* p = next_;  // right after token k
+    while (role(p) == blank_byte) ++p;
+    return *p != '\0';
+  }
 
  private:
   void find_next() {
@@ -228,14 +236,15 @@ line_shape shape_of_undashed_line(const char* line) {
         !t.has(5)) {
       return line_shape::time_event;
     }
-    if (!t.has(1)) return line_shape::number;
+    if (!t.followed(0)) return line_shape::number;
     // A device type's flag may be spelt out: it is read by its first letter, as meant.
-    if (!t.has(2) && (is_flag(t[1]) || is_word(t[1], "YES") || is_word(t[1], "NO"))) {
+    if (t.has(1) && !t.followed(1) &&
+        (is_flag(t[1]) || is_word(t[1], "YES") || is_word(t[1], "NO"))) {
       return line_shape::number_and_flag;
     }
     return line_shape::numbered_text;
   }
-  const bool alone = !t.has(1);
+  const bool alone = !t.followed(0);
   if (alone && is_flag(t[0])) return line_shape::flag;
   if (alone && is_file_name(t[0])) return line_shape::file_name;
   if (is_mark(t[0])) return line_shape::swop_entry;
