@@ -29,8 +29,8 @@ struct dos_text_file {
   bool cut;                 // a Ctrl-Z ended it with more bytes behind it
   std::size_t at;           // next byte of block to take
   std::size_t end;          // bytes of block filled by the last read
-  // The next CR and Ctrl-Z at or after at, or end when there is none; looked for again
-  // only once at has passed them, or after a read (then they are past end).
+  // The next CR and Ctrl-Z at or after at, or the end of the look that found none; looked
+  // for again once at has passed them or reached a look's end, or after a read.
   std::size_t cr_at;
   std::size_t ctrl_z_at;
   unsigned char* block;  // own_block, or the room given to read through; set when attached
