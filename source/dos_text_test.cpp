@@ -23,7 +23,9 @@ trace read_all(const std::string& path, std::size_t room_bytes, unsigned char fi
                std::size_t max_bytes, const dos_text_scan* scan) {
   const auto file = std::make_unique<dos_text_file>();
   std::vector<unsigned char> room(room_bytes);
-  dos_text_attach(*file, ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  dos_text_attach(*file, fd);
   if (room_bytes != 0) dos_text_read_through(*file, room.data(), room.size());
   trace seen;
   std::vector<char> buffer(max_bytes + 1);
