@@ -154,7 +154,7 @@ struct diagnostics final : read_report {
   void on_fields_read(source_run& run, unsigned fields) override;
   void on_baud(source_run& run, const char* token, unsigned rate) override;
   void on_unclosed_quote(source_run& run) override;
-  void on_swop_tokens(source_run& run) override;
+  void on_swop_fields(source_run& run, const std::uint8_t* fields, unsigned count) override;
   void on_swop_without_field(source_run& run) override;
 };
 
@@ -197,8 +197,9 @@ void diag_fields_read(source_run& run, unsigned fields);
 void diag_baud(source_run& run, const char* token, unsigned rate);
 // A tokenized line with an odd count of quotes: the last runs to the line's end.
 void diag_unclosed_quote(source_run& run);
-// A swop line as the compiler tokenized it: its fields are checked with its tokens.
-void diag_swop_tokens(source_run& run);
+// A swop line as the compiler tokenized it: its count fields (up to two) are the tokens
+// fields gives, told before a third is refused.
+void diag_swop_fields(source_run& run, const std::uint8_t* fields, unsigned count);
 // A swop line of marks alone: its first mark is taken as the field.
 void diag_swop_without_field(source_run& run);
 // Every section has been read: a line that looks out of step is warned about.

@@ -39,5 +39,7 @@ void diagnostics::on_baud(source_run& run, const char* token, unsigned rate) {
   diag_baud(run, token, rate);
 }
 void diagnostics::on_unclosed_quote(source_run& run) { diag_unclosed_quote(run); }
-void diagnostics::on_swop_tokens(source_run& run) { diag_swop_tokens(run); }
+void diagnostics::on_swop_fields(source_run& run, const std::uint8_t* fields, unsigned count) {
+  diag_swop_fields(run, fields, count);
+}
 void diagnostics::on_swop_without_field(source_run& run) { diag_swop_without_field(run); }

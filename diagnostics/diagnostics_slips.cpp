@@ -47,15 +47,6 @@ void check_event_argument(source_run& run, const source_place& place, const toke
                    " is cut to " + std::string(token, swop_field_bytes));
 }
 
-void check_swop_fields(source_run& run, const source_place& place, const token_list& list) {
-  unsigned fields = 0;
-  for (std::uint8_t t = 0; t < list.token_count && fields < 2; ++t) {
-    if (is_swop_mark(list.token[t][0])) continue;
-    ++fields;
-    if (list.token_length[t] > swop_field_bytes) warn_swop_field_cut(run, place, list, t);
-  }
-}
-
 void check_message_number(source_run& run, const source_place& place) {
   diagnostics& d = *diag_of(run);
   const char* line = run.line_buffer;
@@ -143,7 +134,7 @@ void check_silent_slips(source_run& run, const source_place& place, const item_p
     return;
   }
   // A swop line is tokenized by the compiler right after: its fields are checked with
-  // those tokens, told by diag_swop_tokens.
+  // those tokens, told by diag_swop_fields.
   if (at.section == section_id::swop_table) {
     diag_of(run)->swop_fields_pending = true;
     return;
@@ -173,8 +164,13 @@ void check_comment_in_text(source_run& run, const char* line, std::size_t length
   }
 }
 
-void diag_swop_tokens(source_run& run) {
+void diag_swop_fields(source_run& run, const std::uint8_t* fields, unsigned count) {
   if (!diag_of(run) || !diag_of(run)->swop_fields_pending) return;
   diag_of(run)->swop_fields_pending = false;
-  check_swop_fields(run, diag_of(run)->place, run.token_list);
+  const token_list& list = run.token_list;
+  for (unsigned k = 0; k < count; ++k) {
+    if (list.token_length[fields[k]] > swop_field_bytes) {
+      warn_swop_field_cut(run, diag_of(run)->place, list, fields[k]);
+    }
+  }
 }

@@ -24,11 +24,11 @@ static void put_swop_field(unsigned char* out, const char* text, std::size_t len
 
 static void compile_swop_line(compile_run& run) {
   tokenize_line(run.token_list, run.comment_char, run.line_buffer);
-  report_swop_tokens(run);
   const token_list& list = run.token_list;
   unsigned flags = swop_flags_start;
   std::uint8_t fields[2] = {0, 0};  // the fields' tokens
-  std::size_t field_count = 0;
+  unsigned field_count = 0;
+  int third = -1;  // a third field's token, refused
 
   for (std::uint8_t t = 0; t < list.token_count; ++t) {
     const char* token = list.token[t];
@@ -37,10 +37,15 @@ static void compile_swop_line(compile_run& run) {
       continue;
     }
     if (field_count == 2) {
-      std::fprintf(run.out, "bad field %s\n", token);
-      fatal_error(run, swop_bad_fields);
+      third = t;
+      break;
     }
     fields[field_count++] = t;
+  }
+  report_swop_fields(run, fields, field_count);
+  if (third >= 0) {
+    std::fprintf(run.out, "bad field %s\n", list.token[third]);
+    fatal_error(run, swop_bad_fields);
   }
   flags = settle_swop_flags(flags, field_count);
   if (field_count == 0) {

@@ -2,6 +2,7 @@
 // diagnostics do; a plain run has none. The readers call it through source_run.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "layout/item_table.h"
@@ -49,6 +50,7 @@ struct read_report {
   virtual void on_fields_read(source_run&, unsigned) {}  // of a tokenized line, so many read
   virtual void on_baud(source_run&, const char*, unsigned) {}  // a baud token, read as this rate
   virtual void on_unclosed_quote(source_run&) {}  // the last quote runs to the line's end
-  virtual void on_swop_tokens(source_run&) {}     // a swop line, tokenized
+  // A swop line, tokenized: the tokens of its fields (up to two), before a third is refused.
+  virtual void on_swop_fields(source_run&, const std::uint8_t*, unsigned) {}
   virtual void on_swop_without_field(source_run&) {}  // a swop line of marks alone
 };

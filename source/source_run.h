@@ -74,7 +74,7 @@ struct source_run {
   ZQK_REPORT(list_full) ZQK_REPORT(number) ZQK_REPORT(token_number) ZQK_REPORT(word)   \
   ZQK_REPORT(line_text) ZQK_REPORT(flag) ZQK_REPORT(device_flag)                       \
   ZQK_REPORT(fields_read) ZQK_REPORT(baud) ZQK_REPORT(unclosed_quote)                  \
-  ZQK_REPORT(swop_tokens) ZQK_REPORT(swop_without_field)
+  ZQK_REPORT(swop_fields) ZQK_REPORT(swop_without_field)
 
 template <auto call>
 struct report_forward;
