@@ -25,13 +25,13 @@ struct source_place {
 // the place when a diagnostic names it.
 struct line_read {
   std::uint32_t text_at;      // in line_texts: the line as read, NUL-ended, without its LF
-  std::uint16_t text_length;
   std::uint32_t file;   // in read_files
   std::uint32_t chain;  // in read_chains, the "In file included from" lines; 0 in the main file
   std::uint32_t cause;  // in causes: why the line is read as a value at all, where a slip
                         // shows (a tab before a comment, the rest of a long line); 0 for none
   unsigned line;
   item_position position;
+  std::uint16_t text_length;  // beside the small fields below: a record of 44 bytes, not 48
   line_shape read_as;
   line_shape look;
   bool warned;        // a warning named the line already
@@ -91,7 +91,14 @@ struct diagnostics final : read_report {
   bool ident_size_known;
   source_place ident_size_place;
   source_place file_table_places[file_table_entries];  // the line that named each file
-  std::vector<source_place> message_places;
+  // By message number, where it was given: the file (in read_files) and line alone, as
+  // a warning names no more of an earlier text.
+  struct message_given {
+    std::uint32_t file;
+    unsigned line;
+    bool given;
+  };
+  std::vector<message_given> message_places;
   std::string piece_cause;
   bool piece_ended_line;   // the piece read last ended with its LF
   bool file_cut;           // a Ctrl-Z ended a file with bytes behind it, at file_cut_place

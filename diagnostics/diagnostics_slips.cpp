@@ -53,21 +53,27 @@ void check_message_number(source_run& run, const source_place& place) {
   const char* const space = std::strchr(line, ' ');
   const std::size_t length =
       space != nullptr ? static_cast<std::size_t>(space - line) : std::strlen(line);
-  const std::int16_t number = decimal_value(std::string(line, length).c_str());
+  // The number is its first word's: blanks there that are not spaces do not reach past it.
+  const char* p = line;
+  while (p != line + length && *p >= 9 && *p <= 13) ++p;
+  const std::int16_t number = p == line + length ? 0 : decimal_value(line);
   if (number < 0 || static_cast<std::size_t>(number) >= message_slots) return;  // refused
   if (d.message_places.size() < message_slots) d.message_places.resize(message_slots);
-  source_place& earlier = d.message_places[static_cast<std::size_t>(number)];
-  if (!earlier.file.empty()) {
-    const std::string where = earlier.file == place.file
+  diagnostics::message_given& earlier = d.message_places[static_cast<std::size_t>(number)];
+  // d.file_last is this line's file, recorded before the slips are looked for.
+  if (earlier.given) {
+    const std::string where = earlier.file == d.file_last
                                   ? "line " + std::to_string(earlier.line)
-                                  : named(d, earlier.file) + ":" + std::to_string(earlier.line);
+                                  : named(d, d.read_files[earlier.file]) + ":" +
+                                        std::to_string(earlier.line);
     diag_warning(run, marked(place, d.piece_skip, 0, length),
                  "message " + std::to_string(number) + " was given before, at " + where +
                      "; this later text replaces it");
   }
   // Only where the earlier text was given is told: its line is not kept.
-  earlier.file = place.file;
+  earlier.file = d.file_last;
   earlier.line = place.line;
+  earlier.given = !place.file.empty();
   if (line[length] == ' ') {
     const char* text = line + length + 1;
     check_comment_in_text(run, text, piece_bytes(text));
