@@ -33,7 +33,12 @@ struct line_read {
   item_position position;
   std::uint16_t text_length;  // beside the small fields below: a record of 44 bytes, not 48
   line_shape read_as;
-  line_shape look;
+  // What the line looks like (ask look_of), unless look_later: a swop line that fits its
+  // item whatever its shape, whose look is told from its text only where the look back
+  // asks, as most swop lines are never looked at again; look_known is then swop_entry,
+  // which fits as the look does.
+  line_shape look_known;
+  bool look_later;
   bool warned;        // a warning named the line already
   bool continues;     // the rest of a long line
   bool held = false;  // a warning of the line is held back (diagnostics::held)

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "diagnostics/diagnostics.h"
+#include "source/line_shape.h"
 
 // The line read last: the innermost file's, or the main file's last once it has closed.
 source_place current_place(const source_run& run);
@@ -33,6 +34,10 @@ inline std::uint64_t file_moment(const source_run& run) {
 // A line of the look back: its text as read (NUL-ended), file, cause and place.
 inline std::string_view text_of(const diagnostics& d, const line_read& line) {
   return {d.line_texts.data() + line.text_at, line.text_length};
+}
+inline line_shape look_of(const diagnostics& d, const line_read& line) {
+  return line.look_later ? shape_of_undashed_line(d.line_texts.data() + line.text_at)
+                         : line.look_known;
 }
 inline const std::string& file_of(const diagnostics& d, const line_read& line) {
   return d.read_files[line.file];

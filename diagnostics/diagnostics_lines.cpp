@@ -157,6 +157,13 @@ static std::uint32_t kept_once(std::vector<std::string>& texts, std::uint32_t& l
   return last = static_cast<std::uint32_t>(texts.size() - 1);
 }
 
+// Whether the line's first token may be a number, told by its first byte: the shapes of
+// a line whose first token is no number are the plain ones (shape_of_undashed_line).
+static bool number_first(const char* line) {
+  while (*line == ' ' || *line == '\t' || *line == '\r' || *line == '\n') ++line;
+  return (*line >= '0' && *line <= '9') || *line == '+' || *line == '-' || *line == '\0';
+}
+
 void diag_line(source_run& run, line_kind kind) {
   if (!diag_of(run)) return;
   diagnostics& d = *diag_of(run);
@@ -239,8 +246,16 @@ void diag_line(source_run& run, line_kind kind) {
   const bool may_be_dashes =
       line[0] == '-' || line[0] == ' ' || line[0] == '\t' || line[0] == '\r' || line[0] == '\n';
   const unsigned dashes = kind == line_kind::end_mark || !may_be_dashes ? 0 : dash_count(line);
-  read.look = kind == line_kind::end_mark || dashes >= 3 ? line_shape::end_mark
-                                                         : shape_of_undashed_line(line);
+  read.look_later = false;
+  if (kind == line_kind::end_mark || dashes >= 3) {
+    read.look_known = line_shape::end_mark;
+  } else if (read.read_as == line_shape::swop_entry && !number_first(line)) {
+    // Every shape a line without a number first may have fits a swop entry, as this does.
+    read.look_known = line_shape::swop_entry;
+    read.look_later = true;
+  } else {
+    read.look_known = shape_of_undashed_line(line);
+  }
   read.warned = false;
   read.cause = 0;
   if (!d.piece_cause.empty()) {
@@ -248,7 +263,7 @@ void diag_line(source_run& run, line_kind kind) {
     d.causes.push_back(d.piece_cause);
   }
   read.continues = d.full_piece_before;
-  if (!d.out_of_step && (read.cause != 0 || !shape_fits(read.read_as, read.look))) {
+  if (!d.out_of_step && (read.cause != 0 || !shape_fits(read.read_as, read.look_known))) {
     d.out_of_step = true;
     d.out_of_step_place = place;
     // Past this line every error may be the shift's echo: the first one is the news.

@@ -46,16 +46,20 @@ static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t
   if (i <= from) return false;
   const line_read& line = d.lines_read[i];
   const line_read& before = d.lines_read[i - 1];
-  if (line.look == line_shape::flag || line.look == line_shape::number ||
-      line.look == line_shape::end_mark || line.position.section != before.position.section ||
+  const auto repeats_often = [](line_shape look) {
+    return look == line_shape::flag || look == line_shape::number || look == line_shape::end_mark;
+  };
+  if (repeats_often(line.look_known) || line.position.section != before.position.section ||
       line.file != before.file || line.line != before.line + 1) {
     return false;
   }
   const std::string_view text = blanks_trimmed(text_of(d, line));
   const std::string_view above = blanks_trimmed(text_of(d, before));
-  // Most lines differ from the one above in their length or their last byte already.
+  // Most lines differ from the one above in their length or their last byte already. A
+  // look told only when asked is asked of a repeat alone.
   return text.size() == above.size() &&
-         (text.empty() || (text.back() == above.back() && text == above));
+         (text.empty() || (text.back() == above.back() && text == above)) &&
+         !(line.look_later && repeats_often(look_of(d, line)));
 }
 
 // 2 when a line looks as its item reads, 1 when it may look so, 0 when it is out of place.
@@ -68,11 +72,11 @@ static int fit(line_shape read_as, line_shape look) {
 // How line fits the item step places away from its own, in its record. Only an end mark
 // that closed a list may close one there: one read as a value that closed a list instead
 // would move every line after it.
-static int fit_moved(const line_read& line, int step) {
+static int fit_moved(const diagnostics& d, const line_read& line, int step) {
   item_position at = line.position;
   if (at.after_list || (step < 0 && at.item < 2)) return 0;
   at.item = static_cast<unsigned>(static_cast<int>(at.item) + step);
-  return fit(describe_shape(at, line.read_as == line_shape::end_mark).shape, line.look);
+  return fit(describe_shape(at, line.read_as == line_shape::end_mark).shape, look_of(d, line));
 }
 
 // Whether a move of the lines of i's record by a line explains more than line i: a line
@@ -94,8 +98,8 @@ static bool shift_explains(const diagnostics& d, std::size_t i, bool extra_only)
     for (std::size_t k = from; k < end && in_record(k); ++k) {
       const line_read& other = d.lines_read[k];
       // A line whose warning was held back is out of place as read, whatever it looks like.
-      const int as_read = other.held ? 0 : fit(other.read_as, other.look);
-      const int moved = fit_moved(other, step);
+      const int as_read = other.held ? 0 : fit(other.read_as, look_of(d, other));
+      const int moved = fit_moved(d, other, step);
       if (k == i) continue;
       gain += moved - as_read;
       placed = placed || (k > i && as_read == 0 && moved == 2);
@@ -103,8 +107,8 @@ static bool shift_explains(const diagnostics& d, std::size_t i, bool extra_only)
     return placed && gain > 0;
   };
   for (const int step : {1, -1}) {
-    const int moved = fit_moved(line, step);
-    const bool exact = fit(line.read_as, line.look) == 0 && moved == 2;
+    const int moved = fit_moved(d, line, step);
+    const bool exact = fit(line.read_as, look_of(d, line)) == 0 && moved == 2;
     for (std::size_t from = i; !extra_only && moved > 0 && from + 2 >= i && in_record(from);
          --from) {
       if (explains(from, step, exact)) return true;
@@ -125,7 +129,8 @@ static bool out_of_step(const diagnostics& d, std::size_t i, std::size_t from, b
   if (repeated) {
     return !compiled || describe_shape(line.position, false).in_list || shift_explains(d, i, true);
   }
-  if (shape_fits(line.read_as, line.look)) return false;
+  // look_known fits as the look does, where that is told later too.
+  if (shape_fits(line.read_as, line.look_known)) return false;
   // After an error the lines did go out of step somewhere: the first odd one leads.
   return !compiled || shift_explains(d, i, false);
 }
@@ -177,11 +182,12 @@ static std::string step_words(const diagnostics& d, std::size_t i) {
     --first;
     ++read;
   }
-  for (std::size_t k = first; k < i; ++k) look += shape_fits(list, d.lines_read[k].look) ? 1 : 0;
+  for (std::size_t k = first; k < i; ++k) look += shape_fits(list, look_of(d, d.lines_read[k])) ? 1 : 0;
   // A count only where every line of the list before this one looks like its items.
   const bool countable = look == read && read >= 2;
-  if (shape_fits(list, line.look) && line.look != line_shape::end_mark && same_list(before, line)) {
-    for (std::size_t k = i; k < d.lines_read.size() && shape_fits(list, d.lines_read[k].look) &&
+  const line_shape look_here = look_of(d, line);
+  if (shape_fits(list, look_here) && look_here != line_shape::end_mark && same_list(before, line)) {
+    for (std::size_t k = i; k < d.lines_read.size() && shape_fits(list, look_of(d, d.lines_read[k])) &&
                             list_name(d.lines_read[k]) != name;
          ++k) {
       ++look;
@@ -194,7 +200,7 @@ static std::string step_words(const diagnostics& d, std::size_t i) {
   }
   item_position next = line.position;
   ++next.item;
-  if (line.look == describe_shape(next, false).shape) {
+  if (look_of(d, line) == describe_shape(next, false).shape) {
     const std::string counted = counted_shape(list, look);
     if (counted.empty() || !countable || !same_list(before, line)) {
       return "a line may be missing before it";
@@ -212,7 +218,7 @@ static std::string shift_words(const diagnostics& d, std::size_t i, bool repeate
     return "this line repeats the one before it (line " + std::to_string(before.line) +
            "); " + cause;
   }
-  return std::string("this line looks like ") + shape_words(line.look) + " but was read as " +
+  return std::string("this line looks like ") + shape_words(look_of(d, line)) + " but was read as " +
          item_name(line.position, false) + "; " +
          (d.list_full ? "a line before it may be doubled or extra" : step_words(d, i));
 }
@@ -256,7 +262,7 @@ static bool end_mark_note(source_run& run, std::size_t i) {
   const item_position next{line.position.section, line.position.record + 1, 1, false};
   const line_shape next_first = describe_shape(next, false).shape;
   std::size_t first = i;
-  while (first > 1 && d.lines_read[first - 1].look == next_first &&
+  while (first > 1 && look_of(d, d.lines_read[first - 1]) == next_first &&
          d.lines_read[first - 1].read_as != next_first &&
          d.lines_read[first - 2].position.section == line.position.section) {
     --first;
@@ -266,7 +272,7 @@ static bool end_mark_note(source_run& run, std::size_t i) {
   const item_words closing = describe_item(line.position, true);
   // Nothing is read after the messages' end mark, so its absence is never the cause.
   if (!closing.closes_list || line.position.section == section_id::messages || before.position.section != line.position.section ||
-      !shape_fits(before.read_as, before.look) || before.file != moved.file ||
+      !shape_fits(before.read_as, look_of(d, before)) || before.file != moved.file ||
       before.line + 1 >= moved.line) {
     return false;
   }
@@ -292,7 +298,7 @@ static bool emptied_list_note(source_run& run, std::size_t from, std::size_t i) 
     const line_shape item = describe_shape(mark.position, false).shape;
     for (std::size_t j = k + 1; j <= i; ++j) {
       const line_read& moved = d.lines_read[j];
-      if (moved.look != item || moved.read_as == item) continue;
+      if (look_of(d, moved) != item || moved.read_as == item) continue;
       say(run, place_of(d, mark), "note",
           std::string("this end mark leaves ") + section_words(mark.position.section) +
               " with no line, but line " + std::to_string(moved.line) + " looks like " +
@@ -486,7 +492,7 @@ void diag_error(source_run& run, const char* file, unsigned line, const char* me
   // line missing or extra lies between it and the first line out of step; with no lead,
   // only when the line at fault does not fit what it was read as.
   const bool line_fits = d.values_earlier || d.at_end || d.lines_read.empty() ||
-                         shape_fits(d.lines_read.back().read_as, d.lines_read.back().look);
+                         shape_fits(d.lines_read.back().read_as, look_of(d, d.lines_read.back()));
   const bool at_section_start =
       d.section_begin.file == d.place.file && d.section_begin.line == d.place.line;
   if (!d.section_begun || d.section_begun_at_end || at_section_start) return;

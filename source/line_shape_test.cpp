@@ -58,4 +58,15 @@ TEST(LineShape, FitsWhatTheItemReads) {
   EXPECT_FALSE(shape_fits(line_shape::word, line_shape::flag));
 }
 
+// The diagnostics take a swop line whose first token is no number as fitting, and tell its
+// shape only if asked later: every shape such a line may have must fit a swop entry.
+TEST(LineShape, EveryLineWithoutANumberFirstFitsASwopEntry) {
+  for (const char* line : {"Y", "n\n", "GB7ZQK", "USERS.DAT", "A.B.C", "> ALL", "* * NEWS",
+                           "two words", "\"a quoted text", "\t\"A B\" C\r\n", "$ %", "|",
+                           "~~~", "\x80\xFF", "a\tb"}) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(shape_fits(line_shape::swop_entry, shape_of_line(line)));
+  }
+}
+
 }  // namespace
