@@ -14,9 +14,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The C library tells what the processor runs from what it learnt at load. The compiler's
+// own test would ask the processor again at every start, and each such question leaves a
+// virtual machine: tens of microseconds a run, wide scan or not.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    __has_include(<sys/platform/x86.h>)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
+#if defined(CPU_FEATURE_ACTIVE)
 #define DOS_TEXT_WIDE_SCANS 1
+#endif
 #endif
 
 // Past any end: no look has been made in the block.
@@ -406,8 +413,7 @@ bool dos_text_scan_runs(dos_text_scan scan) {
 #endif
     case dos_text_scan::avx2:
 #if defined(DOS_TEXT_WIDE_SCANS)
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx2");
+      return CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(AVX2);
 #else
       return false;
 #endif
