@@ -19,6 +19,10 @@ inline constexpr std::size_t dos_text_room_bytes = 2 << 20;
 struct alignas(dos_text_room_bytes) dos_text_room {
   unsigned char bytes[dos_text_room_bytes];
 };
+// A main source is given the room only when it is larger than this: the huge page's fault
+// costs more than the fewer reads save on a smaller one (measured: 1 MiB read 6% slower
+// through the room than through its own block, 8 MiB even, 60 MB 13% faster).
+inline constexpr unsigned long long dos_text_room_source_bytes = 8ull << 20;
 
 // The file is read a block at a time; the rules apply to the bytes as they are taken.
 struct dos_text_file {

@@ -112,7 +112,7 @@ void open_source(source_run& run, char* name) {
   // A large main source is read in larger reads: fewer system calls. Without the room it
   // is read as any other.
   if (run.depth == 0 && S_ISREG(opened.st_mode) &&
-      static_cast<unsigned long long>(opened.st_size) > dos_text_block_bytes) {
+      static_cast<unsigned long long>(opened.st_size) > dos_text_room_source_bytes) {
     if (run.main_room == nullptr) run.main_room.reset(new (std::nothrow) dos_text_room);
     if (run.main_room != nullptr) dos_text_read_through(entry.file, *run.main_room);
   }

@@ -78,7 +78,7 @@ TEST_F(LineReader, DosTextRulesHoldAcrossReadBlocks) {
   // Lines of every length from 1 to 300, some ending in CR LF and some with a CR inside,
   // put a CR, a LF and the 254-byte cut at many offsets of a read block; a Ctrl-Z near the end stops the file.
   std::string text = ";";
-  while (text.size() <= 3 * dos_text_large_block_bytes) {
+  while (text.size() <= dos_text_room_source_bytes + 2 * dos_text_large_block_bytes) {
     for (int n = 1; n <= 300; ++n) {
       text += std::string(static_cast<std::size_t>(n), static_cast<char>('a' + n % 26));
       if (n % 7 == 0) text.insert(text.size() - static_cast<std::size_t>(n) / 2, 1, '\r');
@@ -87,7 +87,7 @@ TEST_F(LineReader, DosTextRulesHoldAcrossReadBlocks) {
   }
   const std::size_t stop = text.size() - 100;
   text.insert(stop, 1, '\x1a');
-  ASSERT_GT(stop, 3 * dos_text_large_block_bytes);
+  ASSERT_GT(stop, dos_text_room_source_bytes + 2 * dos_text_large_block_bytes);
 
   lines expected;
   std::string piece;
@@ -115,7 +115,7 @@ TEST_F(LineReader, CommentRunsCountEveryLineAcrossReadBlocks) {
     std::string text(1, comment);
     text += "\n";
     int value = 0;
-    while (text.size() <= 3 * dos_text_large_block_bytes) {
+    while (text.size() <= dos_text_room_source_bytes + 2 * dos_text_large_block_bytes) {
       const auto kind = random() % 10;
       std::string line;
       if (kind < 6) {
@@ -163,7 +163,7 @@ TEST_F(LineReader, CommentRunsCountEveryLineAcrossReadBlocks) {
       if (!run->section_end) read.emplace_back(run->include_stack[0].line_number, run->line_buffer);
     }
     EXPECT_EQ(read, expected);
-    EXPECT_EQ(run->main_last_line, number);
+    EXPECT_EQ(run->main_last_line, number % 65536);  // line numbers wrap at 65536
   }
 }
 
