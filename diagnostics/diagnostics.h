@@ -33,10 +33,10 @@ struct line_read {
   item_position position;
   std::uint16_t text_length;  // beside the small fields below: a record of 44 bytes, not 48
   line_shape read_as;
-  // What the line looks like (ask look_of), unless look_later: a swop line that fits its
-  // item whatever its shape, whose look is told from its text only where the look back
-  // asks, as most swop lines are never looked at again; look_known is then swop_entry,
-  // which fits as the look does.
+  // What the line looks like (ask look_of), unless look_later: a line that fits its item
+  // whatever its shape (a swop line, a message), whose look is told from its text only
+  // where the look back asks, as most are never looked at again; look_known is then
+  // read_as, which fits as the look does.
   line_shape look_known;
   bool look_later;
   bool warned;        // a warning named the line already

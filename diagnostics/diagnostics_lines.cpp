@@ -159,7 +159,7 @@ static std::uint32_t kept_once(std::vector<std::string>& texts, std::uint32_t& l
 
 // Whether the line's first token may be a number, told by its first byte: the shapes of
 // a line whose first token is no number are the plain ones (shape_of_undashed_line).
-static bool number_first(const char* line) {
+static bool may_be_number_first(const char* line) {
   while (*line == ' ' || *line == '\t' || *line == '\r' || *line == '\n') ++line;
   return (*line >= '0' && *line <= '9') || *line == '+' || *line == '-' || *line == '\0';
 }
@@ -249,9 +249,11 @@ void diag_line(source_run& run, line_kind kind) {
   read.look_later = false;
   if (kind == line_kind::end_mark || dashes >= 3) {
     read.look_known = line_shape::end_mark;
-  } else if (read.read_as == line_shape::swop_entry && !number_first(line)) {
-    // Every shape a line without a number first may have fits a swop entry, as this does.
-    read.look_known = line_shape::swop_entry;
+  } else if ((read.read_as == line_shape::swop_entry && !may_be_number_first(line)) ||
+             (read.read_as == line_shape::numbered_text && number_first(line))) {
+    // Every shape a line without a number first may have fits a swop entry, and every one
+    // with a number first fits a number and a text (a message), as read_as itself does.
+    read.look_known = read.read_as;
     read.look_later = true;
   } else {
     read.look_known = shape_of_undashed_line(line);

@@ -223,6 +223,11 @@ line_shape shape_of_line(const char* line) {
   return shape_of_undashed_line(line);
 }
 
+bool number_first(const char* line) {
+  looked_line t(line);
+  return t.has(0) && is_number(t[0]);
+}
+
 line_shape shape_of_undashed_line(const char* line) {
   looked_line t(line);
   if (!t.has(0)) return line_shape::text;

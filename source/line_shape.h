@@ -39,6 +39,10 @@ inline bool shape_fits(line_shape read_as, line_shape look) {
   return (shape_fit_bits[k < shape_count ? k : 0] >> static_cast<unsigned>(look) & 1u) != 0;
 }
 
+// Whether line's first token is a number, read as shape_of_undashed_line reads it: the
+// shapes such a line may have all lead with one.
+bool number_first(const char* line);
+
 // Bytes of line that are dashes and nothing else, blanks around them left out; 0 when
 // the line holds anything else.
 unsigned dash_count(const char* line);

@@ -58,14 +58,26 @@ TEST(LineShape, FitsWhatTheItemReads) {
   EXPECT_FALSE(shape_fits(line_shape::word, line_shape::flag));
 }
 
-// The diagnostics take a swop line whose first token is no number as fitting, and tell its
-// shape only if asked later: every shape such a line may have must fit a swop entry.
+// The diagnostics take a swop line whose first token is no number, and a message line
+// whose first token is one, as fitting, and tell its shape only if asked later: every shape
+// such a line may have must fit what it is read as.
 TEST(LineShape, EveryLineWithoutANumberFirstFitsASwopEntry) {
   for (const char* line : {"Y", "n\n", "GB7ZQK", "USERS.DAT", "A.B.C", "> ALL", "* * NEWS",
                            "two words", "\"a quoted text", "\t\"A B\" C\r\n", "$ %", "|",
-                           "~~~", "\x80\xFF", "a\tb"}) {
+                           "~~~", "\x80\xFF", "a\tb", "5x", "+", "5\"a b\""}) {
     SCOPED_TRACE(line);
+    EXPECT_FALSE(number_first(line));
     EXPECT_TRUE(shape_fits(line_shape::swop_entry, shape_of_line(line)));
+  }
+}
+
+TEST(LineShape, EveryLineWithANumberFirstFitsAMessage) {
+  for (const char* line : {"5", "-1\n", " +7 text", "1 Y", "2 no", "3 12 30 64 EVENT",
+                           "1 1 2400 N 3 B 0", "0 1 9600 N 0 A 0 ZZ", "\t42\t\"quoted text\"",
+                           "0000000000000000000000000000000000000012x", "9 \"open quote"}) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(number_first(line));
+    EXPECT_TRUE(shape_fits(line_shape::numbered_text, shape_of_line(line)));
   }
 }
 
