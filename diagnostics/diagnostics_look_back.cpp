@@ -40,9 +40,17 @@ static std::size_t look_back_start(const diagnostics& d) {
   return from;
 }
 
+// The trimmed text of the line a repeat test looked at last, which the next one compares as
+// the line above: each line is trimmed once.
+struct trimmed_last {
+  std::size_t index = static_cast<std::size_t>(-1);
+  std::string_view text;
+};
+
 // A line the same as the line right above it; flags, numbers and end marks repeat often
 // enough on their own, and a line written apart from its twin was meant so.
-static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t from) {
+static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t from,
+                                trimmed_last& last) {
   if (i <= from) return false;
   const line_read& line = d.lines_read[i];
   const line_read& before = d.lines_read[i - 1];
@@ -53,8 +61,10 @@ static bool repeats_line_before(const diagnostics& d, std::size_t i, std::size_t
       line.file != before.file || line.line != before.line + 1) {
     return false;
   }
+  const std::string_view above =
+      last.index == i - 1 ? last.text : blanks_trimmed(text_of(d, before));
   const std::string_view text = blanks_trimmed(text_of(d, line));
-  const std::string_view above = blanks_trimmed(text_of(d, before));
+  last = {i, text};
   // Most lines differ from the one above in their length or their last byte already. A
   // look told only when asked is asked of a repeat alone.
   return text.size() == above.size() &&
@@ -123,9 +133,9 @@ static bool shift_explains(const diagnostics& d, std::size_t i, bool extra_only)
 // than that one line, and a repeat in a fixed run of items as well; an end mark in a text's
 // place is an empty text there.
 static bool out_of_step(const diagnostics& d, std::size_t i, std::size_t from, bool compiled,
-                        bool& repeated) {
+                        bool& repeated, trimmed_last& last) {
   const line_read& line = d.lines_read[i];
-  repeated = repeats_line_before(d, i, from);
+  repeated = repeats_line_before(d, i, from, last);
   if (repeated) {
     return !compiled || describe_shape(line.position, false).in_list || shift_explains(d, i, true);
   }
@@ -138,8 +148,9 @@ static bool out_of_step(const diagnostics& d, std::size_t i, std::size_t from, b
 // The line a shift most likely starts at, looking from from. False when every line fits.
 static bool shift_start(const diagnostics& d, std::size_t from, bool compiled, std::size_t& found,
                         bool& repeated) {
+  trimmed_last last;
   for (std::size_t i = from; i < d.lines_read.size(); ++i) {
-    if (out_of_step(d, i, from, compiled, repeated)) {
+    if (out_of_step(d, i, from, compiled, repeated, last)) {
       found = i;
       return true;
     }

@@ -83,9 +83,19 @@ void check_message_number(source_run& run, const source_place& place) {
 // A line of one mark repeated, other than dashes, where an end mark was most likely meant.
 // Whether line, blanks left out, begins with one of the marks check_other_marks looks for:
 // a test inline, as most lines begin otherwise.
+// One look in a table a byte: a blank to pass, one of the marks, or neither.
+struct lead_bytes {
+  std::uint8_t of[256];
+  constexpr lead_bytes() : of{} {
+    of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] = 1;
+    for (const char c : {'=', '_', '*', '~'}) of[static_cast<unsigned char>(c)] = 2;
+  }
+};
+constexpr lead_bytes lead_byte;
+
 bool begins_with_other_mark(const char* line) {
-  while (*line == ' ' || *line == '\t') ++line;
-  return *line == '=' || *line == '_' || *line == '*' || *line == '~';
+  while (lead_byte.of[static_cast<unsigned char>(*line)] == 1) ++line;
+  return lead_byte.of[static_cast<unsigned char>(*line)] == 2;
 }
 
 void check_other_marks(source_run& run, const source_place& place, const item_position& at) {

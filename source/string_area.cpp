@@ -6,17 +6,23 @@
 
 #include "source/source_run.h"
 
-// Refuses bytes more when they do not fit, saying by how much. Only the last step knows
-// everything that is still to come; before it the shortfall is a lower bound.
-static void need_room(source_run& run, std::size_t bytes, bool everything_known) {
-  const std::size_t left = string_area_bytes - run.area_used;
-  if (bytes <= left) return;
+// Apart from need_room, whose every call passes: its message's frame is made only here.
+[[noreturn, gnu::cold, gnu::noinline]] static void refuse_room(source_run& run, std::size_t bytes,
+                                                               std::size_t left,
+                                                               bool everything_known) {
   char message[96];
   std::snprintf(message, sizeof message,
                 "Configuration too big for the 50000 byte string area by %s%zu bytes",
                 everything_known ? "" : "at least ", bytes - left);
   report_reader_error(run);
   fatal_error(run, message);
+}
+
+// Refuses bytes more when they do not fit, saying by how much. Only the last step knows
+// everything that is still to come; before it the shortfall is a lower bound.
+static void need_room(source_run& run, std::size_t bytes, bool everything_known) {
+  const std::size_t left = string_area_bytes - run.area_used;
+  if (bytes > left) refuse_room(run, bytes, left, everything_known);
 }
 
 // area_used never passes string_area_bytes, so its 16 bits cannot wrap.
