@@ -30,6 +30,10 @@ def mutate_source(text, rng):
             lines[i] = b"------"
         elif choice == 4:
             lines[i] = bytes(rng.randrange(1, 256) for _ in range(rng.randrange(12)))
+            # Never a name from the root or a drive: a data file there would land outside
+            # the scratch folder, where the next build's run finds it.
+            if lines[i][:1] in (b"/", b"\\") or lines[i][1:2] == b":":
+                lines[i] = b"_" + lines[i][1:]
         elif choice == 5:
             lines[i] = lines[i] + b" " + rng.choice([b"Y", b"N", b"@", b"$", b"&", b"|x", b"\"q r\""])
         elif choice == 6:
