@@ -20,7 +20,16 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
     __has_include(<sys/platform/x86.h>)
 #include <immintrin.h>
+// The header is written for C, whose _Bool a C++ compiler need not know.
+#if !defined(_Bool)
+#define _Bool bool
+#define DOS_TEXT_BOOL_FOR_HEADER 1
+#endif
 #include <sys/platform/x86.h>
+#if defined(DOS_TEXT_BOOL_FOR_HEADER)
+#undef _Bool
+#undef DOS_TEXT_BOOL_FOR_HEADER
+#endif
 #if defined(CPU_FEATURE_ACTIVE)
 #define DOS_TEXT_WIDE_SCANS 1
 #endif
