@@ -120,8 +120,7 @@ void diag_piece(source_run& run) {
   const std::size_t level = run.depth - 1u;
   diag_of(run)->piece_cause.clear();
   const std::size_t length = std::strlen(run.line_buffer);
-  // A piece ends at its line's LF, so an LF can only be its last byte.
-  const std::size_t shown = length > 0 && run.line_buffer[length - 1] == '\n' ? length - 1 : length;
+  const std::size_t shown = piece_bytes(run.line_buffer, length);
   diag_of(run)->piece_ended_line = shown < length;
   keep_piece(run, level, shown);
   check_blank_before_mark(run);

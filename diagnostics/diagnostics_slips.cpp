@@ -80,10 +80,8 @@ void check_message_number(source_run& run, const source_place& place) {
   }
 }
 
-// A line of one mark repeated, other than dashes, where an end mark was most likely meant.
-// Whether line, blanks left out, begins with one of the marks check_other_marks looks for:
-// a test inline, as most lines begin otherwise.
-// One look in a table a byte: a blank to pass, one of the marks, or neither.
+// The marks other than dashes that a line meant as an end mark may be made of, and the
+// blanks before them: one look in a table a byte, 1 a blank to pass, 2 one of the marks.
 struct lead_bytes {
   std::uint8_t of[256];
   constexpr lead_bytes() : of{} {
@@ -93,17 +91,18 @@ struct lead_bytes {
 };
 constexpr lead_bytes lead_byte;
 
+// Whether line, blanks left out, begins with one of the marks: a test inline, as most lines
+// begin otherwise.
 bool begins_with_other_mark(const char* line) {
   while (lead_byte.of[static_cast<unsigned char>(*line)] == 1) ++line;
   return lead_byte.of[static_cast<unsigned char>(*line)] == 2;
 }
 
+// A line of one mark repeated, other than dashes, where an end mark was most likely meant;
+// asked of a line that begins_with_other_mark, whose trimmed text begins with the mark.
 void check_other_marks(source_run& run, const source_place& place, const item_position& at) {
   const std::string_view text = trimmed_view(run.line_buffer);
-  if (text.size() < 3 || std::strchr("=_*~", text[0]) == nullptr ||
-      text.find_first_not_of(text[0]) != std::string::npos) {
-    return;
-  }
+  if (text.size() < 3 || text.find_first_not_of(text[0]) != std::string::npos) return;
   diag_warning(run, marked(place, diag_of(run)->piece_skip, 0, text.size()),
                "a line of " + std::to_string(text.size()) + " '" + std::string(1, text[0]) +
                    "' is no end mark: it is read as " + item_name(at, false));

@@ -27,10 +27,10 @@ struct include_entry {
 
 // Bytes of text, a piece as read or the rest of one, without the LF it may end with: a
 // piece ends at its line's LF, so it holds one only as its last byte.
-inline std::size_t piece_bytes(const char* text) {
-  const std::size_t length = std::strlen(text);
+inline std::size_t piece_bytes(const char* text, std::size_t length) {
   return length > 0 && text[length - 1] == '\n' ? length - 1 : length;
 }
+inline std::size_t piece_bytes(const char* text) { return piece_bytes(text, std::strlen(text)); }
 
 // Signed-byte compare: bytes 128-255 count as blanks and control bytes, as the board's
 // 8086 build compared them.
