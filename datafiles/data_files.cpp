@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "datafiles/user_record.h"
 #include "io/dos_handles.h"
 #include "io/path_trust.h"
+#include "io/run_signals.h"
 #include "io/terminal_text.h"
 #include "layout/file_table.h"
-#include "datafiles/user_record.h"
-#include "io/run_signals.h"
 #include "sections/compile_run.h"
 #include "source/string_area.h"
 
@@ -193,7 +193,8 @@ static bool noted_is(data_file_state& state, int i, const file_id& folder) {
   return state.unsynced_id[i] == folder;
 }
 
-static bool note_folder(compile_run& run, int folder_fd, const file_id* known, const char* failure) {
+static bool note_folder(compile_run& run, int folder_fd, const file_id* known,
+                        const char* failure) {
   data_file_state& state = run.data_files;
   file_id folder{};
   if (known != nullptr) {

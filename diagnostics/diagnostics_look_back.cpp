@@ -193,13 +193,15 @@ static std::string step_words(const diagnostics& d, std::size_t i) {
     --first;
     ++read;
   }
-  for (std::size_t k = first; k < i; ++k) look += shape_fits(list, look_of(d, d.lines_read[k])) ? 1 : 0;
+  for (std::size_t k = first; k < i; ++k)
+    look += shape_fits(list, look_of(d, d.lines_read[k])) ? 1 : 0;
   // A count only where every line of the list before this one looks like its items.
   const bool countable = look == read && read >= 2;
   const line_shape look_here = look_of(d, line);
   if (shape_fits(list, look_here) && look_here != line_shape::end_mark && same_list(before, line)) {
-    for (std::size_t k = i; k < d.lines_read.size() && shape_fits(list, look_of(d, d.lines_read[k])) &&
-                            list_name(d.lines_read[k]) != name;
+    for (std::size_t k = i;
+         k < d.lines_read.size() && shape_fits(list, look_of(d, d.lines_read[k])) &&
+         list_name(d.lines_read[k]) != name;
          ++k) {
       ++look;
     }
@@ -229,8 +231,8 @@ static std::string shift_words(const diagnostics& d, std::size_t i, bool repeate
     return "this line repeats the one before it (line " + std::to_string(before.line) +
            "); " + cause;
   }
-  return std::string("this line looks like ") + shape_words(look_of(d, line)) + " but was read as " +
-         item_name(line.position, false) + "; " +
+  return std::string("this line looks like ") + shape_words(look_of(d, line)) +
+         " but was read as " + item_name(line.position, false) + "; " +
          (d.list_full ? "a line before it may be doubled or extra" : step_words(d, i));
 }
 
@@ -282,7 +284,8 @@ static bool end_mark_note(source_run& run, std::size_t i) {
   const line_read& moved = d.lines_read[first];
   const item_words closing = describe_item(line.position, true);
   // Nothing is read after the messages' end mark, so its absence is never the cause.
-  if (!closing.closes_list || line.position.section == section_id::messages || before.position.section != line.position.section ||
+  if (!closing.closes_list || line.position.section == section_id::messages ||
+      before.position.section != line.position.section ||
       !shape_fits(before.read_as, look_of(d, before)) || before.file != moved.file ||
       before.line + 1 >= moved.line) {
     return false;

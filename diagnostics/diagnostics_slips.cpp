@@ -62,10 +62,9 @@ void check_message_number(source_run& run, const source_place& place) {
   diagnostics::message_given& earlier = d.message_places[static_cast<std::size_t>(number)];
   // d.file_last is this line's file, recorded before the slips are looked for.
   if (earlier.given) {
-    const std::string where = earlier.file == d.file_last
-                                  ? "line " + std::to_string(earlier.line)
-                                  : named(d, d.read_files[earlier.file]) + ":" +
-                                        std::to_string(earlier.line);
+    const std::string where = earlier.file == d.file_last ? "line " + std::to_string(earlier.line)
+                                                          : named(d, d.read_files[earlier.file]) +
+                                                                ":" + std::to_string(earlier.line);
     diag_warning(run, marked(place, d.piece_skip, 0, length),
                  "message " + std::to_string(number) + " was given before, at " + where +
                      "; this later text replaces it");

@@ -14,8 +14,8 @@ struct data_file_state {
   int handle;                     // open handle of the file being filled, or -1
   char created_name[path_bytes];  // a file this run created and has not completed; empty if none
   int folder_fd;                  // the folder created_name is in (AT_FDCWD: the current one)
-  bool folder_owned;              // folder_fd is the step's to close (else the walk's current folder)
-  bool folder_known;              // folder_id tells which folder it is
+  bool folder_owned;  // folder_fd is the step's to close (else the walk's current folder)
+  bool folder_known;  // folder_id tells which folder it is
   file_id folder_id;
   // Folders given a new name this run whose sync is still to come, each once, and the line
   // a failed sync of it stops the run with; see note_new_name. Each is open for its sync,

@@ -8,18 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "diagnostics/diagnostics.h"
 #include "io/path_trust.h"
 #include "layout/file_table.h"
 #include "setup/output_file.h"
 #include "setup/setup_run.h"
-#include "diagnostics/diagnostics.h"
 #include "source/string_area.h"
 
 bool start_checking(setup_run& run, bool check_only, bool explain) {

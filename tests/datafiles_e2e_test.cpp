@@ -141,7 +141,8 @@ TEST_F(DataFilesRun, NamesInAnotherFolderOrOfTheSameFile) {
     ASSERT_EQ(mkdir((dir / "data").c_str(), 0755), 0);
     write_file(dir / "ZQK.CNF", source_naming(row.user, row.temp, row.ident));
     std::string report = row.report;
-    for (const auto& [mark, name] : {std::pair{"%T", row.temp}, {"%I", row.ident}, {"%U", row.user}})
+    for (const auto& [mark, name] :
+         {std::pair{"%T", row.temp}, {"%I", row.ident}, {"%U", row.user}})
       if (const std::size_t at = report.find(mark); at != std::string::npos)
         report.replace(at, 2, name);
     const program_result result = run_program(zqksetup, {}, dir.path());

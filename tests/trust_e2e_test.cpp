@@ -443,7 +443,8 @@ TEST_F(TrustRows, LegitimateSetupsKeepWorking) {
     put("etc/ZQK.CNF", own, 0, 0, 0600);
     result = run_program(top_ / "bin/zqksetup", {}, top_ / "etc");
     EXPECT_EQ(result.status, 0) << result.output << result.errors;
-    EXPECT_EQ(result.errors, "zqksetup: acting as " + users.board + ", the owner of " + top + "/board\n");
+    EXPECT_EQ(result.errors,
+              "zqksetup: acting as " + users.board + ", the owner of " + top + "/board\n");
     EXPECT_EQ(look_at(top_ / "etc/ZQKCNF.BIN").uid, 0u);
     for (const char* name : {"board/F0.DAT", "board/F5.DAT", "board/F10.DAT"}) board_owns(name);
   }
